@@ -1,0 +1,74 @@
+// Files: the program's only way to the file system.
+//
+// Paths are plain strings, relative to the current directory unless they
+// start with "/". A File is an open file read and written at explicit
+// offsets; sync() writes it through to the disk. Tests replace Files with a
+// wrapper that fails or loses unsynced data on demand.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vok {
+
+enum class OpenMode { kRead, kReadWrite };
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; returns the bytes read (0 at the end),
+  // or -1 on error.
+  virtual long readAt(uint64_t offset, void* buf, std::size_t n) = 0;
+  // Writes n bytes at offset; returns the bytes written, or -1 on error.
+  virtual long writeAt(uint64_t offset, const void* buf, std::size_t n) = 0;
+  // Current size in bytes, or -1 on error.
+  virtual int64_t size() = 0;
+  virtual bool truncate(uint64_t size) = 0;
+  // Writes everything written so far through to the disk (fsync).
+  virtual bool sync() = 0;
+};
+
+struct DirEntry {
+  std::string name;
+  uint64_t size = 0;
+  std::time_t modified = 0;
+  bool isDirectory = false;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // nullptr when the file does not exist or cannot be opened in that mode.
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  // Creates the file, or empties it when it exists; opened for reading and writing.
+  virtual std::unique_ptr<File> create(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool copy(const std::string& from, const std::string& to) = 0;
+  // The entries of a directory (without "." and ".."), nullopt when it cannot be read.
+  virtual std::optional<std::vector<DirEntry>> list(const std::string& dir) = 0;
+  virtual std::string currentDirectory() = 0;
+  virtual bool changeDirectory(const std::string& path) = 0;
+  // The text of errno's message for the last failed call ("" if none).
+  virtual std::string lastError() = 0;
+};
+
+// The real file system.
+std::unique_ptr<Files> makePosixFiles();
+
+// A vocabulary directory copied from DOS may hold "voktaris.dbf" in lower
+// case. Returns the path of the existing file in `dir` whose name equals
+// `name` ignoring case (the exact name first), or nullopt.
+std::optional<std::string> findIgnoringCase(Files& files, const std::string& dir,
+                                            const std::string& name);
+
+// The path under which a fixed file name should be opened: the existing file
+// of any case, else the name as given (for creating it).
+std::string resolveName(Files& files, const std::string& name);
+
+}  // namespace vok
