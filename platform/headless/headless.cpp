@@ -48,7 +48,7 @@ HeadlessPlatform::HeadlessPlatform(bool colorDisplay, bool mousePresent)
       keyboard_(keys_, clock_),
       files_(makePosixFiles()),
       mouse_(mousePresent),
-      ctx_{screen_, keyboard_, clock_, *files_, sound_, printer_, mouse_, {}, {}, "", {}} {
+      ctx_{screen_, keyboard_, clock_, *files_, sound_, printer_, mouse_, speaker_, {}, {}, {}, "", {}} {
   ctx_.random = [this] {
     seed_ = seed_ * 1103515245u + 12345u;
     return static_cast<int>((seed_ >> 16) & 0xFFFF);

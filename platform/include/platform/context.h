@@ -12,11 +12,13 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/speaker.h"
 #include "platform/trace.h"
 
 namespace vok {
@@ -36,6 +38,8 @@ struct Context {
   Sound& sound;
   Printer& printer;
   Mouse& mouse;
+  SpeakerPort& speaker;
+  FileHandles handles;
   CallTrace trace;
   EntrySettings entry;
   // The program file's full path (readlink of /proc/self/exe on Linux).

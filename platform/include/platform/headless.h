@@ -56,6 +56,7 @@ class HeadlessPlatform {
   ScriptedMouse& mouse() { return mouse_; }
   CapturedSound& sound() { return sound_; }
   CapturedPrinter& printer() { return printer_; }
+  RecordingSpeaker& speaker() { return speaker_; }
 
   // Screen rows as UTF-8 text (what a person sees).
   std::string row(int r) const { return screen_.rowUtf8(r); }
@@ -71,6 +72,7 @@ class HeadlessPlatform {
   CapturedSound sound_;
   CapturedPrinter printer_;
   ScriptedMouse mouse_;
+  RecordingSpeaker speaker_;
   uint32_t seed_ = 12345;
   Context ctx_;
 };
