@@ -5,14 +5,26 @@
 namespace vok {
 
 std::optional<int> ScriptedKeys::read(std::optional<double> timeout) {
+  // Marks fire when the screen really waits, not when it only looks.
+  bool waits = !timeout || *timeout > 0;
   for (auto it = marks_.begin(); it != marks_.end();) {
-    if (it->first <= taken_) {
+    if (waits && it->first <= taken_) {
       auto f = std::move(it->second);
       it = marks_.erase(it);
       f();
     } else {
       ++it;
     }
+  }
+  // Keys of the script are typed one at a time when the screen waits;
+  // only keys typed ahead are there for a look or a discard.
+  if (!ahead_.empty()) {
+    int k = ahead_.front();
+    ahead_.pop_front();
+    return k;
+  }
+  if (!waits) {
+    return std::nullopt;
   }
   if (!keys_.empty()) {
     int k = keys_.front();

@@ -17,7 +17,9 @@
 
 namespace vok {
 
-// Keys typed by a test. When the script is used up, a wait with a time limit
+// Keys typed by a test, one each time the screen waits for a key (a look
+// without waiting sees none of them); keys typed ahead with typeAhead() are
+// waiting already and can be discarded. When the script is used up, a wait with a time limit
 // lets the virtual time pass; a wait without one gets Esc (so a screen that
 // waits for ever still ends), and after many such reads the test is stopped.
 class ScriptedKeys : public KeySource {
@@ -29,16 +31,19 @@ class ScriptedKeys : public KeySource {
   void type(std::initializer_list<int> ks) { keys_.insert(keys_.end(), ks); }
   // Types each byte of a code page 437 text as its key.
   void typeText(std::string_view cp437);
-  bool empty() const { return keys_.empty(); }
+  // Keys already waiting when the screen next looks.
+  void typeAhead(std::initializer_list<int> ks) { ahead_.insert(ahead_.end(), ks); }
+  bool empty() const { return keys_.empty() && ahead_.empty(); }
   std::size_t remaining() const { return keys_.size(); }
   int exhaustedReads() const { return exhausted_; }
-  // Runs f when the script has been used up to the point where it was set
-  // (after the keys typed so far): lets a test look at a screen mid-way.
+  // Runs f when the screen next waits for a key after the keys typed so far
+  // have been read: lets a test look at a screen mid-way.
   void at(std::function<void()> f);
 
  private:
   VirtualClock& clock_;
   std::deque<int> keys_;
+  std::deque<int> ahead_;
   std::vector<std::pair<std::size_t, std::function<void()>>> marks_;
   std::size_t taken_ = 0;
   int exhausted_ = 0;

@@ -1,0 +1,33 @@
+// VOKTARIS: the program's main function — start-up, main menu, shutdown.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+#include "app/settings.h"
+#include "platform/context.h"
+
+namespace vok {
+
+// What the start-up needs besides the platform.
+struct StartUp {
+  // The fatal start-up messages go here, before any screen is drawn.
+  std::ostream* console = nullptr;
+  // Called once the fatal checks passed, right before the first screen is
+  // drawn (the terminal starts there).
+  std::function<void()> beforeFirstScreen;
+  // Starts the speech engine from "MV.BIN" in the current directory and, on
+  // success, sets its speed from s.NDELAY; empty: no speech.
+  std::function<void(Context&, Settings&)> speechSetup;
+};
+
+// Runs the whole program; returns the process exit code (1 after a fatal
+// start-up error).
+int VOKTARIS(Context& ctx, const StartUp& startUp);
+
+// The speed value of the speech output after the calibration at start: the
+// processor figure / 55, rounded, within 1..100; it replaces the stored
+// value only when the two differ by 10 or more.
+int calibratedDelay(long processorFigure, int storedDelay);
+
+}  // namespace vok

@@ -1,0 +1,163 @@
+#include "app/menus.h"
+
+#include <functional>
+
+#include "app/screens.h"
+#include "helpfile/sections.h"
+#include "platform/cp437.h"
+#include "toolkit/menu.h"
+#include "toolkit/prompts.h"
+#include "toolkit/text_window.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+constexpr int kMainBottom = 21;
+constexpr int kSubBottom = 22;
+constexpr int kNoticeRow = 22;
+
+// Reads a menu section into a fresh menu pair; false when it cannot be read.
+bool loadMenu(Context& ctx, const Settings& s, std::string_view section, Value& pair) {
+  pair = Value(List{Value(List{}), Value(List{})});
+  return H_TEXTAR(ctx, s.NHANDLE, section, pair, ";", false, true) >= 0;
+}
+
+// The loop all looping menus share: show, act on the item, show again with
+// the last choice preselected, until the exit item, Esc or an unreadable
+// section.
+void menuLoop(Context& ctx, Settings& s, std::string_view section, int bottom, int exitItem,
+              const std::function<void(int)>& act,
+              const std::function<void()>& beforeShow = {},
+              const std::function<void()>& afterShow = {}) {
+  int last = 0;
+  while (true) {
+    Value pair;
+    if (!loadMenu(ctx, s, section, pair)) return;
+    if (beforeShow) beforeShow();
+    int choice = standardMenu(ctx, pair, bottom, last, s.color(kColorMenu));
+    if (afterShow) afterShow();
+    if (choice <= 0 || choice == exitItem) return;
+    last = choice;
+    if (choice < exitItem) act(choice);
+  }
+}
+
+// LERNMODUS and SPRUECHE: one display, the current value preselected; a
+// new value different from the stored one marks the configuration changed.
+void settingMenu(Context& ctx, Settings& s, std::string_view section, int& value,
+                 std::size_t configIndex) {
+  Value pair;
+  if (!loadMenu(ctx, s, section, pair)) return;
+  int choice = standardMenu(ctx, pair, kSubBottom, value, s.color(kColorMenu));
+  if (choice > 0) value = choice;
+  if (configIndex < s.ACONFIG.size()) {
+    Value& stored = s.ACONFIG[configIndex];
+    if (!stored.isNumber() || stored.number() != value) {
+      stored = Value(value);
+      s.LCONFIG = true;
+    }
+  }
+}
+
+}  // namespace
+
+void HAUPTMENUE(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "HAUPTMENUE");
+  SavedRect notice;
+  menuLoop(
+      ctx, s, "MHAUPT", kMainBottom, 9,
+      [&](int item) {
+        switch (item) {
+          case 1: AUFNAHME(ctx, s, 0); break;
+          case 2: AUFNAHME(ctx, s, 1); break;
+          case 3: TRAINING(ctx, s); break;
+          case 4: SUCHE(ctx, s); break;
+          case 5: DATENVERWA(ctx, s); break;
+          case 6: EINSTELLUN(ctx, s); break;
+          case 7: DATENSTRUK(ctx, s); break;
+          case 8: INFORMATIO(ctx, s); break;
+          default: break;
+        }
+      },
+      [&] {
+        notice = ctx.screen.saveRow(kNoticeRow);
+        uint8_t help = parseColorSpec(s.color(kColorHelp)).standard;
+        ctx.screen.clear({kNoticeRow, 0, kNoticeRow, kLastCol}, help);
+        H_CENTS(ctx, kNoticeRow,
+                "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"_cp,
+                std::nullopt, s.color(kColorHelp));
+      },
+      [&] { ctx.screen.restore(notice); });
+}
+
+void TRAINING(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "TRAINING");
+  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 3, [&](int item) {
+    s.NSPRACHE = item == 1 ? 0 : 1;
+    EINHEIT(ctx, s);
+  });
+}
+
+void SUCHE(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "SUCHE");
+  menuLoop(ctx, s, "MSPRACHE2", kSubBottom, 3, [&](int item) {
+    s.NSUCHE = item == 1 ? 0 : 1;
+    SUCHEN(ctx, s);
+  });
+}
+
+void DATENVERWA(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "DATENVERWA");
+  menuLoop(ctx, s, "MDATENVERW", kSubBottom, 3, [&](int item) {
+    if (item == 1) DRUCKWAHL(ctx, s);
+    if (item == 2) REORGANISI(ctx, s);
+  });
+}
+
+void EINSTELLUN(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "EINSTELLUN");
+  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
+    switch (item) {
+      case 1: LERNMODUS(ctx, s); break;
+      case 2: FARBEN(ctx, s); break;
+      case 3: SPRUECHE(ctx, s); break;
+      case 4: DELAY(ctx, s); break;
+      default: break;
+    }
+  });
+}
+
+void DATENSTRUK(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "DATENSTRUK");
+  menuLoop(ctx, s, "MSTRUKTUR", kSubBottom, 4, [&](int item) {
+    if (item == 1) VERZEICHNI(ctx, s);
+    if (item == 2) LAUFWERK(ctx, s);
+    if (item == 3) DATEIEN(ctx, s);
+  });
+}
+
+void LERNMODUS(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "LERNMODUS");
+  settingMenu(ctx, s, "MLERNMODUS", s.NMODUS, kConfigModus);
+}
+
+void SPRUECHE(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "SPRUECHE");
+  settingMenu(ctx, s, "MSPRACHE", s.NVOICE, kConfigVoice);
+}
+
+void INFORMATIO(Context& ctx, Settings& s) {
+  ActiveFunction active(ctx.trace, "INFORMATIO");
+  TextWindowArgs a;
+  a.top = a.left = a.bottom = a.right = 100;
+  a.centred = true;
+  a.wait = 120;
+  a.hintRow = 24;
+  a.hint = std::string("Hauptmenü: <Escape>"_cp);
+  a.color = s.color(kColorMessage);
+  H_TEXTFE(ctx, s.textWindow, s.NHANDLE, "INFO", a);
+}
+
+}  // namespace vok

@@ -1,0 +1,121 @@
+#include <filesystem>
+
+#include "app/settings.h"
+#include "app_fixture.h"
+#include "helpfile/sections.h"
+#include "platform/keys.h"
+
+using namespace vok;
+using namespace vok::test;
+
+class StartUpTest : public Installation {};
+
+TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(StartUpTest&)> damage;
+    const char* message;
+  } cases[] = {
+      {"no help file", [](StartUpTest& t) { std::filesystem::remove(t.help()); },
+       "Fehler beim Öffnen der Datei VOKTARIS.HLP!\n\n"},
+      {"no CONFIG section",
+       [](StartUpTest& t) { writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}})); },
+       "Fehler beim Lesen in der Datei VOKTARIS.HLP!\n\n"},
+      {"no phoneme file",
+       [](StartUpTest& t) { std::filesystem::remove(t.bin() / "VOKTARIS.BIN"); },
+       "Fehler beim Öffnen der Datei VOKTARIS.BIN!\n\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();  // a fresh installation for each case
+    c.damage(*this);
+    console_.str("");
+    screensStarted_ = 0;
+    HeadlessPlatform p;
+    std::string before = p.dump();
+    EXPECT_EQ(run(p), 1) << c.name;
+    EXPECT_EQ(console_.str(), c.message) << c.name;
+    EXPECT_EQ(p.dump(), before) << c.name;
+    EXPECT_EQ(screensStarted_, 0) << c.name;
+    TearDown();
+    std::filesystem::remove_all(tmp_.path() / "bin");
+    std::filesystem::remove_all(tmp_.path() / "vocab");
+  }
+  SetUp();
+}
+
+TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
+  HeadlessPlatform p;
+  bool seen = false;
+  p.keys().at([&] {
+    seen = true;
+    EXPECT_NE(p.row(22).find("Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"),
+              std::string::npos);
+    EXPECT_NE(p.row(6).find("┌"), std::string::npos);
+    EXPECT_NE(p.row(16).find("└"), std::string::npos);
+    EXPECT_NE(p.row(24).find("Wählen: <Return> <1.Zeichen>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists("MV.BIN") == false);  // deleted after the speech set-up
+  });
+  std::string helpBefore = readFile(help());
+  EXPECT_EQ(run(p, {key::kEsc}), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));  // the screen found at start is back
+  EXPECT_EQ(readFile(help()), helpBefore);      // nothing changed, nothing written
+}
+
+TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime) {
+  std::string before = readFile(help());
+  {
+    HeadlessPlatform p;
+    // Einstellungen (item 6), Abfragereihenfolge (item 1), item 2, back, end.
+    run(p, {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn,
+            key::kReturn, key::kDown, key::kReturn, key::kEsc, key::kEsc});
+  }
+  std::string after = readFile(help());
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_NE(after, before);
+
+  // Only the bytes of the CONFIG section changed.
+  HeadlessPlatform p;
+  p.context().programPath = (bin() / "voktaris").string();
+  int h = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
+  std::string text;
+  long offset = 0;
+  int length = XTEXTBLOCK(p.context(), h, "CONFIG", text, offset);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(after.substr(0, static_cast<std::size_t>(offset)), before.substr(0, static_cast<std::size_t>(offset)));
+  EXPECT_EQ(after.substr(static_cast<std::size_t>(offset + length)), before.substr(static_cast<std::size_t>(offset + length)));
+  Value config{List{}};
+  ASSERT_EQ(H_TEXTAR(p.context(), h, "CONFIG", config), 0);
+  EXPECT_EQ(config.list()[kConfigModus], Value(2));
+  EXPECT_EQ(config.list().size(), 12u);
+
+  // Started again, the menu offers item 2. Its box (title and three items,
+  // bottom row 22) has the items on rows 11 to 13.
+  ASSERT_TRUE(config.list()[1].isText());
+  uint8_t highlight = parseColorSpec(config.list()[1].text()).enhanced;
+  HeadlessPlatform q;
+  q.keys().type({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn,
+                 key::kReturn});
+  bool checked = false;
+  q.keys().at([&] {
+    checked = true;
+    EXPECT_EQ(q.screen().cell(12, 40).attr, highlight);
+    EXPECT_NE(q.screen().cell(11, 40).attr, highlight);
+  });
+  run(q, {key::kEsc, key::kEsc, key::kEsc});
+  EXPECT_TRUE(checked);
+}
+
+TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
+  struct Case {
+    long figure;
+    int stored, result;
+  } cases[] = {
+      {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},      {5528, 40, 100},
+      {30 * 55, 40, 30}, {31 * 55, 40, 40}, {0, 5, 5},        {1000000, 95, 95},
+      {2722, 40, 49},    {2722 + 28, 40, 50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(calibratedDelay(c.figure, c.stored), c.result) << c.figure << " " << c.stored;
+  }
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "helpfile/sections.h"
+#include "helpview/helpview.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "support/help_builder.h"
+
+using namespace vok;
+using namespace vok::test;
+
+namespace {
+
+class HelpView : public ::testing::Test {
+ protected:
+  void open(const std::vector<Section>& sections) {
+    writeFile(tmp.path() / "VOKTARIS.HLP", helpFileBytes(sections));
+    p.context().programPath = (tmp.path() / "voktaris").string();
+    handle = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
+    ASSERT_GE(handle, 0);
+  }
+  void installHelp() {
+    p.keyboard().setHandler(key::kF1, [this](const HandlerCall& c) {
+      ONLINE_HIL(p.context(), handle, "W+/G", c);
+    });
+  }
+
+  TempDir tmp;
+  HeadlessPlatform p;
+  int handle = -1;
+};
+
+}  // namespace
+
+TEST_F(HelpView, PaintingShowsWhatFitsAndClearsTheRest) {
+  open({{"LOGO", "eins\nzwei\ndrei\nvier\n"}, {"KURZ", "oben\n"}});
+  p.screen().clear({0, 0, 24, 79}, 0x11);
+  EXPECT_EQ(H_TEXT(p.context(), handle, "LOGO", {2, 5, 4, 20}, "W+/B"), 0);
+  EXPECT_EQ(p.screen().textAt(2, 5, 16), "eins            ");
+  EXPECT_EQ(p.screen().textAt(4, 5, 4), "drei");
+  EXPECT_EQ(p.dump().find("vier"), std::string::npos);
+  EXPECT_EQ(p.screen().cell(4, 20).attr, 0x1F);
+  EXPECT_EQ(p.screen().cell(4, 21).attr, 0x11);
+
+  EXPECT_EQ(H_TEXT(p.context(), handle, "KURZ", {10, 0, 12, 79}, "W/N"), 0);
+  EXPECT_EQ(p.screen().cell(12, 0).attr, 0x07);  // cleared below the text
+
+  std::string before = p.dump();
+  EXPECT_LT(H_TEXT(p.context(), handle, "FEHLT"), 0);
+  EXPECT_EQ(p.dump(), before);
+}
+
+TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
+  struct Case {
+    bool withEinheit;
+    const char* expected;
+  } cases[] = {{true, "Kapitel Einheit"}, {false, "Kapitel Hauptmenue"}};
+  for (const auto& c : cases) {
+    std::vector<Section> sections = {{"HAUPTMENUE", "Kapitel Hauptmenue\n"}};
+    if (c.withEinheit) sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
+    open(sections);
+    installHelp();
+    ActiveFunction a(p.context().trace, "HAUPTMENUE");
+    ActiveFunction b(p.context().trace, "TRAINING");
+    ActiveFunction d(p.context().trace, "EINHEIT");
+    ActiveFunction e(p.context().trace, "H_MENUE");
+    bool seen = false;
+    p.keys().at([&] {
+      seen = true;
+      EXPECT_NE(p.row(7).find(c.expected), std::string::npos) << p.dump();
+      EXPECT_NE(p.row(23).find("VOKTARIS Hilfefunktion"), std::string::npos);
+      EXPECT_NE(p.row(24).find("Beenden: <Return> oder <Escape>"), std::string::npos);
+    });
+    p.keys().type(key::kEsc);
+    std::string before = p.dump();
+    EXPECT_TRUE(p.keyboard().dispatch(key::kF1, {"H_MENUE", 0, ""}));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p.dump(), before);
+  }
+}
+
+TEST_F(HelpView, MissingChapterAndF1InsideTheHelpWindow) {
+  open({{"ANDERES", "x\n"}});
+  installHelp();
+  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  int waits = 0;
+  p.keys().at([&] {
+    ++waits;
+    EXPECT_NE(p.row(7).find("Zu diesem Kapitel sind keine"), std::string::npos);
+    EXPECT_NE(p.row(8).find("Hilfe-Informationen vorhanden!"), std::string::npos);
+  });
+  // F1 inside the help window opens nothing more; Return closes it.
+  p.keys().type({key::kF1, key::kReturn});
+  p.keyboard().dispatch(key::kF1, {"HAUPTMENUE", 0, ""});
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(p.keys().empty());
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
+  std::string wide = std::string(58, 'a') + "ENDE\n";
+  open({{"HAUPTMENUE", wide}});
+  installHelp();
+  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  bool seen = false;
+  p.keys().type({key::kEnd});
+  p.keys().at([&] {
+    seen = true;
+    EXPECT_NE(p.row(7).find("ENDE"), std::string::npos) << p.dump();
+  });
+  p.keys().type(key::kEsc);
+  p.keyboard().dispatch(key::kF1, {"HAUPTMENUE", 0, ""});
+  EXPECT_TRUE(seen);
+}

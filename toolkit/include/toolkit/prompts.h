@@ -1,0 +1,49 @@
+// Centred lines, one-field prompts and the suspension of key handlers: the
+// small services every screen is built from.
+//
+// Dialogues are framed rectangles drawn by the caller with a few centred
+// lines and at most one centred field inside; nothing here draws a frame.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/context.h"
+#include "platform/value.h"
+
+namespace vok {
+
+// The column at which a text of `width` characters is centred on the
+// screen: truncate((last column - width + 1) / 2).
+int centredColumn(int width);
+
+// Writes `text` centred on `row`; only the text's cells change. The picture
+// "@K" (the default) leaves the text as it is. The cursor stays behind it.
+void H_CENTS(Context& ctx, int row, std::string_view text,
+             std::optional<std::string_view> picture = std::nullopt,
+             std::optional<std::string_view> color = std::nullopt);
+
+// Asks for one value in a field centred on `row` and returns it: the edited
+// value after Return, the initial one after Esc (ctx.keyboard.lastKey() tells
+// which).
+Value H_CENTG(Context& ctx, int row, const Value& value,
+              std::optional<std::string_view> picture = std::nullopt,
+              std::optional<std::string_view> color = std::nullopt);
+
+// A key-handler save pair: the key codes and one slot per key.
+struct KeySavePair {
+  std::vector<Value> keys;
+  std::vector<KeyHandler> slots;
+};
+
+// The first call suspends the handlers of the pair's keys (moving them into
+// the slots), the second gives them back. Returns -1 and does nothing when
+// the key list is empty, else 0.
+int H_KEY(Context& ctx, KeySavePair& pair);
+
+// A fresh pair over the given keys.
+KeySavePair keyPair(std::initializer_list<int> keys);
+
+}  // namespace vok

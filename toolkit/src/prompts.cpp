@@ -1,0 +1,61 @@
+#include "toolkit/prompts.h"
+
+#include "platform/field_entry.h"
+
+namespace vok {
+
+int centredColumn(int width) { return (kLastCol - width + 1) / 2; }
+
+void H_CENTS(Context& ctx, int row, std::string_view text, std::optional<std::string_view> picture,
+             std::optional<std::string_view> color) {
+  std::string shown =
+      picture && *picture != "@K" ? formatWithPicture(Value(text), *picture) : std::string(text);
+  std::optional<uint8_t> attr;
+  if (color) {
+    attr = parseColorSpec(*color).standard;
+  }
+  ctx.screen.write(row, centredColumn(static_cast<int>(shown.size())), shown, attr);
+}
+
+Value H_CENTG(Context& ctx, int row, const Value& value, std::optional<std::string_view> picture,
+              std::optional<std::string_view> color) {
+  std::string pic(picture.value_or("@K"));
+  int width = static_cast<int>(formatWithPicture(value, pic).size());
+  std::optional<std::string> spec;
+  if (color) {
+    spec = std::string(*color);
+  }
+  FieldEntry entry(ctx, row, centredColumn(width), value, pic, spec);
+  return entry.run().value;
+}
+
+int H_KEY(Context& ctx, KeySavePair& pair) {
+  if (pair.keys.empty()) {
+    return -1;
+  }
+  for (std::size_t i = 0; i < pair.keys.size(); ++i) {
+    if (pair.slots.size() <= i) {
+      pair.slots.emplace_back();
+    }
+    if (!pair.keys[i].isNumber()) {
+      continue;
+    }
+    int k = static_cast<int>(pair.keys[i].number());
+    if (pair.slots[i]) {
+      ctx.keyboard.setHandler(k, pair.slots[i]);  // restore
+    } else if (ctx.keyboard.hasHandler(k)) {
+      pair.slots[i] = ctx.keyboard.takeHandler(k);  // suspend
+    }
+  }
+  return 0;
+}
+
+KeySavePair keyPair(std::initializer_list<int> keys) {
+  KeySavePair p;
+  for (int k : keys) {
+    p.keys.emplace_back(k);
+  }
+  return p;
+}
+
+}  // namespace vok

@@ -1,0 +1,134 @@
+#include "toolkit/text_window.h"
+
+#include <vector>
+
+#include "helpfile/sections.h"
+#include "toolkit/prompts.h"
+
+namespace vok {
+namespace {
+
+int trunc(double d) { return static_cast<int>(d); }
+
+constexpr std::size_t kMaxLines = 23;
+constexpr std::size_t kMaxWidth = 76;
+
+}  // namespace
+
+int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view section,
+             const TextWindowArgs& args) {
+  ActiveFunction active(ctx.trace, "H_TEXTFE");
+  double top = args.top.value_or(0), left = args.left.value_or(0);
+  double bottom = args.bottom.value_or(kLastRow), right = args.right.value_or(kLastCol);
+  bool centred = args.centred.value_or(true);
+  std::optional<double> hintRow = args.hintRow;
+  std::optional<ColorGuard> guard;
+  if (args.color) {
+    guard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n");
+  }
+
+  std::string text;
+  int n = XTEXTBLOCK(ctx, handle, section, text);
+  if (n < 0) return n;
+
+  std::vector<std::string> lines;
+  std::size_t longest = 0;
+  bool anyCharacter = false;
+  std::size_t pos = 0;
+  while (lines.size() < kMaxLines) {
+    auto end = text.find("\r\n", pos);
+    if (end == std::string::npos) break;
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 2;
+    if (!line.empty() && line[0] == '\x07') {
+      line.clear();
+    } else {
+      if (line.size() > kMaxWidth) line.resize(kMaxWidth);
+      longest = std::max(longest, line.size());
+    }
+    if (!line.empty()) anyCharacter = true;
+    lines.push_back(std::move(line));
+  }
+  if (!anyCharacter) return -3;
+
+  if (top == 100 || bottom == 100) {
+    top = hintRow && *hintRow < 4 ? *hintRow + 1 : 0;
+    bottom = hintRow && *hintRow > kLastRow - 4 ? *hintRow - 1 : kLastRow;
+    double s = bottom - top - static_cast<double>(lines.size()) - 1;
+    if (s > 0) {
+      top += s / 2;
+      bottom -= s / 2;
+    }
+  }
+  if (left == 100 || right == 100) {
+    if (left == 100) left = 0;
+    if (right == 100) right = kLastCol;
+    double s = right - left - static_cast<double>(longest) - 3;
+    if (s > 0) {
+      left += s / 2;
+      right -= s / 2;
+    }
+  }
+  if (hintRow && *hintRow >= top && *hintRow <= bottom) hintRow.reset();
+
+  int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
+  CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
+  Rect win{trunc(top), trunc(left), trunc(bottom), trunc(right)};
+  SavedRect under = ctx.screen.save(win);
+  ctx.screen.clear(win);
+  ctx.screen.frame(win);
+  std::optional<SavedRect> hintSaved;
+  if (hintRow) {
+    hintSaved = ctx.screen.saveRow(trunc(*hintRow));
+    ctx.screen.clearRow(trunc(*hintRow));
+    if (args.hint) H_CENTS(ctx, trunc(*hintRow), *args.hint);
+  }
+  int inner = trunc(right - left - 3);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int row = win.top + 1 + static_cast<int>(i);
+    if (row > win.bottom - 1) break;
+    std::string line = lines[i];
+    if (inner >= 0 && static_cast<int>(line.size()) > inner) line.resize(static_cast<std::size_t>(inner));
+    int col = win.left + 2;
+    if (centred) col = trunc(left + 2 + (inner - static_cast<int>(line.size())) / 2);
+    ctx.screen.write(row, col, line);
+  }
+
+  double wait = args.wait.value_or(0);
+  if (wait > 0 && wait != 100) {
+    ctx.keyboard.discard();
+    ctx.keyboard.inkey(wait);
+    ctx.screen.restore(under);
+    if (hintSaved) ctx.screen.restore(*hintSaved);
+    state = {};
+  } else if (wait == 100) {
+    state = {};
+  } else {
+    state.cH_TextfeF = std::move(under);
+    state.nH_TextfeO = top;
+    state.nH_TextfeL = left;
+    state.nH_TextfeU = bottom;
+    state.nH_TextfeR = right;
+    state.nH_TextfeZ = hintRow;
+    state.cH_TextfeH = std::move(hintSaved);
+  }
+  guard.reset();
+  ctx.screen.setCursorShape(shape);
+  ctx.screen.setCursor(cursorRow, cursorCol);
+  return 0;
+}
+
+int H_TEXTFE(Context& ctx, TextWindowState& state) {
+  if (state.cH_TextfeF) {
+    ctx.screen.restore(*state.cH_TextfeF);
+    state.cH_TextfeF.reset();
+  }
+  if (state.cH_TextfeH) {
+    ctx.screen.restore(*state.cH_TextfeH);
+    state.cH_TextfeH.reset();
+    state.nH_TextfeZ.reset();
+  }
+  return 0;
+}
+
+}  // namespace vok
