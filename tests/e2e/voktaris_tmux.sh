@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Starts voktaris in tmux in an empty directory, reads the main menu and the
+# F1 notice off the pane, opens the F1 help, sets the question order to its
+# second item, quits, starts again and sees the second item preselected.
+set -euo pipefail
+bin=$1
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+
+work=$(mktemp -d)
+sock="voktaris-e2e-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program changes VOKTARIS.HLP beside itself: give it its own copy.
+mkdir -p "$work/bin" "$work/vocab"
+cp "$bin/voktaris" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
+
+fail() {
+  echo "FAILED: $*"
+  echo "---- pane ----"
+  tmux -L "$sock" capture-pane -p -t vok 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the pane shows the text (a fixed string), at most 10 s.
+wait_for() {
+  local text=$1
+  for _ in $(seq 1 200); do
+    if tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "waited in vain for: $text"
+}
+
+# Waits until the pane no longer shows the text, at most 10 s.
+wait_gone() {
+  local text=$1
+  for _ in $(seq 1 200); do
+    if ! tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "still shown: $text"
+}
+
+row() { tmux -L "$sock" capture-pane -p -t vok | sed -n "$(( $1 + 1 ))p"; }
+keys() { tmux -L "$sock" send-keys -t vok "$@"; }
+
+start() {
+  tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
+    "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
+  wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+}
+
+start
+row 22 | grep -qF "Fallbezogene Hilfe" || fail "F1 notice not on row 22"
+row 4 | grep -qF "Hauptmenü" || fail "menu title not on row 4"
+row 7 | grep -qF "Neue Vokabeln aufnehmen" || fail "first item not on row 7"
+row 15 | grep -qF "Programm beenden" || fail "last item not on row 15"
+row 6 | grep -qF "┌" || fail "no frame on row 6"
+
+keys F1
+wait_for "VOKTARIS Hilfefunktion"
+row 6 | grep -qF "┌" || fail "help window frame"
+keys Escape
+wait_gone "VOKTARIS Hilfefunktion"
+
+# Einstellungen, Abfragereihenfolge, second item.
+keys E
+wait_for "Abfragereihenfolge"
+keys Enter
+wait_for "Zufällig, jede Vokabel einmal"
+keys Down Enter
+wait_gone "Zufällig, jede Vokabel einmal"
+keys Escape
+wait_gone "Geschwindigkeit der Sprache"
+keys Escape
+wait_gone "Fallbezogene"
+tmux -L "$sock" kill-server
+
+start
+keys E
+wait_for "Abfragereihenfolge"
+keys Enter
+wait_for "Zufällig, jede Vokabel einmal"
+# The hint row follows the highlighted item: the second one's hint.
+row 23 | grep -qF "wiederkehren" || fail "second item not preselected"
+keys Escape Escape Escape
+echo "1 passed, 0 failed"
