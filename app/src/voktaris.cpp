@@ -81,7 +81,13 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   std::string firstLogo = "W+" + (slash == std::string::npos ? std::string() : logo.substr(slash));
   H_TEXT(ctx, s.NHANDLE, "LOGO", {}, firstLogo);
 
-  if (startUp.speechSetup) startUp.speechSetup(ctx, s);
+  s.speech = startUp.speech;
+  if (s.speech != nullptr && s.speech->V_INIT() == speech::kInitOk) {
+    if (startUp.processorFigure) s.NDELAY = calibratedDelay(startUp.processorFigure(), s.NDELAY);
+    s.speech->V_SETDELAY(s.NDELAY);
+    s.speech->V_SETRES(1);
+    s.speech->V_SETSPACE(2);
+  }
   ctx.files.remove(samples);
 
   ctx.keyboard.setHandler(key::kF1, [&ctx, &s](const HandlerCall& call) {

@@ -17,6 +17,9 @@ namespace vok::test {
 class Installation : public ::testing::Test {
  public:
   void SetUp() override {
+    in_.reset();
+    std::filesystem::remove_all(bin());
+    std::filesystem::remove_all(vocab());
     std::filesystem::create_directories(bin());
     std::filesystem::create_directories(vocab());
     std::filesystem::copy_file(std::filesystem::path(VOK_BIN_DIR) / "VOKTARIS.HLP", help());

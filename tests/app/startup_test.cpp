@@ -36,11 +36,7 @@ TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreen) {
     EXPECT_EQ(console_.str(), c.message) << c.name;
     EXPECT_EQ(p.dump(), before) << c.name;
     EXPECT_EQ(screensStarted_, 0) << c.name;
-    TearDown();
-    std::filesystem::remove_all(tmp_.path() / "bin");
-    std::filesystem::remove_all(tmp_.path() / "vocab");
   }
-  SetUp();
 }
 
 TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
@@ -113,9 +109,31 @@ TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
   } cases[] = {
       {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},      {5528, 40, 100},
       {30 * 55, 40, 30}, {31 * 55, 40, 40}, {0, 5, 5},        {1000000, 95, 95},
-      {2722, 40, 49},    {2722 + 28, 40, 50},
+      {2722, 40, 40},    {2750, 40, 50},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(calibratedDelay(c.figure, c.stored), c.result) << c.figure << " " << c.stored;
+  }
+}
+
+TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeed) {
+  struct Case {
+    long figure;
+    long delay;
+  } cases[] = {{20 * 55, 20}, {25 * 55, 20}, {50 * 55, 50}, {82, 1}};
+  for (const auto& c : cases) {
+    HeadlessPlatform p;
+    speech::SpeechEngine engine(p.context());
+    p.context().programPath = (bin() / "voktaris").string();
+    p.keys().type(key::kEsc);
+    StartUp s;
+    s.speech = &engine;
+    s.processorFigure = [&] { return c.figure; };
+    EXPECT_EQ(VOKTARIS(p.context(), s), 0);
+    EXPECT_EQ(engine.state().___V_DEL, c.delay) << c.figure;
+    EXPECT_EQ(engine.state().___V_RES, 1);
+    EXPECT_EQ(engine.state().___V_SPC, 2);
+    EXPECT_EQ(engine.state().___V_DATA.size(), 36u);
+    EXPECT_FALSE(std::filesystem::exists("MV.BIN"));
   }
 }

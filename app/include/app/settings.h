@@ -13,6 +13,7 @@
 
 #include "dos/mouse.h"
 #include "platform/value.h"
+#include "speech/engine.h"
 #include "toolkit/text_window.h"
 
 namespace vok {
@@ -45,6 +46,9 @@ struct Settings {
   // Set by the menus for the screens they call.
   int NSPRACHE = 0;  // training: 0 German to English, 1 English to German
   int NSUCHE = 0;    // search: 0 a German word, 1 an English word
+
+  // The speech engine; nullptr without speech output.
+  speech::SpeechEngine* speech = nullptr;
 
   MausState maus;
   TextWindowState textWindow;

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "platform/context.h"
+#include "speech/engine.h"
 
 namespace vok {
 
@@ -16,9 +17,12 @@ struct StartUp {
   // Called once the fatal checks passed, right before the first screen is
   // drawn (the terminal starts there).
   std::function<void()> beforeFirstScreen;
-  // Starts the speech engine from "MV.BIN" in the current directory and, on
-  // success, sets its speed from s.NDELAY; empty: no speech.
-  std::function<void(Context&, Settings&)> speechSetup;
+  // The speech engine, started from "MV.BIN" in the current directory;
+  // none: no speech.
+  speech::SpeechEngine* speech = nullptr;
+  // The processor speed figure on the speech timing's scale (figure / 55 is
+  // the speed value that suits this machine).
+  std::function<long()> processorFigure;
 };
 
 // Runs the whole program; returns the process exit code (1 after a fatal

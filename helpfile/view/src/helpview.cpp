@@ -116,6 +116,10 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
     text = std::string("Zu diesem Kapitel sind keine\r\nHilfe-Informationen vorhanden!\r\n");
   }
 
+  // Text behind the section's last line end is never shown.
+  auto lastEnd = text.rfind("\r\n");
+  text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 2);
+
   BrowserState state;
   int lines = 0;
   for (std::size_t pos = 0;;) {

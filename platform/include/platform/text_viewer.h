@@ -1,9 +1,10 @@
 // The read-only text viewer with a callback.
 //
 // Shows a text (lines ending in CR LF; a line longer than the formatted
-// line length wraps) in a rectangle, scrolled by the cursor keys: Up and
-// Down by line, Left and Right by column (the view scrolls sideways when
-// lines are wider than the rectangle), PgUp and PgDn by page, Home and End
+// line length is cut at that length, not at a word) in a rectangle,
+// scrolled by the cursor keys: Up and Down by line, Left and Right by
+// column (the view scrolls sideways when lines are wider than the
+// rectangle), PgUp and PgDn by page, Home and End
 // to the start and end of the line, Ctrl+Home and Ctrl+End to the first and
 // last line shown, Ctrl+PgUp and Ctrl+PgDn to the start and end of the
 // text, Ctrl+Left and Ctrl+Right by word, Return to the next line. Esc ends
