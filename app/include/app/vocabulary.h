@@ -1,0 +1,60 @@
+// The vocabulary table VOKTARIS.DBF and its three indexes in the current
+// directory, opened the way each screen needs them.
+//
+// Each screen opens the table itself, with the index it needs, and closes it
+// (by dropping the Table) before it returns; nothing keeps it open between
+// screens. A missing index is rebuilt; so is one that no longer fits the
+// table. A file that is not a vocabulary table gives a framed message that
+// names it, and nothing is written.
+#pragma once
+
+#include <memory>
+
+#include "app/settings.h"
+#include "platform/context.h"
+#include "store/table.h"
+
+namespace vok {
+
+inline constexpr const char* kVocabularyTable = "VOKTARIS.DBF";
+inline constexpr const char* kEnglishIndex = "VOKTARIS.NTX";
+inline constexpr const char* kGermanIndex = "DEUTSCH.NTX";
+inline constexpr const char* kUnitIndex = "UNIT.NTX";
+inline constexpr const char* kEnglishKey = "upper(substr(VOKTARIS,1,10))";
+inline constexpr const char* kGermanKey = "upper(substr(DEUTSCH,1,10))";
+inline constexpr const char* kUnitKey = "UNIT*100000+NUMMER";
+
+// The filters of the screens.
+inline constexpr const char* kFilterVisible = "! deleted()";
+inline constexpr const char* kFilterNewEntries = "! deleted() .AND. recno() > nRecord";
+inline constexpr const char* kFilterUnits = "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
+
+// The entry screen: without a table, asks whether to create one (nullptr
+// when the user says no or it cannot be made); all three indexes, UNIT.NTX
+// controlling.
+std::unique_ptr<store::Table> openForEntry(Context& ctx, const Settings& s);
+
+// Training: UNIT.NTX only. Without a table, the missing-table message.
+std::unique_ptr<store::Table> openForTraining(Context& ctx, const Settings& s);
+
+// Search: DEUTSCH.NTX for a German word, VOKTARIS.NTX for an English one.
+std::unique_ptr<store::Table> openForSearch(Context& ctx, const Settings& s, bool english);
+
+// Printing: the one index of the chosen order.
+std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Settings& s, const char* index,
+                                              const char* key);
+
+// The records visible under the table's filter, walked from the first to
+// the last.
+long countVisible(store::Table& table);
+
+// Creates VOKTARIS.DBF from the help file's DBSTRUKTUR section and its three
+// indexes, leaving them open (UNIT.NTX controlling).
+store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Settings& s);
+
+// The new-table dialogue: true when the user answers "J".
+bool askNewTable(Context& ctx, const Settings& s);
+// The message for a missing table, shown up to 4 seconds.
+void showMissingTable(Context& ctx, const Settings& s);
+
+}  // namespace vok

@@ -1,0 +1,167 @@
+#include <filesystem>
+
+#include "app/vocabulary.h"
+#include "app_fixture.h"
+#include "helpfile/sections.h"
+#include "platform/keys.h"
+
+using namespace vok;
+using namespace vok::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Vocabulary : public Installation {
+ protected:
+  void SetUp() override {
+    Installation::SetUp();
+    p.context().programPath = (bin() / "voktaris").string();
+    s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
+    s.AFARBE.fill("W+/R,GR+/R");
+  }
+
+  // A vocabulary of `units` units with `perUnit` words each, made through
+  // the entry screen's dialogue.
+  void makeVocabulary(int units, int perUnit) {
+    p.keys().type('j');
+    auto t = openForEntry(p.context(), s);
+    ASSERT_TRUE(t);
+    for (int u = 1; u <= units; ++u) {
+      for (int i = 0; i < perUnit; ++i) {
+        ASSERT_TRUE(t->appendBlank());
+        t->put("VOKTARIS", Value("word" + std::to_string(u) + "_" + std::to_string(i)));
+        t->put("DEUTSCH", Value("Wort"));
+        t->put("UNIT", Value(u));
+        t->put("NUMMER", Value(static_cast<double>(t->recno())));
+      }
+    }
+    ASSERT_TRUE(t->flush());
+  }
+
+  HeadlessPlatform p;
+  Settings s;
+};
+
+}  // namespace
+
+TEST_F(Vocabulary, NewTableDialogueRepeatsUntilJOrN) {
+  bool asked = false;
+  p.keys().at([&] {
+    asked = true;
+    EXPECT_NE(p.row(10).find("Soll in diesem Verzeichnis"), std::string::npos);
+    EXPECT_NE(p.row(11).find("eine neue Datenbank"), std::string::npos);
+    EXPECT_NE(p.row(12).find("angelegt werden?"), std::string::npos);
+    EXPECT_EQ(p.screen().textAt(14, 39, 1), "N");
+  });
+  p.keys().type({'x', 'q', key::kEsc});  // two wrong answers, then Esc: "N"
+  EXPECT_FALSE(openForEntry(p.context(), s));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(p.keys().empty());
+  EXPECT_FALSE(fs::exists("VOKTARIS.DBF"));
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+
+  p.keys().type({'x', 'j'});
+  auto t = openForEntry(p.context(), s);
+  ASSERT_TRUE(t);
+  for (const char* f : {"VOKTARIS.DBF", "VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) {
+    EXPECT_TRUE(fs::exists(f)) << f;
+  }
+  EXPECT_EQ(t->keyText(), kUnitKey);
+  EXPECT_EQ(t->indexCount(), 3);
+  EXPECT_EQ(t->structure().field(1).name, "VOKTARIS");
+  EXPECT_EQ(t->structure().field(2).name, "DEUTSCH");
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(Vocabulary, TrainingAndSearchWithoutATableShowTheMissingTableMessage) {
+  for (bool english : {false, true}) {
+    int shown = 0;
+    p.keys().at([&] {
+      ++shown;
+      EXPECT_NE(p.row(10).find("Die benötigte Datenbank"), std::string::npos);
+      EXPECT_NE(p.row(11).find("VOKTARIS.DBF"), std::string::npos);
+      EXPECT_NE(p.row(13).find("nicht vorhanden!"), std::string::npos);
+    });
+    double t0 = p.clock().now();
+    EXPECT_FALSE(openForSearch(p.context(), s, english));
+    EXPECT_EQ(shown, 1);
+    EXPECT_DOUBLE_EQ(p.clock().now() - t0, 4);
+  }
+  EXPECT_FALSE(openForTraining(p.context(), s));
+  EXPECT_FALSE(fs::exists("VOKTARIS.DBF"));
+}
+
+TEST_F(Vocabulary, AFileThatIsNoVocabularyIsNamedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not a table", "Dies ist ein Brief, keine Datenbank.\n"},
+      {"truncated", std::string("\x03\x7e\x0c\x16\x05\x00\x00\x00\xc1\x00", 10)},
+  };
+  for (const auto& c : cases) {
+    writeFile("VOKTARIS.DBF", c.bytes);
+    bool shown = false;
+    p.keys().at([&] {
+      shown = true;
+      EXPECT_NE(p.dump().find("Die Datei VOKTARIS.DBF"), std::string::npos) << c.name;
+    });
+    EXPECT_FALSE(openForTraining(p.context(), s)) << c.name;
+    EXPECT_TRUE(shown) << c.name;
+    EXPECT_EQ(readFile("VOKTARIS.DBF"), c.bytes) << c.name;
+    EXPECT_FALSE(fs::exists("UNIT.NTX")) << c.name;
+  }
+
+  // A real table of other fields.
+  fs::remove("VOKTARIS.DBF");
+  auto other = store::Structure::make({{"NAME", 'C', 20, 0}, {"ALTER", 'N', 3, 0}});
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(store::Table::create(p.context().files, "VOKTARIS.DBF", *other));
+  std::string before = readFile("VOKTARIS.DBF");
+  EXPECT_FALSE(openForTraining(p.context(), s));
+  EXPECT_EQ(readFile("VOKTARIS.DBF"), before);
+}
+
+TEST_F(Vocabulary, EachScreenRebuildsOnlyTheIndexItNeeds) {
+  makeVocabulary(2, 3);
+  for (const char* f : {"VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) fs::remove(f);
+
+  auto t = openForTraining(p.context(), s);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->indexCount(), 1);
+  EXPECT_TRUE(fs::exists("UNIT.NTX"));
+  EXPECT_FALSE(fs::exists("VOKTARIS.NTX"));
+  t.reset();
+
+  t = openForSearch(p.context(), s, false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->keyText(), kGermanKey);
+  EXPECT_TRUE(fs::exists("DEUTSCH.NTX"));
+  EXPECT_FALSE(fs::exists("VOKTARIS.NTX"));
+}
+
+TEST_F(Vocabulary, CountingSeesOnlyTheRecordsOfTheFilter) {
+  makeVocabulary(3, 4);
+  auto t = openForTraining(p.context(), s);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
+  EXPECT_EQ(countVisible(*t), 4);
+  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(0)}, {"nEnde", Value(9999)}}));
+  EXPECT_EQ(countVisible(*t), 12);
+  t->goTop();
+  ASSERT_TRUE(t->setDeleted(true));
+  EXPECT_EQ(countVisible(*t), 11);
+  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(7)}, {"nEnde", Value(9)}}));
+  EXPECT_EQ(countVisible(*t), 0);
+}
+
+TEST_F(Vocabulary, ATableCopiedFromDosInLowerCaseIsFound) {
+  makeVocabulary(1, 2);
+  fs::rename("VOKTARIS.DBF", "voktaris.dbf");
+  fs::rename("UNIT.NTX", "unit.ntx");
+  auto t = openForTraining(p.context(), s);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(countVisible(*t), 2);
+  EXPECT_TRUE(fs::exists("unit.ntx"));
+  EXPECT_FALSE(fs::exists("UNIT.NTX"));  // the DOS file is used, not a second one
+}
