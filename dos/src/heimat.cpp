@@ -13,10 +13,9 @@ std::string siblingPath(std::string_view programPath, std::string_view name) {
   name = name.substr(0, 12);
   auto slash = path.rfind('/');
   std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  // Up to 12 characters of the old name go; a longer program name keeps
-  // its head, as the DOS 8.3 rule gives.
-  std::size_t count = std::min<std::size_t>(12, path.size() - start);
-  path.replace(start, count, name);
+  // DOS names were at most 12 characters, so the whole name went; names
+  // here may be longer, and the whole name still goes.
+  path.replace(start, std::string::npos, name);
   return path;
 }
 

@@ -11,6 +11,8 @@ TEST(SiblingPath, ReplacesTheProgramNameBesideIt) {
   EXPECT_EQ(siblingPath("/opt/vok/bin/voktaris", "VOKTARIS.HLP"), "/opt/vok/bin/VOKTARIS.HLP");
   EXPECT_EQ(siblingPath("/a/voktaris", "VOKTARIS.BIN"), "/a/VOKTARIS.BIN");
   EXPECT_EQ(siblingPath("voktaris", "X.HLP"), "X.HLP");
+  // A program name longer than DOS allowed goes whole, too.
+  EXPECT_EQ(siblingPath("/b/voktaris-speak", "VOKTARIS.BIN"), "/b/VOKTARIS.BIN");
 }
 
 TEST(ExecutablePath, IsTheRunningTestBinary) {
@@ -80,5 +82,5 @@ TEST(MouseKeysWithoutMouse, BothCallsReturnMinusOne) {
   EXPECT_EQ(H_MAUSI(p.context(), state, {13, 27, 4, 19, 5, 24, 16}), -1);
   EXPECT_EQ(H_MAUSI(p.context(), state, {}), -1);
   p.keys().type('a');
-  EXPECT_EQ(p.keyboard().inkey(), 'a');
+  EXPECT_EQ(p.keyboard().waitKey(), 'a');
 }

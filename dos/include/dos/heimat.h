@@ -15,8 +15,8 @@ namespace vok {
 // The full path of the running program file.
 std::string H_HEIMAT(const Context& ctx);
 
-// `programPath` with up to 12 characters behind its last "/" replaced by
-// `name` (cut to 12 characters): the file `name` beside the program.
+// `programPath` with the name behind its last "/" replaced by `name` (cut to
+// 12 characters, the DOS 8.3 form): the file `name` beside the program.
 std::string siblingPath(std::string_view programPath, std::string_view name);
 
 // The running executable's real path, for filling Context::programPath.

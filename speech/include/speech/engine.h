@@ -1,0 +1,142 @@
+// SpeechEngine: English text and phonetic strings spoken through the
+// loudspeaker port from 36 recorded phoneme samples.
+//
+// One engine holds the whole state record of the speech output: playback
+// settings, phoneme and character tables, the sample blocks and the
+// dictionary flags. It is used only through the V_ operations:
+//
+//   V_INIT()                      start: load "MV.BIN" from the current
+//                                 directory (the file may be deleted then)
+//   V_SETDELAY / V_SETRES / V_SETSPACE   playback settings
+//   V_WPACK("the cat")            English text -> code string
+//   V_APACK("U.S.A")              spelling -> code string
+//   V_PACK("S-EH-R G-OO-T")       phonetic string -> code string
+//   V_PKSPEAK(codes)              play a code string
+//   V_SPEAK("S-EH-R G-OO-T")      V_PKSPEAK(V_PACK(...))
+//   V_CLOSE()                     discard everything
+//
+// Before V_INIT and after V_CLOSE every operation returns at once: -1 from
+// the setters, an empty string from the packers, false from the speakers.
+// Speaking brings the screen up to date first and blocks until the sound
+// has been played (SpeakerPort::flush).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/context.h"
+#include "speech/dictionary.h"
+
+namespace vok::speech {
+
+// Results of V_INIT.
+inline constexpr int kInitOk = 0;
+inline constexpr int kInitMainDictionaryFailed = 1;    // added up with 2
+inline constexpr int kInitCustomDictionaryFailed = 2;  // added up with 1
+inline constexpr int kInitNoMemory = 4;                // no sample data; never happens here
+inline constexpr int kInitNoSampleFile = 5;            // no sample data
+inline constexpr int kInitShortSampleFile = 6;         // sample data incomplete
+
+// Name of the phoneme sample file, read from the current directory.
+inline constexpr const char* kSampleFileName = "MV.BIN";
+
+enum class EngineStart { kNotStarted, kStarted, kClosed };
+
+// The engine's state record, field by field.
+struct SpeechState {
+  EngineStart ___V_INIT = EngineStart::kNotStarted;
+  long ___V_DEL = 0;      // busy-wait loop iterations per output step, >= 1
+  long ___V_RES = 0;      // 1, 2, 4, 6 or 8 (6 plays as 8)
+  long ___V_SPC = 0;      // pause blocks played per pause code, >= 0
+  int ___V_SND = 0;       // 1 sound on, 0 off
+  bool ___V_DBF = false;  // main dictionary open
+  bool ___V_CUS = false;  // custom dictionary open
+  // Sample block of code k at index k - 1; empty when there is no sample data.
+  std::vector<std::string> ___V_DATA;
+  // Phoneme names of codes 1..36 at index code - 1 (the pause is " ").
+  std::vector<std::string> ___V_ID;
+  std::string ___V_STR;              // character list
+  std::vector<std::string> ___V_SN;  // character sound table, by ___V_STR position
+  std::vector<std::string> ___V_AC;  // letter name table, A to Z
+};
+
+class SpeechEngine {
+ public:
+  // `dictionaries` is where the pronunciation dictionaries are opened
+  // (StoreDictionaryTables, store_dictionary.h); without it, a dictionary
+  // file that exists cannot be opened. Both must outlive the engine.
+  explicit SpeechEngine(Context& ctx, DictionaryTables* dictionaries = nullptr);
+
+  // Starts the engine: delay clamped to 1..100 (default 20), resolution one
+  // of 1, 2, 4, 6, 8 (default 1), spacing clamped to 1..10 (default 1), the
+  // dictionary files opened when they exist, the samples loaded. Returns one
+  // of the kInit results (1 + 2 = 3 when both dictionaries failed).
+  int V_INIT(const std::optional<std::string>& datafile = std::nullopt,
+             const std::optional<std::string>& custdic = std::nullopt,
+             std::optional<double> res = std::nullopt, std::optional<double> delay = std::nullopt,
+             std::optional<double> spc = std::nullopt);
+  // Discards the whole state; returns false. Open dictionary tables stay open.
+  bool V_CLOSE();
+
+  // Each returns the value before the call, or -1 when not started. A
+  // fraction is cut off. Delay: at least 1; resolution: only 1, 2, 4, 6 or 8
+  // are taken; spacing: at least 0 (0 runs the words together).
+  long V_SETDELAY(std::optional<double> v = std::nullopt);
+  long V_SETRES(std::optional<double> v = std::nullopt);
+  long V_SETSPACE(std::optional<double> v = std::nullopt);
+
+  // Phonetic string ("S-EH-R G-OO-T", any case) to codes; words separated by
+  // one pause, no pause at the end. Unknown names add nothing.
+  std::string V_PACK(std::string_view pstring);
+  // English text to codes by the pronunciation rules; every word ends with a
+  // pause.
+  std::string V_WPACK(std::string_view pstring);
+  // Spelling: letters by name, digits and symbols as words, a single period
+  // as "point"; each item but the last followed by a pause.
+  std::string V_APACK(std::string_view pstring);
+
+  // Plays a code string; false (and no sound) when not started, without
+  // sample data or with sound off.
+  bool V_PKSPEAK(std::string_view word);
+  bool V_SPEAK(std::string_view pstring);
+
+  const SpeechState& state() const { return s_; }
+  bool started() const { return s_.___V_INIT == EngineStart::kStarted; }
+
+ private:
+  // The state of the word being converted by ___0012.
+  struct WordState {
+    std::string suffix;  // codes of LY, ABLE or MENT, or empty
+    bool plural = false;
+    bool are = false;  // the word ends in the letters ARE
+  };
+
+  void ___0003();
+  void ___0005(uint8_t phoneme);
+  static std::string ___0006(std::string& str, char thechar);
+  std::string ___0007(std::string_view phoneme) const;
+  std::string ___0012(std::string_view pstring);
+  std::string ___0004(std::string ret) const;
+  bool ___0008(std::string_view look);
+  static std::string ___0010(std::string_view pstring);
+  static bool ___0011(std::string_view pstring);
+  bool ___0013(std::string_view pstring) const;
+
+  void finalE(std::string& codes) const;
+  void lengthen(std::string& codes, std::size_t at, bool areGivesA) const;
+  // Searches the dictionary in `slot` for `look`; its codes when found.
+  std::optional<std::string> lookUp(int slot, std::string_view look);
+  bool openDictionary(const std::optional<std::string>& file, int slot, const char* alias);
+  int loadSamples();
+  void play(uint8_t code, int sound);
+
+  Context& ctx_;
+  DictionaryTables* dictionaries_;
+  SpeechState s_;
+  WordState word_;
+};
+
+}  // namespace vok::speech

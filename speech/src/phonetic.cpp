@@ -1,0 +1,76 @@
+// Phonetic strings to codes, and playing a code string.
+#include "speech/engine.h"
+#include "speech/inventory.h"
+#include "speech/playback.h"
+#include "text.h"
+
+namespace vok::speech {
+
+std::string SpeechEngine::V_PACK(std::string_view pstring) {
+  if (!started()) {
+    return {};
+  }
+  std::string rest = text::upper(text::trimRight(pstring)) + " ";
+  std::string codes;
+  while (text::hasContent(rest)) {
+    std::string word = ___0006(rest, ' ');
+    while (!word.empty()) {
+      codes += ___0007(___0006(word, '-'));
+    }
+    codes += static_cast<char>(phoneme::kPause);
+  }
+  if (!codes.empty()) {
+    codes.pop_back();
+  }
+  return codes;
+}
+
+std::string SpeechEngine::___0007(std::string_view phoneme) const {
+  phoneme = text::trimRight(phoneme);
+  if (phoneme == "I") {
+    return std::string(1, static_cast<char>(phoneme::kI));
+  }
+  // An empty name matches the pause's single blank.
+  for (std::size_t i = 0; i < s_.___V_ID.size(); ++i) {
+    if (text::trimRight(s_.___V_ID[i]) == phoneme) {
+      return std::string(1, static_cast<char>(i + 1));
+    }
+  }
+  return {};
+}
+
+bool SpeechEngine::V_PKSPEAK(std::string_view word) {
+  if (!started() || s_.___V_DATA.empty() || s_.___V_SND == 0) {
+    return false;
+  }
+  ctx_.screen.present();
+  for (char c : word) {
+    ___0005(static_cast<uint8_t>(c));
+  }
+  ctx_.speaker.flush();
+  return true;
+}
+
+bool SpeechEngine::V_SPEAK(std::string_view pstring) { return V_PKSPEAK(V_PACK(pstring)); }
+
+void SpeechEngine::___0005(uint8_t phoneme) {
+  if (phoneme == phoneme::kPause) {
+    for (long i = 0; i < s_.___V_SPC; ++i) {
+      play(phoneme::kPause, 0);
+    }
+  } else if (phoneme == phoneme::kI) {
+    play(phoneme::kAH, s_.___V_SND);
+    play(phoneme::kEE, s_.___V_SND);
+  } else if (phoneme <= phoneme::kSampledCodes) {
+    play(phoneme, s_.___V_SND);
+  }
+  // Codes above 36 have no sample block; they never come from the packers
+  // and are passed over without a sound.
+}
+
+void SpeechEngine::play(uint8_t code, int sound) {
+  V_0009A(ctx_.speaker, s_.___V_DATA[code - 1], static_cast<unsigned>(s_.___V_DEL),
+          static_cast<unsigned>(s_.___V_RES), static_cast<unsigned>(sound));
+}
+
+}  // namespace vok::speech

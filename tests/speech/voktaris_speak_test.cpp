@@ -1,0 +1,96 @@
+// voktaris-speak run as a user runs it: its output, its exit status, the
+// WAV file it writes, and nothing left behind in the current directory.
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "sound/timing.h"
+#include "sound/wav.h"
+#include "speech_fixture.h"
+
+namespace vok::speech::tests {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+class VoktarisSpeak : public SpeechTest {
+ protected:
+  void SetUp() override {
+    SpeechTest::SetUp();
+    std::filesystem::remove(dir_ + "/MV.BIN");
+  }
+  // Runs the tool in the test's directory with the given arguments (already
+  // quoted for the shell); stdout and stderr together.
+  ToolRun run(const std::string& args) {
+    std::string cmd = "cd '" + dir_ + "' && '" + VOK_BIN_DIR "/voktaris-speak' " + args + " 2>&1";
+    ToolRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+      return r;
+    }
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
+      r.out.append(buf.data(), n);
+    }
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+};
+
+TEST_F(VoktarisSpeak, PrintsThePhonemesOfEnglishTextAndOfPhoneticStrings) {
+  EXPECT_EQ(run("--phonemes the cat").out, "TH EE _ K AE T _\n");
+  EXPECT_EQ(run("--phonemes 'hello, world.'").out, "H EH L OH _ _ W AW R L D _\n");
+  EXPECT_EQ(run("--say --phonemes 'S-EH-R G-OO-T'").out, "S EH R _ G OO T\n");
+  EXPECT_EQ(run("--phonemes -- --help").out, "_ _ H EH L P _\n") << "after -- everything is text";
+}
+
+TEST_F(VoktarisSpeak, BadArgumentsAreExplainedWithStatusTwo) {
+  for (const char* args : {"", "--delay", "--delay 0 hi", "--delay x hi", "--wav", "--loud hi",
+                           "--phonemes --wav a.wav hi", "'   '"}) {
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.out.find("voktaris-speak: "), std::string::npos) << args;
+  }
+  ToolRun help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--wav FILE"), std::string::npos);
+}
+
+TEST_F(VoktarisSpeak, WritesAWavFileAsLongAsTheBlocksPlayed) {
+  // G OO D, two pauses at spacing 2, M AW R N IH N G and its two pauses.
+  ASSERT_EQ(run("--wav out.wav good morning").status, 0);
+  auto pcm = readWavFile(dir_ + "/out.wav");
+  ASSERT_TRUE(pcm);
+  const double block = kBlockSize * 8 * kDefaultDelay * kDelayUnitSeconds;
+  EXPECT_NEAR(pcm->samples.size() / double(pcm->rate), 14 * block, 0.001);
+  // Samples that move the cone make sound (a blank sample file makes none).
+  std::ifstream bin(VOK_BIN_DIR "/VOKTARIS.BIN", std::ios::binary);
+  std::string samples((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+  if (samples.find_first_not_of('\0') != std::string::npos) {
+    double energy = 0;
+    for (int16_t s : pcm->samples) {
+      energy += double(s) * s;
+    }
+    EXPECT_GT(std::sqrt(energy / pcm->samples.size()), 300) << "it is not silence";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/MV.BIN")) << "no sample file is left behind";
+}
+
+TEST_F(VoktarisSpeak, TheDelayStretchesTheSound) {
+  ASSERT_EQ(run("--delay 40 --say --wav slow.wav G-OO-T").status, 0);
+  auto pcm = readWavFile(dir_ + "/slow.wav");
+  ASSERT_TRUE(pcm);
+  const double block = kBlockSize * 8 * 40 * kDelayUnitSeconds;
+  EXPECT_NEAR(pcm->samples.size() / double(pcm->rate), 3 * block, 0.001);
+}
+
+}  // namespace
+}  // namespace vok::speech::tests

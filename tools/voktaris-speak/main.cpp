@@ -1,0 +1,212 @@
+// voktaris-speak: the trainer's speech engine on the command line.
+//
+//   voktaris-speak [--delay N] [--wav FILE] [--say] [--phonemes] TEXT...
+//
+// English text is converted by the word rules (V_WPACK) and played
+// (V_PKSPEAK); with --say the text is a phonetic string ("S-EH-R G-OO-T")
+// for V_SPEAK. The samples come from VOKTARIS.BIN beside this program, read
+// in place as the engine's "MV.BIN", so nothing is left in the current
+// directory. Playback settings are the trainer's: delay from the processor
+// speed figure (or --delay), resolution 1, word spacing 2.
+// Exit status: 0 done, 1 could not be done, 2 bad arguments.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/heimat.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "sound/alsa_sound.h"
+#include "sound/loudspeaker.h"
+#include "sound/timing.h"
+#include "sound/wav_sound.h"
+#include "speech/engine.h"
+#include "speech/inventory.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: voktaris-speak [OPTION]... TEXT...\n"
+    "Speaks English TEXT with VOKTARIS's speech engine, in the voice of the PC\n"
+    "loudspeaker.\n"
+    "\n"
+    "  --say         TEXT is a phonetic string: phoneme names joined by '-',\n"
+    "                words separated by blanks, e.g. \"S-EH-R G-OO-T\"\n"
+    "  --phonemes    print the phoneme names instead of speaking (each word\n"
+    "                ends with _)\n"
+    "  --wav FILE    write the sound to the WAV file FILE instead of playing it\n"
+    "  --delay N     speech delay N (1 to 65535; smaller is faster and higher;\n"
+    "                default from the processor speed, as in the trainer)\n"
+    "  --help        show this help\n"
+    "\n"
+    "Phoneme names: U A B D G J P T K W Y R L M N S V F H Z AW AH UH AE OH EH\n"
+    "OO IH EE WH SH TH TZ ZH CH, and I (AH then EE).\n"
+    "The phoneme samples are read from VOKTARIS.BIN beside this program.\n"
+    "Exit status: 0 done, 1 could not be done, 2 bad arguments.\n";
+
+struct Options {
+  bool say = false;
+  bool phonemes = false;
+  std::optional<std::string> wav;
+  std::optional<long> delay;
+  std::string text;  // UTF-8, the words joined by blanks
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "voktaris-speak: %s\nTry 'voktaris-speak --help'.\n", message.c_str());
+  return 2;
+}
+
+// Parses the arguments; returns an exit status when the program should end.
+std::optional<int> parse(int argc, char** argv, Options& o) {
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+      words.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--say") {
+      o.say = true;
+    } else if (a == "--phonemes") {
+      o.phonemes = true;
+    } else if (a == "--wav" || a == "--delay") {
+      if (i + 1 >= argc) {
+        return usageError(a + " needs a value");
+      }
+      std::string v = argv[++i];
+      if (a == "--wav") {
+        if (v.empty()) {
+          return usageError("--wav needs a file name");
+        }
+        o.wav = v;
+      } else {
+        char* end = nullptr;
+        long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || n < 1 || n > 65535) {
+          return usageError("--delay wants a whole number from 1 to 65535, not '" + v + "'");
+        }
+        o.delay = n;
+      }
+    } else {
+      return usageError("unknown option '" + a + "'");
+    }
+  }
+  if (o.phonemes && o.wav) {
+    return usageError("--phonemes prints and --wav writes sound: give only one of them");
+  }
+  for (const auto& w : words) {
+    o.text += (o.text.empty() ? "" : " ") + w;
+  }
+  if (o.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return usageError("no text to speak");
+  }
+  return std::nullopt;
+}
+
+// The real file system, except that the engine's "MV.BIN" is the phoneme
+// file beside the program, read where it lies.
+class SamplesBesideProgram : public vok::Files {
+ public:
+  SamplesBesideProgram(std::unique_ptr<vok::Files> files, std::string samples)
+      : files_(std::move(files)), samples_(std::move(samples)) {}
+
+  std::unique_ptr<vok::File> open(const std::string& path, vok::OpenMode mode) override {
+    return files_->open(mapped(path), mode);
+  }
+  std::unique_ptr<vok::File> create(const std::string& path) override {
+    return files_->create(path);
+  }
+  bool exists(const std::string& path) override { return files_->exists(mapped(path)); }
+  bool remove(const std::string& path) override { return files_->remove(path); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return files_->rename(from, to);
+  }
+  bool copy(const std::string& from, const std::string& to) override {
+    return files_->copy(mapped(from), to);
+  }
+  std::optional<std::vector<vok::DirEntry>> list(const std::string& dir) override {
+    return files_->list(dir);
+  }
+  std::string currentDirectory() override { return files_->currentDirectory(); }
+  bool changeDirectory(const std::string& path) override { return files_->changeDirectory(path); }
+  std::string lastError() override { return files_->lastError(); }
+
+ private:
+  std::string mapped(const std::string& path) const {
+    return path == vok::speech::kSampleFileName ? samples_ : path;
+  }
+  std::unique_ptr<vok::Files> files_;
+  std::string samples_;
+};
+
+// The trainer's start-up delay: the speed figure / 55, rounded, 1 to 100.
+long startDelay(vok::Clock& clock) {
+  double figure = vok::processorSpeedFigure(clock);
+  long d = std::lround(std::floor(figure / vok::kSpeedFigureDivisor + 0.5));
+  return std::clamp(d, 1L, 100L);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (auto status = parse(argc, argv, o)) {
+    return *status;
+  }
+
+  const std::string program = vok::executablePath();
+  const std::string samples =
+      vok::siblingPath(program.substr(0, program.rfind('/') + 1), "VOKTARIS.BIN");
+
+  vok::HeadlessPlatform platform;  // screen, keys and clock are not used
+  vok::Context& base = platform.context();
+  SamplesBesideProgram files(vok::makePosixFiles(), samples);
+  vok::AlsaSound alsa;
+  vok::WavSound wav;
+  vok::Sound& sound = o.wav ? static_cast<vok::Sound&>(wav) : alsa;
+  vok::LoudspeakerPort port(sound);
+  vok::Context ctx{base.screen,  base.keyboard, base.clock, files, sound,
+                   base.printer, base.mouse,    port,       {},    {},
+                   {},           program,       base.random};
+
+  vok::speech::SpeechEngine engine(ctx);
+  const int init = engine.V_INIT();
+  engine.V_SETDELAY(o.delay ? *o.delay : startDelay(base.clock));
+  engine.V_SETRES(1);
+  engine.V_SETSPACE(2);
+
+  const std::string text = vok::cp437::fromUtf8(o.text);
+  const std::string codes = o.say ? engine.V_PACK(text) : engine.V_WPACK(text);
+  if (o.phonemes) {
+    std::printf("%s\n", vok::speech::phoneme::describe(codes).c_str());
+    return 0;
+  }
+  if (init == vok::speech::kInitNoSampleFile || init == vok::speech::kInitShortSampleFile) {
+    std::fprintf(stderr, "voktaris-speak: cannot read the phoneme samples from %s\n",
+                 samples.c_str());
+    return 1;
+  }
+  if (!o.wav && !alsa.audible()) {
+    std::fprintf(stderr, "voktaris-speak: no sound device could be opened (try --wav FILE)\n");
+    return 1;
+  }
+  if (!engine.V_PKSPEAK(codes)) {
+    std::fprintf(stderr, "voktaris-speak: the speech engine could not speak\n");
+    return 1;
+  }
+  if (o.wav && !wav.save(*o.wav)) {
+    std::fprintf(stderr, "voktaris-speak: cannot write %s\n", o.wav->c_str());
+    return 1;
+  }
+  return 0;
+}
