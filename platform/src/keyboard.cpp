@@ -3,12 +3,16 @@
 namespace vok {
 
 std::optional<int> Keyboard::take(std::optional<double> timeout) {
-  if (!buffer_.empty()) {
-    int k = buffer_.front();
-    buffer_.pop_front();
-    return k;
+  if (buffer_.empty()) {
+    auto k = source_.read(timeout);
+    // A mouse handler may have placed a key while the source waited.
+    if (k || buffer_.empty()) {
+      return k;
+    }
   }
-  return source_.read(timeout);
+  int k = buffer_.front();
+  buffer_.pop_front();
+  return k;
 }
 
 int Keyboard::inkey() {
@@ -45,8 +49,11 @@ int Keyboard::waitKey() {
 int Keyboard::nextKey() {
   if (buffer_.empty()) {
     auto k = source_.read(0.0);
-    if (!k) return 0;
-    buffer_.push_back(*k);
+    if (k) {
+      buffer_.push_back(*k);
+    } else if (buffer_.empty()) {
+      return 0;
+    }
   }
   return buffer_.front();
 }
@@ -65,9 +72,11 @@ bool Keyboard::pushIfEmpty(int k) {
 }
 
 void Keyboard::discard() {
-  buffer_.clear();
-  while (source_.read(0.0)) {
-  }
+  // Until the source has nothing more, also no mouse event that would place
+  // a key into the buffer.
+  do {
+    buffer_.clear();
+  } while (source_.read(0.0) || !buffer_.empty());
 }
 
 KeyHandler Keyboard::handler(int k) const {

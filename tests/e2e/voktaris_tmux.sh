@@ -52,7 +52,12 @@ wait_gone() {
 row() { tmux -L "$sock" capture-pane -p -t vok | sed -n "$(( $1 + 1 ))p"; }
 keys() { tmux -L "$sock" send-keys -t vok "$@"; }
 
+# A session that keeps the server up while the program's sessions come and
+# go (restarting a server on the same socket at once is not reliable).
+tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
+
 start() {
+  tmux -L "$sock" kill-session -t vok 2>/dev/null || true
   tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
     "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
   wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
@@ -82,7 +87,6 @@ keys Escape
 wait_gone "Geschwindigkeit der Sprache"
 keys Escape
 wait_gone "Fallbezogene"
-tmux -L "$sock" kill-server
 
 start
 keys E

@@ -26,6 +26,9 @@ class KeySource {
   virtual ~KeySource() = default;
   // Waits for the next key: at most `timeout` seconds when given, else for
   // ever. nullopt when the time ran out. A zero timeout only looks.
+  // A source that runs the mouse handler during the wait returns nullopt
+  // right after it; the key the handler placed is then in the Keyboard's
+  // buffer, which the Keyboard looks at again.
   virtual std::optional<int> read(std::optional<double> timeout) = 0;
 };
 

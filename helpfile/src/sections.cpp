@@ -1,0 +1,234 @@
+#include "helpfile/sections.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "dos/heimat.h"
+#include "helpfile/format.h"
+#include "helpfile/record.h"
+#include "platform/cp437.h"
+
+namespace vok {
+namespace {
+
+using helpfile::DirectoryEntry;
+
+// The first bytes of the file, where the directory is; nullopt when the
+// read fails or yields nothing.
+std::optional<std::string> readHead(Context& ctx, int handle) {
+  File* f = ctx.handles.get(handle);
+  if (f == nullptr) {
+    return std::nullopt;
+  }
+  std::string head(helpfile::kDirectoryLimit, '\0');
+  long n = f->readAt(0, head.data(), head.size());
+  if (n <= 0) {
+    return std::nullopt;
+  }
+  head.resize(static_cast<std::size_t>(n));
+  return head;
+}
+
+Date today(Context& ctx) {
+  std::tm t = ctx.clock.localTime();
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+int readSection(Context& ctx, int handle, std::string_view name, std::string& text, long* offset) {
+  auto head = readHead(ctx, handle);
+  if (!head) {
+    return kHelpReadError;
+  }
+  auto entry = helpfile::findSection(*head, name);
+  if (!entry || entry->offset == 0) {
+    return kHelpNoSection;
+  }
+  if (entry->offset < 0 || entry->length <= 0) {
+    return kHelpReadError;
+  }
+  File* f = ctx.handles.get(handle);
+  std::string bytes(static_cast<std::size_t>(entry->length), ' ');
+  long n = f->readAt(static_cast<uint64_t>(entry->offset), bytes.data(), bytes.size());
+  if (n <= 0) {
+    return kHelpReadError;
+  }
+  text = std::move(bytes);
+  if (offset != nullptr) {
+    *offset = entry->offset;
+  }
+  return static_cast<int>(entry->length);
+}
+
+bool isSafeFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
+  fileName = fileName.substr(0, 12);
+  if (!isSafeFileName(fileName)) {
+    return kHelpNotPresent;
+  }
+  std::string wanted = siblingPath(H_HEIMAT(ctx), fileName);
+  std::optional<std::string> path;
+  if (ctx.files.exists(wanted)) {
+    path = wanted;
+  } else {
+    // DOS names know no case: "voktaris.hlp" is the same file.
+    auto slash = wanted.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".")
+                      : slash == 0               ? std::string(1, '/')
+                                                 : wanted.substr(0, slash);
+    std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+    if (auto entries = ctx.files.list(dir)) {
+      for (const auto& e : *entries) {
+        if (!e.isDirectory && cp437::upper(e.name) == cp437::upper(base)) {
+          path =
+              (slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1)) + e.name;
+          break;
+        }
+      }
+    }
+  }
+  if (!path || !ctx.files.exists(*path)) {
+    return kHelpNotPresent;
+  }
+  OpenMode how = mode.value_or(0) == 2 ? OpenMode::kReadWrite : OpenMode::kRead;
+  int handle = ctx.handles.open(ctx.files, *path, how);
+  return handle < 0 ? kHelpOpenFailed : handle;
+}
+
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text) {
+  return readSection(ctx, handle, name, text, nullptr);
+}
+
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text, long& offset) {
+  return readSection(ctx, handle, name, text, &offset);
+}
+
+int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
+             std::optional<std::string_view> delimiter, std::optional<bool> transpose,
+             std::optional<bool> expand) {
+  if (!target.isList()) {
+    return kHelpNotAList;
+  }
+  std::string text;
+  int r = XTEXTBLOCK(ctx, handle, name, text);
+  if (r < 0) {
+    return r;
+  }
+  char delim = delimiter && !delimiter->empty() ? delimiter->front() : helpfile::kDefaultDelimiter;
+  bool expanding = expand.value_or(false);
+  Date now = today(ctx);
+
+  List& list = target.list();
+  std::size_t columns = 0;
+  while (columns < list.size() && list[columns].isList()) {
+    ++columns;
+  }
+  auto lines = helpfile::recordLines(text);
+  if (columns < 2) {
+    List flat;
+    flat.reserve(lines.size());
+    for (auto line : lines) {
+      flat.push_back(std::move(helpfile::parseLine(line, 1, delim, expanding, now)[0]));
+    }
+    target = Value(std::move(flat));
+    return 0;
+  }
+  std::vector<List> cols(columns);
+  for (auto line : lines) {
+    auto values = helpfile::parseLine(line, columns, delim, expanding, now);
+    for (std::size_t c = 0; c < columns; ++c) {
+      cols[c].push_back(std::move(values[c]));
+    }
+  }
+  if (transpose.value_or(false)) {
+    List rows;
+    rows.reserve(lines.size());
+    for (std::size_t r2 = 0; r2 < cols[0].size(); ++r2) {
+      List row;
+      row.reserve(columns);
+      for (std::size_t c = 0; c < columns; ++c) {
+        row.push_back(std::move(cols[c][r2]));
+      }
+      rows.push_back(Value(std::move(row)));
+    }
+    target = Value(std::move(rows));
+    return 0;
+  }
+  for (std::size_t c = 0; c < columns; ++c) {
+    list[c] = Value(std::move(cols[c]));
+  }
+  return 0;
+}
+
+int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& source) {
+  if (!source.isList()) {
+    return kHelpNotAList;
+  }
+  std::string old;
+  long offset = 0;
+  int n = XTEXTBLOCK(ctx, handle, name, old, offset);
+  if (n < 0) {
+    return n;
+  }
+  const List& values = source.list();
+  std::string content;
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    auto line = helpfile::formatLine(values[i]);
+    if (!line) {
+      continue;
+    }
+    if (line->find_first_of("\r\n") != std::string::npos) {
+      return kHelpTooLong;
+    }
+    content += *line;
+    content += helpfile::kLineEnd;
+    if (content.size() + 3 > static_cast<std::size_t>(n)) {
+      return kHelpTooLong;
+    }
+  }
+  if (content.size() + 3 > static_cast<std::size_t>(n)) {
+    return kHelpTooLong;
+  }
+  content += 'C';
+  content.append(static_cast<std::size_t>(n) - content.size() - 2, '.');
+  content += helpfile::kLineEnd;
+  File* f = ctx.handles.get(handle);
+  if (f->writeAt(static_cast<uint64_t>(offset), content.data(), content.size()) !=
+      static_cast<long>(content.size())) {
+    return kHelpReadError;
+  }
+  f->sync();
+  return 0;
+}
+
+int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& found) {
+  if (!candidates.isList()) {
+    return kHelpNoCandidates;
+  }
+  auto head = readHead(ctx, handle);
+  if (!head) {
+    return kHelpReadError;
+  }
+  auto entries = helpfile::readDirectory(*head);
+  for (const Value& c : candidates.list()) {
+    if (!c.isText()) {
+      continue;
+    }
+    for (const DirectoryEntry& e : entries) {
+      if (helpfile::nameMatches(e.name, c.text())) {
+        found = e.name;
+        return 0;
+      }
+    }
+  }
+  found.clear();
+  return 0;
+}
+
+}  // namespace vok

@@ -1,0 +1,65 @@
+// Key decoding: what the terminal reports, turned into the program's keys.
+//
+// curses hands over either a key code (KEY_F(1), KEY_BTAB, the codes it gave
+// the terminal's extended keys) or a typed character (a Unicode code point).
+// These functions turn either into a program key (keys.h): the PC's INKEY
+// code, or a code page 437 byte for a character. They know nothing of the
+// terminal, so a table of cases tests them.
+//
+// A typed character code page 437 lacks is refused (the terminal beeps and
+// nothing is delivered); keys the program has no code for are ignored.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vok::terminal {
+
+enum class Decoded { kKey, kRefused, kIgnored };
+
+struct DecodedKey {
+  Decoded result = Decoded::kIgnored;
+  int key = 0;  // the program key when result is kKey
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+// The codes the running terminal gave its extended keys (Ctrl+Left and the
+// like), each with its program key; 0 as the program key means "ignore".
+// Filled when the session opens, from extendedKeyNames() below.
+using ExtendedKeys = std::map<int, int>;
+
+// A curses key code (get_wch returned KEY_CODE_YES).
+DecodedKey decodeKeyCode(int code, const ExtendedKeys& extended);
+
+// A typed character (get_wch returned OK). Control characters are their own
+// codes (Ctrl+C is 3, which the program reads as PgDn); DEL is Backspace.
+DecodedKey decodeCharacter(char32_t c);
+
+// One extended key the terminal may have: its terminfo name, the sequence an
+// xterm-like terminal sends for it (used where terminfo lacks the name) and
+// the program key (0: swallowed, so its bytes never arrive as Esc and text).
+struct ExtendedKeyName {
+  std::string capability;  // "kLFT5"; empty where terminfo has no name
+  std::string xterm;       // "\033[1;5D"
+  int key = 0;             // 26
+};
+
+// Every modified cursor-pad key of an xterm-like terminal (arrows, Home,
+// End, PgUp, PgDn, Ins, Del with Shift, Alt, Ctrl and their mixtures):
+// Shift forms give the plain key, Ctrl and Ctrl+Shift forms the Ctrl codes
+// of the key table where it has one, everything else nothing.
+const std::vector<ExtendedKeyName>& extendedKeyNames();
+
+// The sequences terminals commonly send for the plain keys (Home as
+// "\033[1~", "\033[H" or "\033OH", F1 as "\033OP" or "\033[11~" ...), each with
+// the curses key code it means. They are added where the terminal's
+// terminfo entry names none of its own for them: inside tmux or screen, or
+// with a TERM that does not quite fit, keys still arrive as keys.
+struct KeySequence {
+  std::string sequence;
+  int code = 0;
+};
+const std::vector<KeySequence>& commonKeySequences();
+
+}  // namespace vok::terminal

@@ -1,0 +1,78 @@
+// TerminalKeys: the keyboard's key source on a terminal.
+//
+// Reads what the terminal reports (TerminalInput: curses in the program, a
+// list of events in tests), decodes it into program keys (key_decoder.h),
+// refuses characters code page 437 lacks with a beep, and feeds mouse
+// reports to the mouse driver. Before every wait the screen is presented,
+// so what the user sees is current whenever the program waits.
+//
+// After the mouse handler ran, read() returns nullopt at once: the key the
+// handler placed (if any) is in the keyboard buffer, and the Keyboard takes
+// it from there before it waits again.
+//
+// An Esc directly followed by a character (other than another Esc) is an
+// Alt combination or a sequence the terminal does not name; all of it is
+// swallowed, so it never arrives as Esc and stray letters.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_mouse.h"
+
+namespace vok {
+
+// One thing the terminal reported.
+struct TerminalEvent {
+  enum Kind {
+    kNothing,    // the wait ran out
+    kKeyCode,    // a curses key code in `code`
+    kCharacter,  // a typed Unicode character in `code`
+    kPointer,    // a mouse report
+    kResize,     // the terminal changed its size
+    kOther,      // something to pass over
+  };
+  Kind kind = kNothing;
+  int code = 0;
+  PointerReport pointer;
+};
+
+class TerminalInput {
+ public:
+  virtual ~TerminalInput() = default;
+  // Waits at most timeoutMs milliseconds for the next event; a negative
+  // timeout waits for ever, 0 only looks.
+  virtual TerminalEvent next(int timeoutMs) = 0;
+};
+
+class TerminalKeys : public KeySource {
+ public:
+  struct Hooks {
+    std::function<void()> beep;     // a refused character
+    std::function<void()> resized;  // repaint everything
+  };
+
+  TerminalKeys(TerminalInput& input, Clock& clock, Screen& screen, TerminalMouse& mouse,
+               terminal::ExtendedKeys extended, Hooks hooks);
+
+  std::optional<int> read(std::optional<double> timeout) override;
+
+ private:
+  TerminalEvent nextEvent(int timeoutMs);
+  // Swallows the rest of an escape sequence or Alt combination.
+  void skipSequence(const TerminalEvent& first);
+
+  TerminalInput& input_;
+  Clock& clock_;
+  Screen& screen_;
+  TerminalMouse& mouse_;
+  terminal::ExtendedKeys extended_;
+  Hooks hooks_;
+  std::optional<TerminalEvent> pending_;  // looked at behind an Esc, not yet used
+};
+
+}  // namespace vok

@@ -1,0 +1,57 @@
+// TerminalPlatform: the whole Context on a real terminal.
+//
+// Owns the curses session (the alternate screen, raw keys, colours, mouse
+// reports), the Screen shown on it, the Keyboard reading it, the real clock,
+// the POSIX files, a seeded random source, and the sound, speaker port and
+// printer the caller hands in (quiet stand-ins when none are given).
+// Opening is quick: nothing is drawn until the program first waits for a
+// key or presents the screen. Closing (or destroying) gives the terminal
+// back as it was, also when the program ends by exit() or a fatal signal
+// (TERM, HUP, INT, QUIT, ABRT, SEGV, BUS, FPE, ILL: the terminal is
+// restored, then the signal takes its course). A terminal that goes away
+// ends the program as a hang-up does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/context.h"
+#include "platform/printer.h"
+#include "platform/sound.h"
+#include "platform/speaker.h"
+
+namespace vok {
+
+struct TerminalOptions {
+  std::unique_ptr<Sound> sound;          // none: QuietSound
+  std::unique_ptr<SpeakerPort> speaker;  // none: QuietSpeaker
+  std::unique_ptr<Printer> printer;      // none: NoPrinter (never ready)
+  std::string programPath;               // Context::programPath
+};
+
+class TerminalPlatform {
+ public:
+  // Opens the terminal; nullptr and a German one-line message in `error`
+  // when standard input and output are not a usable terminal.
+  static std::unique_ptr<TerminalPlatform> open(TerminalOptions options, std::string& error);
+  ~TerminalPlatform();
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  Context& context();
+  Screen& screen();
+  Keyboard& keyboard();
+  Mouse& mouse();
+
+  // Gives the terminal back now (before printing a fatal message on the
+  // console, say); afterwards nothing is shown, no key comes, and a wait
+  // for ever gets Esc. Safe to call twice; the destructor calls it.
+  void close();
+
+ private:
+  struct Impl;
+  explicit TerminalPlatform(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vok

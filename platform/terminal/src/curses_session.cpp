@@ -1,0 +1,504 @@
+#include "curses_session.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace vok {
+namespace {
+
+// What a signal handler needs to give the terminal back, prepared while the
+// session opens: only write() and tcsetattr() run in the handler.
+struct Restore {
+  char bytes[512];
+  std::size_t length = 0;
+  termios modes{};
+  bool haveModes = false;
+  volatile sig_atomic_t armed = 0;
+};
+Restore gRestore;
+CursesSession* gLive = nullptr;  // the one open session, for exit()
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
+                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction gPrevious[std::size(kFatalSignals)];
+
+// Any-motion mouse reports of xterm-like terminals; ncurses asks only for
+// button reports unless the terminal's XM string says otherwise.
+constexpr const char* kAnyMotionOn = "\033[?1003h";
+constexpr const char* kAnyMotionOff = "\033[?1003l";
+constexpr const char* kMouseOff = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
+
+void restoreTerminal() {
+  if (!gRestore.armed) {
+    return;
+  }
+  gRestore.armed = 0;
+  std::size_t done = 0;
+  while (done < gRestore.length) {
+    ssize_t n = ::write(STDOUT_FILENO, gRestore.bytes + done, gRestore.length - done);
+    if (n <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (gRestore.haveModes) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.modes);
+  }
+}
+
+// Gives the terminal back, then lets the signal do what it would have done
+// (SA_RESETHAND put the default action back; it fires on return).
+void onFatalSignal(int sig) {
+  int saved = errno;
+  restoreTerminal();
+  ::raise(sig);
+  errno = saved;
+}
+
+void onExit() {
+  if (gLive != nullptr) {
+    gLive->close();
+  }
+}
+
+// A terminfo string without its padding ("$<5>"), or "" when absent.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) {
+    return {};
+  }
+  std::string out;
+  for (std::size_t i = 0; s[i] != '\0'; ++i) {
+    if (s[i] == '$' && s[i + 1] == '<') {
+      const char* end = std::strchr(s + i, '>');
+      if (end != nullptr) {
+        i = static_cast<std::size_t>(end - s);
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+bool localeIsUtf8() {
+  std::string_view cs = nl_langinfo(CODESET);
+  return cs == "UTF-8" || cs == "utf8";
+}
+
+}  // namespace
+
+std::unique_ptr<CursesSession> CursesSession::open(std::string& error) {
+  if (gLive != nullptr) {
+    error = "Das Terminal ist schon in Gebrauch.";
+    return nullptr;
+  }
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    error = "Kein Terminal: Ein- und Ausgabe müssen ein Terminal sein.";
+    return nullptr;
+  }
+  std::unique_ptr<CursesSession> s(new CursesSession);
+  std::setlocale(LC_ALL, "");
+  if (!localeIsUtf8()) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  s->utf8_ = localeIsUtf8();
+
+  gRestore.haveModes = ::tcgetattr(STDIN_FILENO, &gRestore.modes) == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    error = std::string("Das Terminal \"") + (term != nullptr ? term : "") + "\" ist unbekannt.";
+    return nullptr;
+  }
+  s->screen_ = screen;
+  s->open_ = true;
+  if (capability("cup").empty()) {
+    s->close();
+    const char* term = std::getenv("TERM");
+    error = std::string("Das Terminal \"") + (term != nullptr ? term : "") +
+            "\" kann den Cursor nicht setzen und keinen Vollbildschirm zeigen.";
+    return nullptr;
+  }
+  gLive = s.get();
+  static bool exitHook = (std::atexit(onExit), true);
+  (void)exitHook;
+
+  raw();  // Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z are keys here, not signals
+  noecho();
+  nonl();  // Return is 13
+  keypad(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  set_escdelay(25);
+  termios t{};
+  if (::tcgetattr(STDIN_FILENO, &t) == 0 && (t.c_iflag & (IXON | IXOFF)) != 0) {
+    t.c_iflag &= ~(IXON | IXOFF);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+  }
+  s->setUpColors();
+  s->setUpExtendedKeys();
+  std::string xm = capability("XM");
+  s->anyMotionNeeded_ = xm.find("1003") == std::string::npos;
+  s->prepareRestore();
+
+  struct sigaction sa {};
+  sa.sa_handler = onFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    ::sigaction(kFatalSignals[i], &sa, &gPrevious[i]);
+  }
+  s->signals_ = true;
+  gRestore.armed = 1;
+  return s;
+}
+
+CursesSession::~CursesSession() { close(); }
+
+void CursesSession::close() {
+  if (!open_) {
+    return;
+  }
+  open_ = false;
+  setMouseTracking(false);
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  gRestore.armed = 0;
+  if (signals_) {
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+      ::sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
+    }
+    signals_ = false;
+  }
+  if (gLive == this) {
+    gLive = nullptr;
+  }
+}
+
+void CursesSession::setUpColors() {
+  using terminal::ColorMode;
+  colorMode_ = ColorMode::kMonochrome;
+  if (!has_colors() || start_color() != OK) {
+    return;
+  }
+  if (COLORS >= 16 && COLOR_PAIRS >= terminal::pairCount(ColorMode::kColors16)) {
+    colorMode_ = ColorMode::kColors16;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= terminal::pairCount(ColorMode::kColors8)) {
+    colorMode_ = ColorMode::kColors8;
+  } else {
+    return;
+  }
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0: white on black
+  for (int p = 1; p < terminal::pairCount(colorMode_); ++p) {
+    terminal::PairColors c = terminal::pairColors(p, colorMode_);
+    init_pair(static_cast<short>(p), static_cast<short>(c.foreground),
+              static_cast<short>(c.background));
+  }
+}
+
+// Gives each modified cursor-pad key a curses code: the one ncurses made
+// from the terminal's terminfo name, else one of ours for the name's
+// string, and the xterm sequence as well where nothing claims it yet.
+void CursesSession::setUpExtendedKeys() {
+  int ownCode = 0x3000;  // far above ncurses' own codes
+  for (const terminal::ExtendedKeyName& n : terminal::extendedKeyNames()) {
+    int code = 0;
+    if (!n.capability.empty()) {
+      std::string seq = capability(n.capability.c_str());
+      if (!seq.empty()) {
+        int k = key_defined(seq.c_str());
+        if (k > 0) {
+          code = k;
+        } else if (k == 0 && define_key(seq.c_str(), ownCode) == OK) {
+          code = ownCode++;
+        }
+      }
+    }
+    int k = key_defined(n.xterm.c_str());
+    if (k > 0) {
+      if (code == 0) {
+        code = k;
+      } else if (k != code) {
+        extended_[k] = n.key;
+      }
+    } else if (k == 0) {
+      if (code == 0) {
+        code = ownCode++;
+      }
+      define_key(n.xterm.c_str(), code);
+    }
+    if (code != 0) {
+      extended_[code] = n.key;
+    }
+  }
+  // The plain keys' usual sequences; one the terminfo entry gave a name of
+  // its own (Linux's "\033[Z") means the plain key all the same.
+  for (const terminal::KeySequence& k : terminal::commonKeySequences()) {
+    int had = key_defined(k.sequence.c_str());
+    if (had == 0) {
+      define_key(k.sequence.c_str(), k.code);
+    } else if (had > KEY_MAX && extended_.count(had) == 0) {
+      extended_[had] = terminal::decodeKeyCode(k.code, {}).key;
+    }
+  }
+}
+
+void CursesSession::prepareRestore() {
+  std::string out = capability("sgr0") + capability("cnorm");
+  if (!capability("kmous").empty()) {
+    out += kMouseOff;
+  }
+  out += capability("rmkx") + capability("rmcup");
+  gRestore.length = std::min(out.size(), sizeof gRestore.bytes);
+  std::memcpy(gRestore.bytes, out.data(), gRestore.length);
+}
+
+bool CursesSession::setMouseTracking(bool on) {
+  if (!open_ && on) {
+    return false;
+  }
+  if (on) {
+    mmask_t want = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+                   REPORT_MOUSE_POSITION;
+    if (mousemask(want, nullptr) == 0 || !has_mouse()) {
+      mousemask(0, nullptr);
+      return false;
+    }
+    mouseinterval(0);  // presses and releases as they come, no clicks
+    if (anyMotionNeeded_) {
+      putp(kAnyMotionOn);
+    }
+    mouseOn_ = true;
+    doupdate();  // flushes
+    return true;
+  }
+  if (mouseOn_) {
+    if (anyMotionNeeded_) {
+      putp(kAnyMotionOff);
+    }
+    mousemask(0, nullptr);
+    mouseOn_ = false;
+    doupdate();
+  }
+  return false;
+}
+
+void CursesSession::beep() {
+  if (open_) {
+    ::beep();
+  }
+}
+
+// --- Display ---------------------------------------------------------------
+
+void CursesDisplay::invalidate() {
+  valid_ = false;
+  small_ = false;
+  shape_ = -1;
+  if (session_.isOpen()) {
+    clearok(curscr, TRUE);
+  }
+}
+
+void CursesDisplay::show(const Screen& screen) {
+  if (!session_.isOpen()) {
+    return;
+  }
+  int rows = getmaxy(stdscr);
+  int cols = getmaxx(stdscr);
+  if (rows < kRows || cols < kCols) {
+    if (!small_ || rows != smallRows_ || cols != smallCols_) {
+      drawTooSmall(rows, cols);
+    }
+    return;
+  }
+  if (small_) {
+    invalidate();
+  }
+  if (valid_ && screen.version() == version_) {
+    return;
+  }
+  if (!valid_) {
+    werase(stdscr);
+  }
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      const Cell& cell = screen.cell(r, c);
+      Cell& shown = shown_[r * kCols + c];
+      if (!valid_ || cell != shown) {
+        drawCell(r, c, cell);
+        shown = cell;
+      }
+    }
+  }
+  valid_ = true;
+  version_ = screen.version();
+  int shape = static_cast<int>(screen.cursorShape());
+  if (shape != shape_) {
+    // Some entries' "very visible" does not undo "invisible" (tmux: cvvis
+    // lacks ?25h), so the insert shape goes through the normal one.
+    if (shape == 2) {
+      curs_set(1);
+    }
+    curs_set(shape);
+    shape_ = shape;
+  }
+  wmove(stdscr, screen.cursorRow(), screen.cursorCol());
+  wrefresh(stdscr);
+}
+
+void CursesDisplay::drawCell(int row, int col, const Cell& cell) {
+  terminal::CellStyle st = terminal::cellStyle(cell.attr, session_.colorMode());
+  attr_t a = A_NORMAL;
+  if (st.bold) {
+    a |= A_BOLD;
+  }
+  if (st.blink) {
+    a |= A_BLINK;
+  }
+  if (st.reverse) {
+    a |= A_REVERSE;
+  }
+  wchar_t glyph = session_.utf8() ? static_cast<wchar_t>(cp437::toUnicode(cell.ch))
+                                  : static_cast<wchar_t>(terminal::asciiGlyph(cell.ch));
+  if (st.invisible) {
+    glyph = L' ';
+  }
+  wchar_t text[2] = {glyph, L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, a, static_cast<short>(st.pair), nullptr);
+  // The bottom right cell reports ERR (the cursor cannot go on) but is drawn.
+  mvwadd_wch(stdscr, row, col, &cc);
+}
+
+void CursesDisplay::drawTooSmall(int rows, int cols) {
+  small_ = true;
+  smallRows_ = rows;
+  smallCols_ = cols;
+  valid_ = false;
+  std::wstring text =
+      session_.utf8() ? L"Das Terminal ist zu klein: mindestens 80 × 25 Zeichen nötig, jetzt " +
+                            std::to_wstring(cols) + L" × " + std::to_wstring(rows) + L"."
+                      : L"Das Terminal ist zu klein: mindestens 80 x 25 Zeichen noetig, jetzt " +
+                            std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L".";
+  // Word-wrapped to the width, centred.
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(L' ', pos);
+    if (end == std::wstring::npos) {
+      end = text.size();
+    }
+    std::wstring word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? L"" : L" ") + word;
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  werase(stdscr);
+  int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
+    int width = std::min(cols, static_cast<int>(lines[i].size()));
+    int left = std::max(0, (cols - width) / 2);
+    mvwaddnwstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), width);
+  }
+  curs_set(0);
+  shape_ = 0;
+  wrefresh(stdscr);
+}
+
+// --- Input -----------------------------------------------------------------
+
+TerminalEvent CursesInput::next(int timeoutMs) {
+  TerminalEvent e;
+  if (!session_.isOpen()) {
+    // The session was given back: waits pass, and a wait for ever gets Esc
+    // so that whatever still waits ends.
+    if (timeoutMs < 0) {
+      e.kind = TerminalEvent::kCharacter;
+      e.code = 27;
+    } else {
+      ::usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    }
+    return e;
+  }
+  wtimeout(stdscr, timeoutMs);
+  wint_t ch = 0;
+  int r = wget_wch(stdscr, &ch);
+  if (r == ERR) {
+    if (timeoutMs >= 0) {
+      return e;  // the time ran out
+    }
+    // For ever means for ever: an interrupted wait (a signal) is no
+    // timeout. A terminal that is gone (end of input, hang-up) ends the
+    // program as a hang-up signal does, with the terminal given back.
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      ::raise(SIGHUP);
+    }
+    e.kind = TerminalEvent::kOther;
+    return e;
+  }
+  if (r != KEY_CODE_YES) {
+    e.kind = TerminalEvent::kCharacter;
+    e.code = static_cast<int>(ch);
+    return e;
+  }
+  if (ch == KEY_RESIZE) {
+    e.kind = TerminalEvent::kResize;
+    return e;
+  }
+  if (ch == KEY_MOUSE) {
+    MEVENT m{};
+    if (getmouse(&m) != OK) {
+      e.kind = TerminalEvent::kOther;
+      return e;
+    }
+    e.kind = TerminalEvent::kPointer;
+    e.pointer.row = m.y;
+    e.pointer.col = m.x;
+    if (m.bstate & BUTTON1_PRESSED) {
+      e.pointer.pressed |= kLeftButton;
+    }
+    if (m.bstate & BUTTON3_PRESSED) {
+      e.pointer.pressed |= kRightButton;
+    }
+    if (m.bstate & BUTTON1_RELEASED) {
+      e.pointer.released |= kLeftButton;
+    }
+    if (m.bstate & BUTTON3_RELEASED) {
+      e.pointer.released |= kRightButton;
+    }
+    return e;
+  }
+  e.kind = TerminalEvent::kKeyCode;
+  e.code = static_cast<int>(ch);
+  return e;
+}
+
+}  // namespace vok

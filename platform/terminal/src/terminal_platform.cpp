@@ -1,0 +1,97 @@
+#include "terminal/terminal_platform.h"
+
+#include <chrono>
+#include <random>
+
+#include "curses_session.h"
+#include "platform/files.h"
+#include "terminal/quiet_devices.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_mouse.h"
+
+namespace vok {
+
+struct TerminalPlatform::Impl {
+  Impl(std::unique_ptr<CursesSession> s, TerminalOptions& o)
+      : session(std::move(s)),
+        clock(makeRealClock()),
+        files(makePosixFiles()),
+        sound(o.sound ? std::move(o.sound) : std::make_unique<QuietSound>()),
+        speaker(o.speaker ? std::move(o.speaker) : std::make_unique<QuietSpeaker>()),
+        printer(o.printer ? std::move(o.printer) : std::make_unique<NoPrinter>()),
+        screen(session->colorMode() != terminal::ColorMode::kMonochrome),
+        display(*session),
+        input(*session),
+        mouse([this](bool on) { return session->setMouseTracking(on); }),
+        keys(input, *clock, screen, mouse, session->extendedKeys(),
+             {[this] { session->beep(); }, [this] { display.invalidate(); }}),
+        keyboard(keys, *clock),
+        random(seed()),
+        ctx{screen,
+            keyboard,
+            *clock,
+            *files,
+            *sound,
+            *printer,
+            mouse,
+            *speaker,
+            {},
+            {},
+            {},
+            o.programPath,
+            [this] { return static_cast<int>(random() & 0xFFFF); }} {
+    screen.setDisplay(&display);
+  }
+
+  static std::mt19937::result_type seed() {
+    std::random_device rd;
+    auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+    return rd() ^ static_cast<std::mt19937::result_type>(t);
+  }
+
+  void close() {
+    mouse.stop();
+    session->close();
+  }
+
+  std::unique_ptr<CursesSession> session;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Files> files;
+  std::unique_ptr<Sound> sound;
+  std::unique_ptr<SpeakerPort> speaker;
+  std::unique_ptr<Printer> printer;
+  Screen screen;
+  CursesDisplay display;
+  CursesInput input;
+  TerminalMouse mouse;
+  TerminalKeys keys;
+  Keyboard keyboard;
+  std::mt19937 random;
+  Context ctx;
+};
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::open(TerminalOptions options,
+                                                         std::string& error) {
+  auto session = CursesSession::open(error);
+  if (!session) {
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>(std::move(session), options);
+  return std::unique_ptr<TerminalPlatform>(new TerminalPlatform(std::move(impl)));
+}
+
+TerminalPlatform::TerminalPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TerminalPlatform::~TerminalPlatform() {
+  impl_->screen.setDisplay(nullptr);
+  impl_->close();
+}
+
+Context& TerminalPlatform::context() { return impl_->ctx; }
+Screen& TerminalPlatform::screen() { return impl_->screen; }
+Keyboard& TerminalPlatform::keyboard() { return impl_->keyboard; }
+Mouse& TerminalPlatform::mouse() { return impl_->mouse; }
+
+void TerminalPlatform::close() { impl_->close(); }
+
+}  // namespace vok
