@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
   }
 
   const std::string program = vok::executablePath();
-  const std::string samples =
-      vok::siblingPath(program.substr(0, program.rfind('/') + 1), "VOKTARIS.BIN");
+  const std::string samples = vok::siblingPath(program, "VOKTARIS.BIN");
 
   vok::HeadlessPlatform platform;  // screen, keys and clock are not used
   vok::Context& base = platform.context();
