@@ -28,19 +28,28 @@ bool loadMenu(Context& ctx, const Settings& s, std::string_view section, Value& 
 // the last choice preselected, until the exit item, Esc or an unreadable
 // section.
 void menuLoop(Context& ctx, Settings& s, std::string_view section, int bottom, int exitItem,
-              const std::function<void(int)>& act,
-              const std::function<void()>& beforeShow = {},
+              const std::function<void(int)>& act, const std::function<void()>& beforeShow = {},
               const std::function<void()>& afterShow = {}) {
   int last = 0;
   while (true) {
     Value pair;
-    if (!loadMenu(ctx, s, section, pair)) return;
-    if (beforeShow) beforeShow();
+    if (!loadMenu(ctx, s, section, pair)) {
+      return;
+    }
+    if (beforeShow) {
+      beforeShow();
+    }
     int choice = standardMenu(ctx, pair, bottom, last, s.color(kColorMenu));
-    if (afterShow) afterShow();
-    if (choice <= 0 || choice == exitItem) return;
+    if (afterShow) {
+      afterShow();
+    }
+    if (choice <= 0 || choice == exitItem) {
+      return;
+    }
     last = choice;
-    if (choice < exitItem) act(choice);
+    if (choice < exitItem) {
+      act(choice);
+    }
   }
 }
 
@@ -49,9 +58,13 @@ void menuLoop(Context& ctx, Settings& s, std::string_view section, int bottom, i
 void settingMenu(Context& ctx, Settings& s, std::string_view section, int& value,
                  std::size_t configIndex) {
   Value pair;
-  if (!loadMenu(ctx, s, section, pair)) return;
+  if (!loadMenu(ctx, s, section, pair)) {
+    return;
+  }
   int choice = standardMenu(ctx, pair, kSubBottom, value, s.color(kColorMenu));
-  if (choice > 0) value = choice;
+  if (choice > 0) {
+    value = choice;
+  }
   if (configIndex < s.ACONFIG.size()) {
     Value& stored = s.ACONFIG[configIndex];
     if (!stored.isNumber() || stored.number() != value) {
@@ -70,15 +83,32 @@ void HAUPTMENUE(Context& ctx, Settings& s) {
       ctx, s, "MHAUPT", kMainBottom, 9,
       [&](int item) {
         switch (item) {
-          case 1: AUFNAHME(ctx, s, 0); break;
-          case 2: AUFNAHME(ctx, s, 1); break;
-          case 3: TRAINING(ctx, s); break;
-          case 4: SUCHE(ctx, s); break;
-          case 5: DATENVERWA(ctx, s); break;
-          case 6: EINSTELLUN(ctx, s); break;
-          case 7: DATENSTRUK(ctx, s); break;
-          case 8: INFORMATIO(ctx, s); break;
-          default: break;
+          case 1:
+            AUFNAHME(ctx, s, 0);
+            break;
+          case 2:
+            AUFNAHME(ctx, s, 1);
+            break;
+          case 3:
+            TRAINING(ctx, s);
+            break;
+          case 4:
+            SUCHE(ctx, s);
+            break;
+          case 5:
+            DATENVERWA(ctx, s);
+            break;
+          case 6:
+            EINSTELLUN(ctx, s);
+            break;
+          case 7:
+            DATENSTRUK(ctx, s);
+            break;
+          case 8:
+            INFORMATIO(ctx, s);
+            break;
+          default:
+            break;
         }
       },
       [&] {
@@ -111,8 +141,12 @@ void SUCHE(Context& ctx, Settings& s) {
 void DATENVERWA(Context& ctx, Settings& s) {
   ActiveFunction active(ctx.trace, "DATENVERWA");
   menuLoop(ctx, s, "MDATENVERW", kSubBottom, 3, [&](int item) {
-    if (item == 1) DRUCKWAHL(ctx, s);
-    if (item == 2) REORGANISI(ctx, s);
+    if (item == 1) {
+      DRUCKWAHL(ctx, s);
+    }
+    if (item == 2) {
+      REORGANISI(ctx, s);
+    }
   });
 }
 
@@ -120,11 +154,20 @@ void EINSTELLUN(Context& ctx, Settings& s) {
   ActiveFunction active(ctx.trace, "EINSTELLUN");
   menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
     switch (item) {
-      case 1: LERNMODUS(ctx, s); break;
-      case 2: FARBEN(ctx, s); break;
-      case 3: SPRUECHE(ctx, s); break;
-      case 4: DELAY(ctx, s); break;
-      default: break;
+      case 1:
+        LERNMODUS(ctx, s);
+        break;
+      case 2:
+        FARBEN(ctx, s);
+        break;
+      case 3:
+        SPRUECHE(ctx, s);
+        break;
+      case 4:
+        DELAY(ctx, s);
+        break;
+      default:
+        break;
     }
   });
 }
@@ -132,9 +175,15 @@ void EINSTELLUN(Context& ctx, Settings& s) {
 void DATENSTRUK(Context& ctx, Settings& s) {
   ActiveFunction active(ctx.trace, "DATENSTRUK");
   menuLoop(ctx, s, "MSTRUKTUR", kSubBottom, 4, [&](int item) {
-    if (item == 1) VERZEICHNI(ctx, s);
-    if (item == 2) LAUFWERK(ctx, s);
-    if (item == 3) DATEIEN(ctx, s);
+    if (item == 1) {
+      VERZEICHNI(ctx, s);
+    }
+    if (item == 2) {
+      LAUFWERK(ctx, s);
+    }
+    if (item == 3) {
+      DATEIEN(ctx, s);
+    }
   });
 }
 

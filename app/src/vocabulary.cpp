@@ -55,14 +55,20 @@ store::Status checkFields(const store::Structure& st) {
     return store::Status::error(store::Code::kForeign,
                                 std::string("Die Felder passen nicht zu einer Vokabeldatei."_cp));
   };
-  if (st.count() < 4) return bad();
+  if (st.count() < 4) {
+    return bad();
+  }
   const char* names[] = {"VOKTARIS", "DEUTSCH"};
   for (int i = 0; i < 2; ++i) {
-    if (st.field(i + 1).name != names[i] || st.field(i + 1).type != store::kText) return bad();
+    if (st.field(i + 1).name != names[i] || st.field(i + 1).type != store::kText) {
+      return bad();
+    }
   }
   for (const char* n : {"UNIT", "NUMMER"}) {
     int pos = st.find(n);
-    if (pos < 1 || st.field(pos).type != store::kNumber) return bad();
+    if (pos < 1 || st.field(pos).type != store::kNumber) {
+      return bad();
+    }
   }
   return store::Status::ok();
 }
@@ -70,8 +76,8 @@ store::Status checkFields(const store::Structure& st) {
 // Opens the table and its indexes; a missing index is built with its key.
 std::unique_ptr<store::Table> openWith(Context& ctx, const Settings& s,
                                        const std::vector<store::IndexSpec>& indexes) {
-  auto opened = store::Table::open(ctx.files, resolveName(ctx.files, kVocabularyTable),
-                                   tableOptions(ctx));
+  auto opened =
+      store::Table::open(ctx.files, resolveName(ctx.files, kVocabularyTable), tableOptions(ctx));
   if (!opened) {
     showBadTable(ctx, s, opened.status().message());
     return nullptr;
@@ -82,7 +88,10 @@ std::unique_ptr<store::Table> openWith(Context& ctx, const Settings& s,
     return nullptr;
   }
   std::vector<store::IndexSpec> specs;
-  for (const auto& ix : indexes) specs.push_back({resolveName(ctx.files, ix.path), ix.key});
+  specs.reserve(indexes.size());
+  for (const auto& ix : indexes) {
+    specs.push_back({resolveName(ctx.files, ix.path), ix.key});
+  }
   if (auto st = table->openIndexes(specs); !st) {
     showBadTable(ctx, s, st.message());
     return nullptr;
@@ -95,10 +104,9 @@ bool tableExists(Context& ctx) {
 }
 
 const std::vector<store::IndexSpec>& allIndexes() {
-  static const std::vector<store::IndexSpec> specs = {
-      {kUnitIndex, std::string(kUnitKey)},
-      {kEnglishIndex, std::string(kEnglishKey)},
-      {kGermanIndex, std::string(kGermanKey)}};
+  static const std::vector<store::IndexSpec> specs = {{kUnitIndex, std::string(kUnitKey)},
+                                                      {kEnglishIndex, std::string(kEnglishKey)},
+                                                      {kGermanIndex, std::string(kGermanKey)}};
   return specs;
 }
 
@@ -112,8 +120,12 @@ bool askNewTable(Context& ctx, const Settings& s) {
   while (true) {
     Value answer = H_CENTG(ctx, 14, Value("N"), "@! A");
     std::string a = answer.textOr("N");
-    if (a == "J") return true;
-    if (a == "N") return false;
+    if (a == "J") {
+      return true;
+    }
+    if (a == "N") {
+      return false;
+    }
   }
 }
 
@@ -133,25 +145,37 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, cons
                                 std::string("Der Abschnitt DBSTRUKTUR fehlt in VOKTARIS.HLP."_cp));
   }
   auto structure = store::Structure::fromValues(rows.list());
-  if (!structure) return structure.status();
+  if (!structure) {
+    return structure.status();
+  }
   if (auto st = store::Table::create(ctx.files, kVocabularyTable, *structure, tableOptions(ctx));
       !st) {
     return st;
   }
   auto opened = store::Table::open(ctx.files, kVocabularyTable, tableOptions(ctx));
-  if (!opened) return opened.status();
+  if (!opened) {
+    return opened.status();
+  }
   std::unique_ptr<store::Table> table = std::move(opened.value());
   for (const auto& ix : {allIndexes()[1], allIndexes()[2], allIndexes()[0]}) {
-    if (auto st = table->createIndex(ix.path, *ix.key); !st) return st;
+    if (auto st = table->createIndex(ix.path, *ix.key); !st) {
+      return st;
+    }
   }
-  if (auto st = table->clearIndexes(); !st) return st;
-  if (auto st = table->openIndexes(allIndexes()); !st) return st;
+  if (auto st = table->clearIndexes(); !st) {
+    return st;
+  }
+  if (auto st = table->openIndexes(allIndexes()); !st) {
+    return st;
+  }
   return table;
 }
 
 std::unique_ptr<store::Table> openForEntry(Context& ctx, const Settings& s) {
   if (!tableExists(ctx)) {
-    if (!askNewTable(ctx, s)) return nullptr;
+    if (!askNewTable(ctx, s)) {
+      return nullptr;
+    }
     auto made = createVocabulary(ctx, s);
     if (!made) {
       showBadTable(ctx, s, made.status().message());
@@ -175,7 +199,9 @@ std::unique_ptr<store::Table> openForSearch(Context& ctx, const Settings& s, boo
     showMissingTable(ctx, s);
     return nullptr;
   }
-  if (english) return openWith(ctx, s, {{kEnglishIndex, std::string(kEnglishKey)}});
+  if (english) {
+    return openWith(ctx, s, {{kEnglishIndex, std::string(kEnglishKey)}});
+  }
   return openWith(ctx, s, {{kGermanIndex, std::string(kGermanKey)}});
 }
 
@@ -186,7 +212,9 @@ std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Settings& s, c
 
 long countVisible(store::Table& table) {
   long n = 0;
-  for (table.goTop(); !table.eof(); table.skip(1)) ++n;
+  for (table.goTop(); !table.eof(); table.skip(1)) {
+    ++n;
+  }
   return n;
 }
 

@@ -61,7 +61,9 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   if (!ctx.files.exists(samples)) {
     return fatal(startUp, "Fehler beim Öffnen der Datei VOKTARIS.BIN!"_cp);
   }
-  if (startUp.beforeFirstScreen) startUp.beforeFirstScreen();
+  if (startUp.beforeFirstScreen) {
+    startUp.beforeFirstScreen();
+  }
 
   for (std::size_t i = 0; i < 8; ++i) {
     s.AFARBE[i] = ctx.screen.isColor() && i < s.ACONFIG.size() && s.ACONFIG[i].isText()
@@ -83,7 +85,9 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
 
   s.speech = startUp.speech;
   if (s.speech != nullptr && s.speech->V_INIT() == speech::kInitOk) {
-    if (startUp.processorFigure) s.NDELAY = calibratedDelay(startUp.processorFigure(), s.NDELAY);
+    if (startUp.processorFigure) {
+      s.NDELAY = calibratedDelay(startUp.processorFigure(), s.NDELAY);
+    }
     s.speech->V_SETDELAY(s.NDELAY);
     s.speech->V_SETRES(1);
     s.speech->V_SETSPACE(2);

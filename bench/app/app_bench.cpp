@@ -58,12 +58,12 @@ void BM_WalkEveryMenuAndBack(benchmark::State& state) {
     runProgram({
         // Training, search, data management, settings (and its two setting
         // menus), drives: into each and back with Esc; then information.
-        kDown, kDown, kReturn, kEsc,                   // Training
-        kDown, kReturn, kEsc,                          // Suchen
-        kDown, kReturn, kEsc,                          // Datenverwaltung
+        kDown, kDown,   kReturn, kEsc,                                     // Training
+        kDown, kReturn, kEsc,                                              // Suchen
+        kDown, kReturn, kEsc,                                              // Datenverwaltung
         kDown, kReturn, kReturn, kEsc, kDown, kDown, kReturn, kEsc, kEsc,  // Einstellungen
-        kDown, kReturn, kEsc,                          // Laufwerke
-        kDown, kReturn, kEsc,                          // Information
+        kDown, kReturn, kEsc,                                              // Laufwerke
+        kDown, kReturn, kEsc,                                              // Information
         kEsc,
     });
   }

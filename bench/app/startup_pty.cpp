@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(root);
   std::sort(times.begin(), times.end());
-  std::printf("start-up to the complete main menu (real binary, pty): median %.2f ms, "
-              "min %.2f ms, max %.2f ms over %d runs\n",
-              times[times.size() / 2], times.front(), times.back(), runs);
+  std::printf(
+      "start-up to the complete main menu (real binary, pty): median %.2f ms, "
+      "min %.2f ms, max %.2f ms over %d runs\n",
+      times[times.size() / 2], times.front(), times.back(), runs);
   return 0;
 }

@@ -22,7 +22,9 @@ std::string siblingPath(std::string_view programPath, std::string_view name) {
 std::string executablePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
+  if (n <= 0) {
+    return {};
+  }
   return std::string(buf, static_cast<std::size_t>(n));
 }
 

@@ -10,8 +10,17 @@ constexpr std::array<int, 7> kDefaults{13, 27, 4, 19, 5, 24, 16};
 // The keys the handler may send (on the PC each has its keyboard word).
 bool sendable(int k) {
   switch (k) {
-    case 13: case 4: case 19: case 5: case 24: case 18: case 3:
-    case 9: case 271: case 27: case 28:
+    case 13:
+    case 4:
+    case 19:
+    case 5:
+    case 24:
+    case 18:
+    case 3:
+    case 9:
+    case 271:
+    case 27:
+    case 28:
       return true;
     default:
       return k <= -1 && k >= -9;

@@ -60,7 +60,8 @@ HeadlessPlatform::HeadlessPlatform(bool colorDisplay, bool mousePresent)
       keyboard_(keys_, clock_),
       files_(makePosixFiles()),
       mouse_(mousePresent),
-      ctx_{screen_, keyboard_, clock_, *files_, sound_, printer_, mouse_, speaker_, {}, {}, {}, "", {}} {
+      ctx_{screen_,  keyboard_, clock_, *files_, sound_, printer_, mouse_,
+           speaker_, {},        {},     {},      "",     {}} {
   ctx_.random = [this] {
     seed_ = seed_ * 1103515245u + 12345u;
     return static_cast<int>((seed_ >> 16) & 0xFFFF);
@@ -71,7 +72,9 @@ std::string HeadlessPlatform::dump() const {
   std::string out;
   for (int r = 0; r < kRows; ++r) {
     std::string line = screen_.rowUtf8(r);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (!line.empty() && line.back() == ' ') {
+      line.pop_back();
+    }
     out += line;
     out += '\n';
   }

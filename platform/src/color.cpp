@@ -10,14 +10,30 @@ int colorIndex(std::string_view name) {
   for (char c : name) {
     n.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
-  if (n == "n" || n.empty()) return 0;
-  if (n == "b") return 1;
-  if (n == "g") return 2;
-  if (n == "bg" || n == "gb") return 3;
-  if (n == "r") return 4;
-  if (n == "rb" || n == "br") return 5;
-  if (n == "gr" || n == "rg") return 6;
-  if (n == "w") return 7;
+  if (n == "n" || n.empty()) {
+    return 0;
+  }
+  if (n == "b") {
+    return 1;
+  }
+  if (n == "g") {
+    return 2;
+  }
+  if (n == "bg" || n == "gb") {
+    return 3;
+  }
+  if (n == "r") {
+    return 4;
+  }
+  if (n == "rb" || n == "br") {
+    return 5;
+  }
+  if (n == "gr" || n == "rg") {
+    return 6;
+  }
+  if (n == "w") {
+    return 7;
+  }
   return -1;
 }
 
@@ -66,16 +82,24 @@ ColorSpec parseColorSpec(std::string_view spec) {
   std::size_t start = 0;
   while (start <= spec.size() && index < 5) {
     auto comma = spec.find(',', start);
-    std::string_view pair =
-        spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view pair = spec.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     bool blank = pair.find_first_not_of(' ') == std::string_view::npos;
     if (!blank) {
       uint8_t a = parseColorPair(pair);
-      if (index == 0) out.standard = a;
-      if (index == 1) out.enhanced = a;
-      if (index == 4) out.unselected = a;
+      if (index == 0) {
+        out.standard = a;
+      }
+      if (index == 1) {
+        out.enhanced = a;
+      }
+      if (index == 4) {
+        out.unselected = a;
+      }
     }
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) {
+      break;
+    }
     start = comma + 1;
     ++index;
   }

@@ -19,13 +19,17 @@ class PosixFile : public File {
   long readAt(uint64_t offset, void* buf, std::size_t n) override {
     std::size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
-                          static_cast<off_t>(offset + done));
+      ssize_t r =
+          ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          continue;
+        }
         return -1;
       }
-      if (r == 0) break;
+      if (r == 0) {
+        break;
+      }
       done += static_cast<std::size_t>(r);
     }
     return static_cast<long>(done);
@@ -36,7 +40,9 @@ class PosixFile : public File {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
                            static_cast<off_t>(offset + done));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          continue;
+        }
         return -1;
       }
       done += static_cast<std::size_t>(r);
@@ -45,7 +51,9 @@ class PosixFile : public File {
   }
   int64_t size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return -1;
+    if (::fstat(fd_, &st) != 0) {
+      return -1;
+    }
     return st.st_size;
   }
   bool truncate(uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
@@ -59,7 +67,9 @@ class PosixFiles : public Files {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     int fd = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return fail();
+    if (fd < 0) {
+      return fail();
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -70,7 +80,9 @@ class PosixFiles : public Files {
   }
   std::unique_ptr<File> create(const std::string& path) override {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail();
+    if (fd < 0) {
+      return fail();
+    }
     return std::make_unique<PosixFile>(fd);
   }
   bool exists(const std::string& path) override {
@@ -83,17 +95,27 @@ class PosixFiles : public Files {
   }
   bool copy(const std::string& from, const std::string& to) override {
     auto in = open(from, OpenMode::kRead);
-    if (!in) return false;
+    if (!in) {
+      return false;
+    }
     std::string tmp = to + ".part";
     auto out = create(tmp);
-    if (!out) return false;
+    if (!out) {
+      return false;
+    }
     char buf[65536];
     uint64_t off = 0;
     while (true) {
       long n = in->readAt(off, buf, sizeof buf);
-      if (n < 0) return check(false);
-      if (n == 0) break;
-      if (out->writeAt(off, buf, static_cast<std::size_t>(n)) != n) return check(false);
+      if (n < 0) {
+        return check(false);
+      }
+      if (n == 0) {
+        break;
+      }
+      if (out->writeAt(off, buf, static_cast<std::size_t>(n)) != n) {
+        return check(false);
+      }
       off += static_cast<uint64_t>(n);
     }
     out.reset();
@@ -108,7 +130,9 @@ class PosixFiles : public Files {
     std::vector<DirEntry> out;
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == "..") {
+        continue;
+      }
       DirEntry de;
       de.name = name;
       struct stat st {};
@@ -138,17 +162,23 @@ class PosixFiles : public Files {
     return nullptr;
   }
   bool check(bool ok) {
-    if (!ok) error_ = std::strerror(errno);
+    if (!ok) {
+      error_ = std::strerror(errno);
+    }
     return ok;
   }
   std::string error_;
 };
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size()) {
+    return false;
+  }
   for (std::size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
+    if (std::tolower(x) != std::tolower(y)) {
+      return false;
+    }
   }
   return true;
 }
@@ -160,11 +190,17 @@ std::unique_ptr<Files> makePosixFiles() { return std::make_unique<PosixFiles>();
 std::optional<std::string> findIgnoringCase(Files& files, const std::string& dir,
                                             const std::string& name) {
   std::string prefix = dir.empty() || dir == "." ? std::string() : dir + "/";
-  if (files.exists(prefix + name)) return prefix + name;
+  if (files.exists(prefix + name)) {
+    return prefix + name;
+  }
   auto entries = files.list(dir.empty() ? "." : dir);
-  if (!entries) return std::nullopt;
+  if (!entries) {
+    return std::nullopt;
+  }
   for (const auto& e : *entries) {
-    if (!e.isDirectory && equalIgnoringCase(e.name, name)) return prefix + e.name;
+    if (!e.isDirectory && equalIgnoringCase(e.name, name)) {
+      return prefix + e.name;
+    }
   }
   return std::nullopt;
 }

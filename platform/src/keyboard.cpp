@@ -17,17 +17,23 @@ std::optional<int> Keyboard::take(std::optional<double> timeout) {
 
 int Keyboard::inkey() {
   auto k = take(0.0);
-  if (!k) return 0;
+  if (!k) {
+    return 0;
+  }
   last_ = *k;
   return *k;
 }
 
 int Keyboard::inkey(double seconds) {
-  if (seconds <= 0) return waitKey();
+  if (seconds <= 0) {
+    return waitKey();
+  }
   double deadline = clock_.now() + seconds;
   while (true) {
     double left = deadline - clock_.now();
-    if (left <= 0) return 0;
+    if (left <= 0) {
+      return 0;
+    }
     auto k = take(left);
     if (k) {
       last_ = *k;
@@ -66,7 +72,9 @@ void Keyboard::putKeys(const std::vector<int>& keys) {
 }
 
 bool Keyboard::pushIfEmpty(int k) {
-  if (!buffer_.empty()) return false;
+  if (!buffer_.empty()) {
+    return false;
+  }
   buffer_.push_back(k);
   return true;
 }
@@ -94,7 +102,9 @@ void Keyboard::setHandler(int k, KeyHandler h) {
 
 KeyHandler Keyboard::takeHandler(int k) {
   auto it = handlers_.find(k);
-  if (it == handlers_.end()) return {};
+  if (it == handlers_.end()) {
+    return {};
+  }
   KeyHandler h = std::move(it->second);
   handlers_.erase(it);
   return h;
@@ -102,7 +112,9 @@ KeyHandler Keyboard::takeHandler(int k) {
 
 bool Keyboard::dispatch(int k, const HandlerCall& call) {
   auto it = handlers_.find(k);
-  if (it == handlers_.end()) return false;
+  if (it == handlers_.end()) {
+    return false;
+  }
   KeyHandler h = std::move(it->second);
   handlers_.erase(it);
   h(call);

@@ -103,7 +103,9 @@ void Screen::setCursor(int row, int col) {
 
 std::string Screen::rowText(int row) const {
   std::string s;
-  if (row < 0 || row >= kRows) return s;
+  if (row < 0 || row >= kRows) {
+    return s;
+  }
   for (int x = 0; x < kCols; ++x) {
     s.push_back(static_cast<char>(cells_[row * kCols + x].ch));
   }
@@ -114,7 +116,9 @@ std::string Screen::rowUtf8(int row) const { return cp437::toUtf8(rowText(row));
 
 std::string Screen::textAt(int row, int col, int length) const {
   std::string s = rowText(row);
-  if (col < 0 || col >= static_cast<int>(s.size())) return {};
+  if (col < 0 || col >= static_cast<int>(s.size())) {
+    return {};
+  }
   return s.substr(col, length);
 }
 

@@ -19,10 +19,11 @@ TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreen) {
       {"no help file", [](StartUpTest& t) { std::filesystem::remove(t.help()); },
        "Fehler beim Öffnen der Datei VOKTARIS.HLP!\n\n"},
       {"no CONFIG section",
-       [](StartUpTest& t) { writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}})); },
+       [](StartUpTest& t) {
+         writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}}));
+       },
        "Fehler beim Lesen in der Datei VOKTARIS.HLP!\n\n"},
-      {"no phoneme file",
-       [](StartUpTest& t) { std::filesystem::remove(t.bin() / "VOKTARIS.BIN"); },
+      {"no phoneme file", [](StartUpTest& t) { std::filesystem::remove(t.bin() / "VOKTARIS.BIN"); },
        "Fehler beim Öffnen der Datei VOKTARIS.BIN!\n\n"},
   };
   for (const auto& c : cases) {
@@ -44,8 +45,9 @@ TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
   bool seen = false;
   p.keys().at([&] {
     seen = true;
-    EXPECT_NE(p.row(22).find("Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"),
-              std::string::npos);
+    EXPECT_NE(
+        p.row(22).find("Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"),
+        std::string::npos);
     EXPECT_NE(p.row(6).find("┌"), std::string::npos);
     EXPECT_NE(p.row(16).find("└"), std::string::npos);
     EXPECT_NE(p.row(24).find("Wählen: <Return> <1.Zeichen>"), std::string::npos);
@@ -55,7 +57,7 @@ TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
   EXPECT_EQ(run(p, {key::kEsc}), 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(p.dump(), std::string(25, '\n'));  // the screen found at start is back
-  EXPECT_EQ(readFile(help()), helpBefore);      // nothing changed, nothing written
+  EXPECT_EQ(readFile(help()), helpBefore);     // nothing changed, nothing written
 }
 
 TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime) {
@@ -63,8 +65,8 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   {
     HeadlessPlatform p;
     // Einstellungen (item 6), Abfragereihenfolge (item 1), item 2, back, end.
-    run(p, {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn,
-            key::kReturn, key::kDown, key::kReturn, key::kEsc, key::kEsc});
+    run(p, {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kReturn,
+            key::kDown, key::kReturn, key::kEsc, key::kEsc});
   }
   std::string after = readFile(help());
   ASSERT_EQ(after.size(), before.size());
@@ -78,8 +80,10 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   long offset = 0;
   int length = XTEXTBLOCK(p.context(), h, "CONFIG", text, offset);
   ASSERT_GT(length, 0);
-  EXPECT_EQ(after.substr(0, static_cast<std::size_t>(offset)), before.substr(0, static_cast<std::size_t>(offset)));
-  EXPECT_EQ(after.substr(static_cast<std::size_t>(offset + length)), before.substr(static_cast<std::size_t>(offset + length)));
+  EXPECT_EQ(after.substr(0, static_cast<std::size_t>(offset)),
+            before.substr(0, static_cast<std::size_t>(offset)));
+  EXPECT_EQ(after.substr(static_cast<std::size_t>(offset + length)),
+            before.substr(static_cast<std::size_t>(offset + length)));
   Value config{List{}};
   ASSERT_EQ(H_TEXTAR(p.context(), h, "CONFIG", config), 0);
   EXPECT_EQ(config.list()[kConfigModus], Value(2));
@@ -90,8 +94,8 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   ASSERT_TRUE(config.list()[1].isText());
   uint8_t highlight = parseColorSpec(config.list()[1].text()).enhanced;
   HeadlessPlatform q;
-  q.keys().type({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn,
-                 key::kReturn});
+  q.keys().type(
+      {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kReturn});
   bool checked = false;
   q.keys().at([&] {
     checked = true;
@@ -107,9 +111,8 @@ TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
     long figure;
     int stored, result;
   } cases[] = {
-      {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},      {5528, 40, 100},
-      {30 * 55, 40, 30}, {31 * 55, 40, 40}, {0, 5, 5},        {1000000, 95, 95},
-      {2722, 40, 40},    {2750, 40, 50},
+      {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},       {5528, 40, 100}, {30 * 55, 40, 30},
+      {31 * 55, 40, 40}, {0, 5, 5},         {1000000, 95, 95}, {2722, 40, 40},  {2750, 40, 50},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(calibratedDelay(c.figure, c.stored), c.result) << c.figure << " " << c.stored;

@@ -1,6 +1,7 @@
+#include "app/vocabulary.h"
+
 #include <filesystem>
 
-#include "app/vocabulary.h"
 #include "app_fixture.h"
 #include "helpfile/sections.h"
 #include "platform/keys.h"

@@ -31,9 +31,14 @@ TEST_F(MouseKeys, MovementAndButtonsBecomeKeysOnlyIntoAnEmptyBuffer) {
   struct Case {
     int dx, dy, buttons, key;
   } cases[] = {
-      {3, 0, 0, key::kRight},      {-1, 0, 0, key::kLeft},  {0, -2, 0, key::kUp},
-      {0, 5, 0, key::kDown},       {2, 2, 0, key::kRight},  {0, 0, kLeftButton, key::kEsc},
-      {0, 0, kRightButton, key::kReturn}, {0, 0, kLeftButton | kRightButton, 0},
+      {3, 0, 0, key::kRight},
+      {-1, 0, 0, key::kLeft},
+      {0, -2, 0, key::kUp},
+      {0, 5, 0, key::kDown},
+      {2, 2, 0, key::kRight},
+      {0, 0, kLeftButton, key::kEsc},
+      {0, 0, kRightButton, key::kReturn},
+      {0, 0, kLeftButton | kRightButton, 0},
   };
   for (const auto& c : cases) {
     p.mouse().event(c.dx, c.dy, c.buttons);

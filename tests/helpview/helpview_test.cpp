@@ -1,7 +1,8 @@
+#include "helpview/helpview.h"
+
 #include <gtest/gtest.h>
 
 #include "helpfile/sections.h"
-#include "helpview/helpview.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
@@ -20,9 +21,8 @@ class HelpView : public ::testing::Test {
     ASSERT_GE(handle, 0);
   }
   void installHelp() {
-    p.keyboard().setHandler(key::kF1, [this](const HandlerCall& c) {
-      ONLINE_HIL(p.context(), handle, "W+/G", c);
-    });
+    p.keyboard().setHandler(
+        key::kF1, [this](const HandlerCall& c) { ONLINE_HIL(p.context(), handle, "W+/G", c); });
   }
 
   TempDir tmp;

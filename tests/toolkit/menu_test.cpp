@@ -1,9 +1,10 @@
+#include "toolkit/menu.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "toolkit/menu.h"
 
 using namespace vok;
 using namespace vok::literals;
@@ -180,9 +181,8 @@ TEST(AlertBox, ButtonsAreChosenWithCursorAndReturn) {
     EXPECT_NE(p.row(13).find("Wiederholen   Abbrechen"), std::string::npos);
   });
   p.keys().type({key::kRight, key::kReturn});
-  EXPECT_EQ(WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen",
-                    "Abbrechen"),
-            2);
+  EXPECT_EQ(
+      WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen", "Abbrechen"), 2);
   p.keys().type(key::kEsc);
   EXPECT_EQ(WINMENU(p.context(), "Fehler", "OK"), 0);
 }

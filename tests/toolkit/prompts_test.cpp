@@ -1,9 +1,10 @@
+#include "toolkit/prompts.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "toolkit/prompts.h"
 
 using namespace vok;
 using namespace vok::literals;

@@ -1,10 +1,11 @@
+#include "toolkit/text_window.h"
+
 #include <gtest/gtest.h>
 
 #include "helpfile/sections.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
-#include "toolkit/text_window.h"
 
 using namespace vok;
 using namespace vok::test;

@@ -83,8 +83,12 @@ int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
         ctx.screen.put(trunc(m.NAKTLAUF), bar, kLightShade, a);
         double span = m.NZEILE_U - m.NZEILO - 3;
         double p = std::floor(static_cast<double>(current) / m.NARRLAENG * span + 0.5);
-        if (current == 1 || p < 1) p = 1;
-        if (p > m.NZEILE_U - m.NZEILO - 1) p = span;
+        if (current == 1 || p < 1) {
+          p = 1;
+        }
+        if (p > m.NZEILE_U - m.NZEILO - 1) {
+          p = span;
+        }
         m.NAKTLAUF = m.NZEILO + 1 + p;
         ctx.screen.put(trunc(m.NAKTLAUF), bar, kDarkShade, a);
       }
@@ -98,15 +102,23 @@ int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
       return 2;
     }
     case 1:
-      if (m.sw(1)) ctx.keyboard.putKey(key::kCtrlPgDn);
+      if (m.sw(1)) {
+        ctx.keyboard.putKey(key::kCtrlPgDn);
+      }
       return 2;
     case 2:
-      if (m.sw(1)) ctx.keyboard.putKey(key::kCtrlPgUp);
+      if (m.sw(1)) {
+        ctx.keyboard.putKey(key::kCtrlPgUp);
+      }
       return 2;
     case 3: {
       int k = ctx.keyboard.lastKey();
-      if (k == key::kReturn) return 1;
-      if (k == key::kEsc) return 0;
+      if (k == key::kReturn) {
+        return 1;
+      }
+      if (k == key::kEsc) {
+        return 0;
+      }
       if (k == key::kHome) {
         ctx.keyboard.putKey(key::kCtrlPgUp);
         return 2;
@@ -116,7 +128,8 @@ int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
         return 2;
       }
       if (key::isCharacter(k)) {
-        static constexpr std::string_view kChoosers = "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
+        static constexpr std::string_view kChoosers =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
         char c = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
         if (kChoosers.find(c) != std::string_view::npos) {
           if (m.sw(5)) {
@@ -172,7 +185,9 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   for (std::size_t i = first; i <= items.size();) {
     Value& v = items[i - 1];
     if (v.isEmpty()) {
-      if (i == first) return -4;
+      if (i == first) {
+        return -4;
+      }
       items.resize(i - 1);
       break;
     }
@@ -183,7 +198,9 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
     longest = std::max(longest, v.text().size());
     ++i;
   }
-  if (items.size() < first) return -2;
+  if (items.size() < first) {
+    return -2;
+  }
   if (items.size() == first) {
     m.CSCHALTER[2] = 'F';
   }
@@ -195,7 +212,9 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
 
   // Vertical placement.
   auto near = [](const std::optional<double>& row, bool top) -> double {
-    if (top) return row && *row < 4 ? *row + 1 : 0;
+    if (top) {
+      return row && *row < 4 ? *row + 1 : 0;
+    }
     return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
   };
   if (m.NZEILE_O == 100 || m.NZEILE_U == 100) {
@@ -213,8 +232,12 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   }
   // Horizontal placement.
   if (m.NSPALTE_L == 100 || m.NSPALTE_R == 100) {
-    if (m.NSPALTE_L == 100) m.NSPALTE_L = 0;
-    if (m.NSPALTE_R == 100) m.NSPALTE_R = kLastCol;
+    if (m.NSPALTE_L == 100) {
+      m.NSPALTE_L = 0;
+    }
+    if (m.NSPALTE_R == 100) {
+      m.NSPALTE_R = kLastCol;
+    }
     double need = static_cast<double>(longest) + (m.sw(3) ? 6 : 4);
     double s = m.NSPALTE_R - m.NSPALTE_L + 1 - need;
     if (s > 0) {
@@ -225,8 +248,12 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   auto inside = [&](const std::optional<double>& row) {
     return row && *row >= m.NZEILE_O && *row <= m.NZEILE_U;
   };
-  if (inside(m.NTASTZEI)) m.NTASTZEI.reset();
-  if (inside(m.NHINWZEI)) m.NHINWZEI.reset();
+  if (inside(m.NTASTZEI)) {
+    m.NTASTZEI.reset();
+  }
+  if (inside(m.NHINWZEI)) {
+    m.NHINWZEI.reset();
+  }
   m.NZEILO = title ? m.NZEILE_O + 2 : m.NZEILE_O;
   m.NARRLAENG = static_cast<int>(items.size()) - (title ? 1 : 0);
 
@@ -235,7 +262,9 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   bool keep = m.sw(2);
   Rect box{trunc(m.NZEILO), trunc(m.NSPALTE_L), trunc(m.NZEILE_U), trunc(m.NSPALTE_R)};
   SavedRect savedBox;
-  if (keep) savedBox = ctx.screen.save(box);
+  if (keep) {
+    savedBox = ctx.screen.save(box);
+  }
 
   int result = 0;
   std::vector<SavedRect> savedRows;
@@ -244,24 +273,38 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
     result = -3;
   } else {
     if (title) {
-      if (keep) savedRows.push_back(ctx.screen.saveRow(trunc(m.NZEILE_O)));
-      if (items[0].isText()) H_CENTS(ctx, trunc(m.NZEILE_O), items[0].text());
+      if (keep) {
+        savedRows.push_back(ctx.screen.saveRow(trunc(m.NZEILE_O)));
+      }
+      if (items[0].isText()) {
+        H_CENTS(ctx, trunc(m.NZEILE_O), items[0].text());
+      }
       items.erase(items.begin());
-      if (!hints.empty()) hints.erase(hints.begin());
+      if (!hints.empty()) {
+        hints.erase(hints.begin());
+      }
     }
     if (m.NTASTZEI) {
       int row = trunc(*m.NTASTZEI);
-      if (keep) savedRows.push_back(ctx.screen.saveRow(row));
+      if (keep) {
+        savedRows.push_back(ctx.screen.saveRow(row));
+      }
       ctx.screen.clearRow(row);
-      H_CENTS(ctx, row,
-              m.sw(5) ? "Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: <Cursor> <Bild>"_cp
-                      : "Wählen: <Return>  Abbrechen: <Escape>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"_cp);
+      H_CENTS(
+          ctx, row,
+          m.sw(5)
+              ? "Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: <Cursor> <Bild>"_cp
+              : "Wählen: <Return>  Abbrechen: <Escape>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"_cp);
     }
     if (m.NHINWZEI) {
       int row = trunc(*m.NHINWZEI);
-      if (keep) savedRows.push_back(ctx.screen.saveRow(row));
+      if (keep) {
+        savedRows.push_back(ctx.screen.saveRow(row));
+      }
       ctx.screen.clearRow(row);
-      if (!hints.empty() && hints[0].isText()) H_CENTS(ctx, row, hints[0].text());
+      if (!hints.empty() && hints[0].isText()) {
+        H_CENTS(ctx, row, hints[0].text());
+      }
     }
     int preselect = 1;
     if (args.preselect && *args.preselect >= 1 && *args.preselect <= m.NARRLAENG) {
@@ -273,17 +316,24 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
     ctx.keyboard.discard();
 
     std::vector<std::string> texts;
-    for (const Value& v : items) texts.push_back(v.text());
+    for (const Value& v : items) {
+      texts.push_back(v.text());
+    }
     Rect area{trunc(m.NZEILO + 1), trunc(m.NSPALTE_L + 2), trunc(m.NZEILE_U - 1),
               trunc(m.NSPALTE_L + width + 1)};
     PickOptions options;
     options.initialItem = preselect;
-    result = pickList(ctx, area, texts,
-                      [&](int mode, int item, int) { return YACHFUNC(ctx, m, mode, item); }, options);
+    result = pickList(
+        ctx, area, texts, [&](int mode, int item, int) { return YACHFUNC(ctx, m, mode, item); },
+        options);
     H_KEY(ctx, pair);
-    for (auto it = savedRows.rbegin(); it != savedRows.rend(); ++it) ctx.screen.restore(*it);
+    for (auto it = savedRows.rbegin(); it != savedRows.rend(); ++it) {
+      ctx.screen.restore(*it);
+    }
   }
-  if (keep) ctx.screen.restore(savedBox);
+  if (keep) {
+    ctx.screen.restore(savedBox);
+  }
   colorGuard.reset();
   ctx.screen.setCursorShape(shape);
   ctx.screen.setCursor(cursorRow, cursorCol);
@@ -313,19 +363,25 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
   while (true) {
     auto semi = message.find(';', start);
     lines.emplace_back(message.substr(start, semi == std::string_view::npos ? semi : semi - start));
-    if (semi == std::string_view::npos) break;
+    if (semi == std::string_view::npos) {
+      break;
+    }
     start = semi + 1;
   }
   std::vector<std::string> buttons{std::string(choice1)};
   for (const auto& c : {choice2, choice3, choice4}) {
-    if (c) buttons.emplace_back(*c);
+    if (c) {
+      buttons.emplace_back(*c);
+    }
   }
   int total = 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     total += static_cast<int>(buttons[i].size()) + (i > 0 ? 3 : 0);
   }
   int w = total;
-  for (const auto& l : lines) w = std::max(w, static_cast<int>(l.size()));
+  for (const auto& l : lines) {
+    w = std::max(w, static_cast<int>(l.size()));
+  }
   int height = static_cast<int>(lines.size()) + 4, widthAll = w + 4;
   int top = (kRows - height) / 2, left = (kCols - widthAll) / 2;
   Rect win{top, left, top + height - 1, left + widthAll - 1};
@@ -356,17 +412,29 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
       ctx.screen.write(buttonRow, cols[i], buttons[i], a);
     }
     int k = ctx.keyboard.waitKey();
-    if (ctx.keyboard.dispatch(k, {ctx.trace.innermost(), 0, ""})) continue;
+    if (ctx.keyboard.dispatch(k, {ctx.trace.innermost(), 0, ""})) {
+      continue;
+    }
     int n = static_cast<int>(buttons.size());
-    if (k == key::kRight || k == key::kTab || k == key::kDown) current = (current + 1) % n;
-    if (k == key::kLeft || k == key::kShiftTab || k == key::kUp) current = (current + n - 1) % n;
-    if (k == key::kHome) current = 0;
-    if (k == key::kEnd) current = n - 1;
+    if (k == key::kRight || k == key::kTab || k == key::kDown) {
+      current = (current + 1) % n;
+    }
+    if (k == key::kLeft || k == key::kShiftTab || k == key::kUp) {
+      current = (current + n - 1) % n;
+    }
+    if (k == key::kHome) {
+      current = 0;
+    }
+    if (k == key::kEnd) {
+      current = n - 1;
+    }
     if (k == key::kReturn) {
       result = current + 1;
       break;
     }
-    if (k == key::kEsc) break;
+    if (k == key::kEsc) {
+      break;
+    }
     if (key::isCharacter(k)) {
       // A button's first letter chooses it, as on a choice bar.
       for (int i = 0; i < n; ++i) {
@@ -376,7 +444,9 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
           result = i + 1;
         }
       }
-      if (result != 0) break;
+      if (result != 0) {
+        break;
+      }
     }
   }
   ctx.screen.restore(saved);

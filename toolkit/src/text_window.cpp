@@ -29,7 +29,9 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
 
   std::string text;
   int n = XTEXTBLOCK(ctx, handle, section, text);
-  if (n < 0) return n;
+  if (n < 0) {
+    return n;
+  }
 
   std::vector<std::string> lines;
   std::size_t longest = 0;
@@ -37,19 +39,27 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
   std::size_t pos = 0;
   while (lines.size() < kMaxLines) {
     auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      break;
+    }
     std::string line = text.substr(pos, end - pos);
     pos = end + 2;
     if (!line.empty() && line[0] == '\x07') {
       line.clear();
     } else {
-      if (line.size() > kMaxWidth) line.resize(kMaxWidth);
+      if (line.size() > kMaxWidth) {
+        line.resize(kMaxWidth);
+      }
       longest = std::max(longest, line.size());
     }
-    if (!line.empty()) anyCharacter = true;
+    if (!line.empty()) {
+      anyCharacter = true;
+    }
     lines.push_back(std::move(line));
   }
-  if (!anyCharacter) return -3;
+  if (!anyCharacter) {
+    return -3;
+  }
 
   if (top == 100 || bottom == 100) {
     top = hintRow && *hintRow < 4 ? *hintRow + 1 : 0;
@@ -61,15 +71,21 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     }
   }
   if (left == 100 || right == 100) {
-    if (left == 100) left = 0;
-    if (right == 100) right = kLastCol;
+    if (left == 100) {
+      left = 0;
+    }
+    if (right == 100) {
+      right = kLastCol;
+    }
     double s = right - left - static_cast<double>(longest) - 3;
     if (s > 0) {
       left += s / 2;
       right -= s / 2;
     }
   }
-  if (hintRow && *hintRow >= top && *hintRow <= bottom) hintRow.reset();
+  if (hintRow && *hintRow >= top && *hintRow <= bottom) {
+    hintRow.reset();
+  }
 
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
@@ -81,16 +97,24 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
   if (hintRow) {
     hintSaved = ctx.screen.saveRow(trunc(*hintRow));
     ctx.screen.clearRow(trunc(*hintRow));
-    if (args.hint) H_CENTS(ctx, trunc(*hintRow), *args.hint);
+    if (args.hint) {
+      H_CENTS(ctx, trunc(*hintRow), *args.hint);
+    }
   }
   int inner = trunc(right - left - 3);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int row = win.top + 1 + static_cast<int>(i);
-    if (row > win.bottom - 1) break;
+    if (row > win.bottom - 1) {
+      break;
+    }
     std::string line = lines[i];
-    if (inner >= 0 && static_cast<int>(line.size()) > inner) line.resize(static_cast<std::size_t>(inner));
+    if (inner >= 0 && static_cast<int>(line.size()) > inner) {
+      line.resize(static_cast<std::size_t>(inner));
+    }
     int col = win.left + 2;
-    if (centred) col = trunc(left + 2 + (inner - static_cast<int>(line.size())) / 2);
+    if (centred) {
+      col = trunc(left + 2 + (right - left - 3 - static_cast<double>(line.size())) / 2);
+    }
     ctx.screen.write(row, col, line);
   }
 
@@ -99,7 +123,9 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     ctx.keyboard.discard();
     ctx.keyboard.inkey(wait);
     ctx.screen.restore(under);
-    if (hintSaved) ctx.screen.restore(*hintSaved);
+    if (hintSaved) {
+      ctx.screen.restore(*hintSaved);
+    }
     state = {};
   } else if (wait == 100) {
     state = {};

@@ -37,7 +37,9 @@ struct BrowserState {
 };
 
 int XMEMFUNC(Context& ctx, BrowserState& s, int kind, int line, int /*column*/) {
-  if (kind == 3) return 0;
+  if (kind == 3) {
+    return 0;
+  }
   int last = ctx.keyboard.lastKey();
   if (line > s.lineSurplus) {
     ctx.keyboard.discard();
@@ -60,22 +62,30 @@ int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& a
            std::optional<std::string_view> color) {
   std::string text;
   int n = XTEXTBLOCK(ctx, handle, section, text);
-  if (n < 0) return n;
+  if (n < 0) {
+    return n;
+  }
   std::optional<ColorGuard> guard;
-  if (color) guard.emplace(ctx.screen, ctx.screen.isColor() ? *color : "w/n");
+  if (color) {
+    guard.emplace(ctx.screen, ctx.screen.isColor() ? *color : "w/n");
+  }
   Box b = boxOf(area);
   int width = b.right - b.left + 1;
   int row = b.top;
   std::size_t pos = 0;
   for (; row <= b.bottom; ++row) {
     auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      break;
+    }
     std::string line = text.substr(pos, end - pos);
     pos = end + 2;
     line.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
     ctx.screen.write(row, b.left, line);
   }
-  if (row <= b.bottom) ctx.screen.clear({row, b.left, b.bottom, b.right});
+  if (row <= b.bottom) {
+    ctx.screen.clear({row, b.left, b.bottom, b.right});
+  }
   return 0;
 }
 
@@ -83,12 +93,16 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
   ActiveFunction active(ctx.trace, "H_TEXTBR");
   Box b = boxOf(args.area);
   auto given = [&](const std::optional<double>& row) -> std::optional<int> {
-    if (!row || (*row >= b.top && *row <= b.bottom)) return std::nullopt;
+    if (!row || (*row >= b.top && *row <= b.bottom)) {
+      return std::nullopt;
+    }
     return trunc(*row);
   };
   std::optional<int> keyRow = given(args.keyHelpRow), hintRow = given(args.hintRow);
   std::optional<ColorGuard> guard;
-  if (args.color) guard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n");
+  if (args.color) {
+    guard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n");
+  }
 
   Rect win{b.top, b.left, b.bottom, b.right};
   SavedRect under = ctx.screen.save(win);
@@ -98,12 +112,15 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
   if (keyRow) {
     keySaved = ctx.screen.saveRow(*keyRow);
     ctx.screen.clearRow(*keyRow);
-    H_CENTS(ctx, *keyRow, "Beenden: <Return> oder <Escape>  Scrollen: <Cursor>  Blättern: <Bild>"_cp);
+    H_CENTS(ctx, *keyRow,
+            "Beenden: <Return> oder <Escape>  Scrollen: <Cursor>  Blättern: <Bild>"_cp);
   }
   if (hintRow) {
     hintSaved = ctx.screen.saveRow(*hintRow);
     ctx.screen.clearRow(*hintRow);
-    if (args.hint) H_CENTS(ctx, *hintRow, std::string_view(*args.hint).substr(0, kCols));
+    if (args.hint) {
+      H_CENTS(ctx, *hintRow, std::string_view(*args.hint).substr(0, kCols));
+    }
   }
 
   std::string text;
@@ -124,7 +141,9 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
   int lines = 0;
   for (std::size_t pos = 0;;) {
     auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      break;
+    }
     int len = static_cast<int>(end - pos);
     lines += std::max(1, (len + kCountedLineLength - 1) / kCountedLineLength);
     pos = end + 2;
@@ -133,37 +152,46 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
 
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
-  KeySavePair pair = keyPair({key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd,
-                              key::kPgUp, key::kPgDn, key::kCtrlLeft, key::kCtrlRight,
-                              key::kCtrlHome, key::kCtrlEnd, key::kCtrlPgUp, key::kCtrlPgDn,
-                              key::kEsc, key::kReturn});
+  KeySavePair pair =
+      keyPair({key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd, key::kPgUp,
+               key::kPgDn, key::kCtrlLeft, key::kCtrlRight, key::kCtrlHome, key::kCtrlEnd,
+               key::kCtrlPgUp, key::kCtrlPgDn, key::kEsc, key::kReturn});
   H_KEY(ctx, pair);
   ViewerOptions options;
   options.lineLength = kHelpLineLength;
-  textViewer(ctx, {b.top + 1, b.left + 1, b.bottom - 1, b.right - 1}, text,
-             [&](int kind, int line, int column) {
-               int answer = XMEMFUNC(ctx, state, kind, line, column);
-               // The key help names Return as a way out: close on it.
-               if (kind != 3 && ctx.keyboard.lastKey() == key::kReturn) {
-                 ctx.keyboard.putKey(key::kEsc);
-               }
-               return answer;
-             },
-             options);
+  textViewer(
+      ctx, {b.top + 1, b.left + 1, b.bottom - 1, b.right - 1}, text,
+      [&](int kind, int line, int column) {
+        int answer = XMEMFUNC(ctx, state, kind, line, column);
+        // The key help names Return as a way out: close on it.
+        if (kind != 3 && ctx.keyboard.lastKey() == key::kReturn) {
+          ctx.keyboard.putKey(key::kEsc);
+        }
+        return answer;
+      },
+      options);
   H_KEY(ctx, pair);
   ctx.screen.setCursor(cursorRow, cursorCol);
   ctx.screen.setCursorShape(shape);
   guard.reset();
-  if (hintSaved) ctx.screen.restore(*hintSaved);
-  if (keySaved) ctx.screen.restore(*keySaved);
+  if (hintSaved) {
+    ctx.screen.restore(*hintSaved);
+  }
+  if (keySaved) {
+    ctx.screen.restore(*keySaved);
+  }
   ctx.screen.restore(under);
   return result;
 }
 
 void ONLINE_HIL(Context& ctx, int handle, const std::string& color, const HandlerCall& call) {
-  if (call.function == "ONLINE_HIL" || call.function == "H_TEXTBR") return;
+  if (call.function == "ONLINE_HIL" || call.function == "H_TEXTBR") {
+    return;
+  }
   List candidates;
-  for (const std::string& name : ctx.trace.innermostFirst()) candidates.emplace_back(name);
+  for (const std::string& name : ctx.trace.innermostFirst()) {
+    candidates.emplace_back(name);
+  }
   ActiveFunction active(ctx.trace, "ONLINE_HIL");
   std::string found;
   Value list(std::move(candidates));

@@ -31,8 +31,8 @@
 namespace vok {
 
 struct EntryResult {
-  Value value;        // edited value after an accepting key; the old one after Esc
-  int lastKey = 0;    // the key that ended the entry
+  Value value;      // edited value after an accepting key; the old one after Esc
+  int lastKey = 0;  // the key that ended the entry
   bool changed = false;
 };
 

@@ -16,7 +16,9 @@ class FileHandles {
   // Returns a handle of 0 or more, or -1 when the file cannot be opened.
   int open(Files& files, const std::string& path, OpenMode mode) {
     auto f = files.open(path, mode);
-    if (!f) return -1;
+    if (!f) {
+      return -1;
+    }
     int h = next_++;
     open_[h] = std::move(f);
     return h;

@@ -98,8 +98,8 @@ class Screen {
 
   // Reading the buffer (tests, the display).
   const Cell& cell(int row, int col) const { return cells_[row * kCols + col]; }
-  std::string rowText(int row) const;     // code page 437 bytes
-  std::string rowUtf8(int row) const;     // as shown, trailing blanks kept
+  std::string rowText(int row) const;  // code page 437 bytes
+  std::string rowUtf8(int row) const;  // as shown, trailing blanks kept
   std::string textAt(int row, int col, int length) const;
 
   // Display.
@@ -113,9 +113,7 @@ class Screen {
   uint64_t version() const { return version_; }
 
  private:
-  bool valid(int row, int col) const {
-    return row >= 0 && row < kRows && col >= 0 && col < kCols;
-  }
+  bool valid(int row, int col) const { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
 
   std::array<Cell, kRows * kCols> cells_{};
   bool color_;

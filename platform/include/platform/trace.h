@@ -19,9 +19,7 @@ class CallTrace {
     }
   }
   // Innermost first.
-  std::vector<std::string> innermostFirst() const {
-    return {names_.rbegin(), names_.rend()};
-  }
+  std::vector<std::string> innermostFirst() const { return {names_.rbegin(), names_.rend()}; }
   std::string innermost() const { return names_.empty() ? std::string() : names_.back(); }
   std::size_t depth() const { return names_.size(); }
 

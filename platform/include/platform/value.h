@@ -28,14 +28,14 @@ using List = std::vector<Value>;
 class Value {
  public:
   Value() = default;
-  Value(std::string s) : v_(std::move(s)) {}                 // NOLINT: implicit on purpose
-  Value(std::string_view s) : v_(std::string(s)) {}          // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}               // NOLINT
-  Value(double d) : v_(d) {}                                 // NOLINT
-  Value(int i) : v_(static_cast<double>(i)) {}               // NOLINT
-  Value(bool b) : v_(b) {}                                   // NOLINT
-  Value(Date d) : v_(d) {}                                   // NOLINT
-  Value(List l) : v_(std::move(l)) {}                        // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}         // NOLINT: implicit on purpose
+  Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}       // NOLINT
+  Value(double d) : v_(d) {}                         // NOLINT
+  Value(int i) : v_(static_cast<double>(i)) {}       // NOLINT
+  Value(bool b) : v_(b) {}                           // NOLINT
+  Value(Date d) : v_(d) {}                           // NOLINT
+  Value(List l) : v_(std::move(l)) {}                // NOLINT
 
   bool isEmpty() const { return std::holds_alternative<std::monostate>(v_); }
   bool isText() const { return std::holds_alternative<std::string>(v_); }

@@ -18,10 +18,10 @@
 namespace vok {
 
 struct MenuArgs {
-  std::optional<double> top;      // NZEILE_O; 100 = automatic; absent 0
-  std::optional<double> left;     // NSPALTE_L; absent 0
-  std::optional<double> bottom;   // NZEILE_U; absent: last row
-  std::optional<double> right;    // NSPALTE_R; absent: last column
+  std::optional<double> top;            // NZEILE_O; 100 = automatic; absent 0
+  std::optional<double> left;           // NSPALTE_L; absent 0
+  std::optional<double> bottom;         // NZEILE_U; absent: last row
+  std::optional<double> right;          // NSPALTE_R; absent: last column
   std::optional<std::string> switches;  // CSCHALTER; absent "FFFFFF"
   std::optional<double> preselect;      // NVORWAHL
   std::optional<double> keyHelpRow;     // NTASTZEI
