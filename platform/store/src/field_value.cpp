@@ -1,0 +1,206 @@
+#include "store/field_value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace vok::store {
+namespace {
+
+using namespace vok::literals;
+
+std::string describe(const FieldDesc& f) {
+  std::string out = f.name;
+  out += " (";
+  out += f.type;
+  out += ' ';
+  out += std::to_string(f.length);
+  if (f.type == kNumber) {
+    out += ',';
+    out += std::to_string(f.decimals);
+  }
+  out += ')';
+  return out;
+}
+
+Status mismatch(const FieldDesc& f) {
+  return Status::error(Code::kBadValue,
+                       std::string("Falscher Datentyp für das Feld "_cp) + describe(f) + ".");
+}
+
+bool allBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+bool validDate(int y, int m, int d) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) {
+    return false;
+  }
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return !(m == 2 && d == 29 && !leap);
+}
+
+std::optional<Date> parseDate(std::string_view b) {
+  int v[3] = {0, 0, 0};
+  const int len[3] = {4, 2, 2};
+  std::size_t i = 0;
+  for (int part = 0; part < 3; ++part) {
+    for (int k = 0; k < len[part]; ++k, ++i) {
+      if (b[i] < '0' || b[i] > '9') {
+        return std::nullopt;
+      }
+      v[part] = v[part] * 10 + (b[i] - '0');
+    }
+  }
+  if (!validDate(v[0], v[1], v[2])) {
+    return std::nullopt;
+  }
+  return Date{v[0], v[1], v[2]};
+}
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view b) {
+  while (!b.empty() && b.front() == ' ') {
+    b.remove_prefix(1);
+  }
+  while (!b.empty() && b.back() == ' ') {
+    b.remove_suffix(1);
+  }
+  if (b.empty()) {
+    return 0.0;
+  }
+  // Digits with an optional sign and one decimal point: nothing else (no
+  // exponent, no inner blanks), so that junk in a field is not misread.
+  std::size_t i = 0;
+  bool negative = false;
+  if (b[0] == '-' || b[0] == '+') {
+    negative = b[0] == '-';
+    ++i;
+  }
+  bool digits = false, point = false;
+  double value = 0, scale = 1;
+  for (; i < b.size(); ++i) {
+    char c = b[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (point) {
+        scale /= 10;
+        value += (c - '0') * scale;
+      } else {
+        value = value * 10 + (c - '0');
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+Value decodeField(const FieldDesc& f, const char* bytes) {
+  std::string_view b(bytes, static_cast<std::size_t>(f.length));
+  switch (f.type) {
+    case kNumber:
+      return Value(parseNumber(b).value_or(0.0));
+    case kDate:
+      return Value(parseDate(b).value_or(Date{}));
+    case kLogical:
+      return Value(b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y');
+    default:
+      return Value(std::string(b));
+  }
+}
+
+bool fieldIsValid(const FieldDesc& f, const char* bytes) {
+  std::string_view b(bytes, static_cast<std::size_t>(f.length));
+  switch (f.type) {
+    case kNumber:
+      return parseNumber(b).has_value();
+    case kDate:
+      return allBlank(b) || parseDate(b).has_value();
+    case kLogical:
+      return std::string_view("TtFfYyNn? ").find(b[0]) != std::string_view::npos;
+    default:
+      return true;
+  }
+}
+
+Status encodeField(const FieldDesc& f, const Value& v, char* out) {
+  const auto width = static_cast<std::size_t>(f.length);
+  if (v.isEmpty()) {
+    std::memset(out, ' ', width);
+    return Status::ok();
+  }
+  switch (f.type) {
+    case kText: {
+      if (!v.isText()) {
+        return mismatch(f);
+      }
+      const std::string& t = v.text();
+      std::size_t n = std::min(width, t.size());
+      std::memcpy(out, t.data(), n);
+      std::memset(out + n, ' ', width - n);
+      return Status::ok();
+    }
+    case kNumber: {
+      if (!v.isNumber()) {
+        return mismatch(f);
+      }
+      double d = v.number();
+      char buf[64];
+      int n = -1;
+      if (std::isfinite(d) && std::fabs(d) < 1e19) {
+        n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, f.decimals, d);
+      }
+      if (n > 0) {
+        std::string_view text(buf, static_cast<std::size_t>(n));
+        if (text.find('-') != std::string_view::npos &&
+            text.find_first_of("123456789") == std::string_view::npos) {
+          // A tiny negative number rounds to "-0": stored as 0.
+          n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, f.decimals, 0.0);
+        }
+      }
+      if (n < 0 || n > f.length) {
+        return Status::error(Code::kBadValue, "Die Zahl " + std::string(n > 0 ? buf : "?") +
+                                                  " passt nicht in das Feld " + describe(f) + ".");
+      }
+      std::memcpy(out, buf, width);
+      return Status::ok();
+    }
+    case kDate: {
+      if (!v.isDate()) {
+        return mismatch(f);
+      }
+      Date d = v.date();
+      if (d.empty()) {
+        std::memset(out, ' ', width);
+        return Status::ok();
+      }
+      if (!validDate(d.year, d.month, d.day)) {
+        return Status::error(Code::kBadValue,
+                             std::string("Ungültiges Datum für das Feld "_cp) + describe(f) + ".");
+      }
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
+      std::memcpy(out, buf, 8);
+      return Status::ok();
+    }
+    case kLogical:
+      if (!v.isLogical()) {
+        return mismatch(f);
+      }
+      out[0] = v.logical() ? 'T' : 'F';
+      return Status::ok();
+    default:
+      return mismatch(f);
+  }
+}
+
+}  // namespace vok::store

@@ -1,0 +1,772 @@
+#include "store/index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "crc32.h"
+#include "platform/cp437.h"
+#include "store/key_order.h"
+#include "store/ntx_format.h"
+
+namespace vok::store {
+
+using namespace vok::literals;
+using namespace ntx;
+
+namespace {
+
+uint32_t get32(const char* b) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
+}
+uint16_t get16(const char* b) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
+}
+uint64_t get64(const char* b) {
+  return static_cast<uint64_t>(get32(b)) | static_cast<uint64_t>(get32(b + 4)) << 32;
+}
+void put32(char* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+}
+void put16(char* b, uint16_t v) {
+  b[0] = static_cast<char>(v & 0xFF);
+  b[1] = static_cast<char>(v >> 8);
+}
+void put64(char* b, uint64_t v) {
+  put32(b, static_cast<uint32_t>(v));
+  put32(b + 4, static_cast<uint32_t>(v >> 32));
+}
+void sealPage(char* p) { put32(p + kCrcOffset, crc32c(p, kCrcOffset)); }
+bool sealed(const char* p) { return get32(p + kCrcOffset) == crc32c(p, kCrcOffset); }
+
+Status damagedIndex(const std::string& path) {
+  return Status::error(Code::kDamaged, std::string("Die Indexdatei "_cp) + path +
+                                           std::string(" ist beschädigt."_cp));
+}
+Status foreignIndex(const std::string& path) {
+  return Status::error(Code::kForeign,
+                       "Die Datei " + path + " ist keine Indexdatei dieses Programms.");
+}
+Status ioError(Files& files, const std::string& path) {
+  return Status::error(Code::kIoError,
+                       "Fehler beim Schreiben von " + path + ": " + files.lastError());
+}
+
+}  // namespace
+
+struct Index::Page {
+  std::array<char, kPageSize> b{};
+  bool dirty = false;
+
+  uint8_t kind() const { return static_cast<uint8_t>(b[kPageKind]); }
+  int count() const { return get16(&b[kPageCount]); }
+  void setCount(int n) { put16(&b[kPageCount], static_cast<uint16_t>(n)); }
+  uint32_t next() const { return get32(&b[kPageNext]); }
+  uint32_t prev() const { return get32(&b[kPagePrev]); }
+  void setNext(uint32_t v) { put32(&b[kPageNext], v); }
+  void setPrev(uint32_t v) { put32(&b[kPagePrev], v); }
+  // Leaf entries.
+  char* leafEntry(int i, std::size_t e) { return &b[kPageData + static_cast<std::size_t>(i) * e]; }
+  // Inner: child 0, then (entry, child) pairs.
+  char* innerEntry(int i, std::size_t e) {
+    return &b[kPageData + 4 + static_cast<std::size_t>(i) * (e + 4)];
+  }
+  uint32_t child(int i, std::size_t e) {
+    return i == 0 ? get32(&b[kPageData]) : get32(innerEntry(i - 1, e) + e);
+  }
+  void setChild(int i, std::size_t e, uint32_t v) {
+    put32(i == 0 ? &b[kPageData] : innerEntry(i - 1, e) + e, v);
+  }
+};
+
+Index::~Index() = default;
+
+Index::Layout Index::layoutFor(KeyType type, int width) {
+  Layout l;
+  l.type = type;
+  l.width = type == KeyType::kText ? width : 0;
+  l.keyBytes = type == KeyType::kText ? textSortKeyLength(static_cast<std::size_t>(width))
+                                      : kNumberSortKeyLength;
+  return l;
+}
+
+Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path) {
+  auto file = files.open(path, OpenMode::kReadWrite);
+  if (!file) {
+    file = files.open(path, OpenMode::kRead);
+  }
+  if (!file) {
+    if (!files.exists(path)) {
+      return Status::error(Code::kNotFound, "Die Indexdatei " + path + " gibt es nicht.");
+    }
+    return Status::error(Code::kIoError, "Die Indexdatei " + path +
+                                             std::string(" lässt sich nicht öffnen: "_cp) +
+                                             files.lastError());
+  }
+  int64_t size = file->size();
+  std::array<char, kPageSize> h{};
+  if (size < static_cast<int64_t>(kPageSize) ||
+      file->readAt(0, h.data(), kPageSize) != static_cast<long>(kPageSize)) {
+    return foreignIndex(path);
+  }
+  if (std::memcmp(h.data() + kHdrMagic, kMagic, sizeof kMagic) != 0) {
+    return foreignIndex(path);
+  }
+  if (!sealed(h.data()) || get16(&h[kHdrVersion]) != kFormatVersion ||
+      get16(&h[kHdrPageSize]) != kPageSize) {
+    return damagedIndex(path);
+  }
+  std::unique_ptr<Index> ix(new Index());
+  char type = h[kHdrKeyType];
+  int width = get16(&h[kHdrKeyWidth]);
+  if ((type != 'C' && type != 'N') || (type == 'C' && (width < 1 || width > int{kMaxKeyWidth}))) {
+    return damagedIndex(path);
+  }
+  ix->layout_ = layoutFor(static_cast<KeyType>(type), width);
+  ix->clean_ = ix->cleanOnDisk_ = h[kHdrClean] == 1;
+  ix->height_ = get16(&h[kHdrHeight]);
+  ix->root_ = get32(&h[kHdrRoot]);
+  ix->pageCount_ = get32(&h[kHdrPageCount]);
+  ix->entryCount_ = get32(&h[kHdrEntryCount]);
+  ix->stamp_.generation = get32(&h[kHdrStampGeneration]);
+  ix->stamp_.recordCount = get32(&h[kHdrStampRecords]);
+  ix->stamp_.fileSize = get64(&h[kHdrStampSize]);
+  ix->stamp_.modified = static_cast<int64_t>(get64(&h[kHdrStampTime]));
+  std::size_t keyLen = get16(&h[kHdrKeyTextLength]);
+  if (get16(&h[kHdrEntrySize]) != ix->layout_.entrySize() || ix->height_ < 1 ||
+      ix->height_ > kMaxHeight || ix->pageCount_ < 2 || ix->root_ < 1 ||
+      ix->root_ >= ix->pageCount_ ||
+      static_cast<uint64_t>(ix->pageCount_) * kPageSize > static_cast<uint64_t>(size) ||
+      keyLen == 0 || keyLen > kMaxKeyText) {
+    return damagedIndex(path);
+  }
+  ix->keyText_.assign(&h[kHdrKeyText], keyLen);
+  ix->files_ = &files;
+  ix->path_ = path;
+  ix->file_ = std::move(file);
+  ix->pages_.resize(ix->pageCount_);
+  return ix;
+}
+
+Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& path,
+                                             const std::string& keyText, const Layout& layout,
+                                             std::vector<char> entries, const TableStamp& stamp) {
+  const std::size_t e = layout.entrySize();
+  if (keyText.empty() || keyText.size() > kMaxKeyText ||
+      (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
+    return Status::error(Code::kBadExpression,
+                         std::string("Der Schlüssel \""_cp) + keyText +
+                             std::string("\" lässt sich nicht indizieren."_cp));
+  }
+  const std::size_t n = entries.size() / e;
+
+  // Sort: an eight-byte prefix decides most comparisons without memcmp.
+  struct Item {
+    uint64_t prefix;
+    uint32_t at;
+  };
+  std::vector<Item> items(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    uint64_t p = 0;
+    const char* x = &entries[i * e];
+    for (std::size_t k = 0; k < 8; ++k) {
+      p = p << 8 | static_cast<uint8_t>(k < e ? x[k] : 0);
+    }
+    items[i] = {p, static_cast<uint32_t>(i)};
+  }
+  const char* base = entries.data();
+  std::sort(items.begin(), items.end(), [base, e](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) {
+      return a.prefix < b.prefix;
+    }
+    return e > 8 && std::memcmp(base + a.at * e + 8, base + b.at * e + 8, e - 8) < 0;
+  });
+
+  std::unique_ptr<Index> ix(new Index());
+  ix->files_ = &files;
+  ix->path_ = path;
+  ix->keyText_ = keyText;
+  ix->layout_ = layout;
+  ix->stamp_ = stamp;
+  ix->entryCount_ = static_cast<uint32_t>(n);
+  ix->pages_.resize(1);  // the header
+  ix->pageCount_ = 1;
+
+  // Leaves, full, chained.
+  const std::size_t leafCap = leafCapacity(e);
+  struct Child {
+    uint32_t page;
+    const char* first;  // first entry of the subtree (nullptr: empty)
+  };
+  std::vector<Child> level;
+  std::size_t done = 0;
+  do {
+    Page* p = ix->newPage(kLeaf);
+    uint32_t no = ix->pageCount_ - 1;
+    std::size_t take = std::min(leafCap, n - done);
+    for (std::size_t i = 0; i < take; ++i) {
+      std::memcpy(p->leafEntry(static_cast<int>(i), e), base + items[done + i].at * e, e);
+    }
+    p->setCount(static_cast<int>(take));
+    if (!level.empty()) {
+      p->setPrev(level.back().page);
+      ix->pages_[level.back().page]->setNext(no);
+    }
+    level.push_back({no, take > 0 ? p->leafEntry(0, e) : nullptr});
+    done += take;
+  } while (done < n);
+  ix->height_ = 1;
+
+  // Inner levels, bottom up.
+  const std::size_t innerCap = innerCapacity(e);
+  while (level.size() > 1) {
+    std::vector<Child> up;
+    for (std::size_t i = 0; i < level.size();) {
+      Page* p = ix->newPage(kInner);
+      uint32_t no = ix->pageCount_ - 1;
+      std::size_t take = std::min(innerCap + 1, level.size() - i);
+      if (level.size() - i - take == 1) {
+        --take;  // never leave a single child for the last node
+      }
+      p->setChild(0, e, level[i].page);
+      for (std::size_t k = 1; k < take; ++k) {
+        std::memcpy(p->innerEntry(static_cast<int>(k - 1), e), level[i + k].first, e);
+        p->setChild(static_cast<int>(k), e, level[i + k].page);
+      }
+      p->setCount(static_cast<int>(take - 1));
+      up.push_back({no, level[i].first});
+      i += take;
+    }
+    level = std::move(up);
+    ++ix->height_;
+  }
+  ix->root_ = level[0].page;
+
+  // One write of all pages, then the header.
+  auto file = files.create(path);
+  if (!file) {
+    return ioError(files, path);
+  }
+  std::vector<char> out(static_cast<std::size_t>(ix->pageCount_ - 1) * kPageSize);
+  for (uint32_t i = 1; i < ix->pageCount_; ++i) {
+    Page* p = ix->pages_[i].get();
+    sealPage(p->b.data());
+    p->dirty = false;
+    std::memcpy(&out[(i - 1) * kPageSize], p->b.data(), kPageSize);
+  }
+  ix->file_ = std::move(file);
+  ix->clean_ = true;
+  std::string header = ix->encodeHeader();
+  if (ix->file_->writeAt(kPageSize, out.data(), out.size()) != static_cast<long>(out.size()) ||
+      !ix->file_->sync() ||
+      ix->file_->writeAt(0, header.data(), kPageSize) != static_cast<long>(kPageSize) ||
+      !ix->file_->sync()) {
+    return ioError(files, path);
+  }
+  ix->cleanOnDisk_ = true;
+  return ix;
+}
+
+Index::Page* Index::newPage(uint8_t kind) {
+  auto p = std::make_unique<Page>();
+  p->b[kPageKind] = static_cast<char>(kind);
+  p->dirty = true;
+  pages_.push_back(std::move(p));
+  ++pageCount_;
+  return pages_.back().get();
+}
+
+Index::Page* Index::page(uint32_t n, uint8_t kind) {
+  if (damaged_ || n == 0 || n >= pageCount_) {
+    setDamaged();
+    return nullptr;
+  }
+  if (!pages_[n]) {
+    auto p = std::make_unique<Page>();
+    if (!file_ ||
+        file_->readAt(static_cast<uint64_t>(n) * kPageSize, p->b.data(), kPageSize) !=
+            static_cast<long>(kPageSize) ||
+        !sealed(p->b.data())) {
+      setDamaged();
+      return nullptr;
+    }
+    const std::size_t e = layout_.entrySize();
+    uint8_t k = p->kind();
+    int count = p->count();
+    bool ok = false;
+    if (k == kLeaf) {
+      ok = static_cast<std::size_t>(count) <= leafCapacity(e) && p->next() < pageCount_ &&
+           p->prev() < pageCount_ && p->next() != n && p->prev() != n;
+      for (int i = 1; ok && i < count; ++i) {
+        ok = std::memcmp(p->leafEntry(i - 1, e), p->leafEntry(i, e), e) < 0;
+      }
+    } else if (k == kInner) {
+      ok = static_cast<std::size_t>(count) <= innerCapacity(e);
+      for (int i = 0; ok && i <= count; ++i) {
+        uint32_t c = p->child(i, e);
+        ok = c >= 1 && c < pageCount_ && c != n;
+      }
+      for (int i = 1; ok && i < count; ++i) {
+        ok = std::memcmp(p->innerEntry(i - 1, e), p->innerEntry(i, e), e) < 0;
+      }
+    }
+    if (!ok) {
+      setDamaged();
+      return nullptr;
+    }
+    pages_[n] = std::move(p);
+  }
+  Page* p = pages_[n].get();
+  if (p->kind() != kind) {
+    setDamaged();
+    return nullptr;
+  }
+  return p;
+}
+
+bool Index::descend(const std::function<bool(const char*)>& before, std::vector<uint32_t>* path,
+                    std::vector<int>* slots, Cursor& c) {
+  const std::size_t e = layout_.entrySize();
+  uint32_t n = root_;
+  for (uint32_t level = 0; level + 1 < height_; ++level) {
+    Page* p = page(n, kInner);
+    if (!p) {
+      return false;
+    }
+    int lo = 0, hi = p->count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (before(p->innerEntry(mid, e))) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (path) {
+      path->push_back(n);
+      slots->push_back(lo);
+    }
+    n = p->child(lo, e);
+  }
+  Page* leaf = page(n, kLeaf);
+  if (!leaf) {
+    return false;
+  }
+  int lo = 0, hi = leaf->count();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (before(leaf->leafEntry(mid, e))) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  c = {n, lo};
+  return true;
+}
+
+bool Index::settleForward(Cursor& c) {
+  for (uint32_t guard = 0; guard <= pageCount_; ++guard) {
+    Page* p = page(c.page, kLeaf);
+    if (!p) {
+      return false;
+    }
+    if (c.slot < p->count()) {
+      return true;
+    }
+    if (p->next() == 0) {
+      return false;
+    }
+    c = {p->next(), 0};
+  }
+  setDamaged();  // a loop in the leaf chain
+  return false;
+}
+
+bool Index::settleBackward(Cursor& c) {
+  for (uint32_t guard = 0; guard <= pageCount_; ++guard) {
+    Page* p = page(c.page, kLeaf);
+    if (!p) {
+      return false;
+    }
+    if (c.slot >= p->count()) {
+      c.slot = p->count() - 1;
+    }
+    if (c.slot >= 0) {
+      return true;
+    }
+    if (p->prev() == 0) {
+      return false;
+    }
+    Page* q = page(p->prev(), kLeaf);
+    if (!q) {
+      return false;
+    }
+    c = {p->prev(), q->count() - 1};
+  }
+  setDamaged();
+  return false;
+}
+
+bool Index::first(Cursor& c) {
+  return descend([](const char*) { return false; }, nullptr, nullptr, c) && settleForward(c);
+}
+
+bool Index::last(Cursor& c) {
+  if (!descend([](const char*) { return true; }, nullptr, nullptr, c)) {
+    return false;
+  }
+  c.slot -= 1;
+  return settleBackward(c);
+}
+
+bool Index::next(Cursor& c) {
+  ++c.slot;
+  return settleForward(c);
+}
+
+bool Index::prev(Cursor& c) {
+  --c.slot;
+  return settleBackward(c);
+}
+
+bool Index::lowerBound(const std::function<bool(const char*)>& before, Cursor& c) {
+  return descend(before, nullptr, nullptr, c) && settleForward(c);
+}
+
+const char* Index::entry(const Cursor& c) {
+  Page* p = page(c.page, kLeaf);
+  if (!p || c.slot < 0 || c.slot >= p->count()) {
+    setDamaged();
+    static const std::array<char, kPageSize> kZero{};
+    return kZero.data();
+  }
+  return p->leafEntry(c.slot, layout_.entrySize());
+}
+
+uint32_t Index::recno(const Cursor& c) {
+  const char* x = entry(c) + layout_.keyBytes;
+  return static_cast<uint32_t>(static_cast<uint8_t>(x[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(x[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(x[2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(x[3]));
+}
+
+Status Index::insert(const char* entry) {
+  const std::size_t e = layout_.entrySize();
+  std::vector<uint32_t> path;
+  std::vector<int> slots;
+  Cursor c;
+  auto before = [entry, e](const char* x) { return std::memcmp(x, entry, e) < 0; };
+  if (!descend(before, &path, &slots, c)) {
+    return damagedIndex(path_);
+  }
+  Page* leaf = page(c.page, kLeaf);
+  int count = leaf->count();
+  int pos = c.slot;
+  if (pos < count && std::memcmp(leaf->leafEntry(pos, e), entry, e) == 0) {
+    setDamaged();  // the record is in the index twice
+    return damagedIndex(path_);
+  }
+  ++version_;
+  ++entryCount_;
+  leaf->dirty = true;
+  if (static_cast<std::size_t>(count) < leafCapacity(e)) {
+    std::memmove(leaf->leafEntry(pos + 1, e), leaf->leafEntry(pos, e),
+                 static_cast<std::size_t>(count - pos) * e);
+    std::memcpy(leaf->leafEntry(pos, e), entry, e);
+    leaf->setCount(count + 1);
+    return Status::ok();
+  }
+  // Split. Appending at the end of a leaf starts a new one instead of halving,
+  // so entries that arrive in order fill their leaves.
+  uint32_t leafNo = c.page;
+  Page* right = newPage(kLeaf);
+  uint32_t rightNo = pageCount_ - 1;
+  if (pos == count) {
+    std::memcpy(right->leafEntry(0, e), entry, e);
+    right->setCount(1);
+  } else {
+    int half = count / 2;
+    int moved = count - half;
+    std::memcpy(right->leafEntry(0, e), leaf->leafEntry(half, e),
+                static_cast<std::size_t>(moved) * e);
+    leaf->setCount(half);
+    right->setCount(moved);
+    Page* into = pos <= half ? leaf : right;
+    int at = pos <= half ? pos : pos - half;
+    int n = into->count();
+    std::memmove(into->leafEntry(at + 1, e), into->leafEntry(at, e),
+                 static_cast<std::size_t>(n - at) * e);
+    std::memcpy(into->leafEntry(at, e), entry, e);
+    into->setCount(n + 1);
+  }
+  uint32_t oldNext = leaf->next();
+  right->setNext(oldNext);
+  right->setPrev(leafNo);
+  leaf->setNext(rightNo);
+  if (oldNext != 0) {
+    Page* after = page(oldNext, kLeaf);
+    if (!after) {
+      return damagedIndex(path_);
+    }
+    after->setPrev(rightNo);
+    after->dirty = true;
+  }
+  std::array<char, kPageSize> sep{};
+  std::memcpy(sep.data(), right->leafEntry(0, e), e);
+  return insertIntoParent(path, slots, static_cast<int>(path.size()) - 1, sep.data(), rightNo);
+}
+
+Status Index::insertIntoParent(std::vector<uint32_t>& path, std::vector<int>& slots, int level,
+                               const char* sep, uint32_t rightNo) {
+  const std::size_t e = layout_.entrySize();
+  if (level < 0) {
+    if (height_ >= kMaxHeight) {
+      setDamaged();
+      return damagedIndex(path_);
+    }
+    uint32_t oldRoot = root_;
+    Page* r = newPage(kInner);
+    r->setChild(0, e, oldRoot);
+    std::memcpy(r->innerEntry(0, e), sep, e);
+    r->setChild(1, e, rightNo);
+    r->setCount(1);
+    root_ = pageCount_ - 1;
+    ++height_;
+    return Status::ok();
+  }
+  Page* p = page(path[level], kInner);
+  if (!p) {
+    return damagedIndex(path_);
+  }
+  p->dirty = true;
+  int idx = slots[level];
+  int count = p->count();
+  if (static_cast<std::size_t>(count) < innerCapacity(e)) {
+    std::memmove(p->innerEntry(idx + 1, e), p->innerEntry(idx, e),
+                 static_cast<std::size_t>(count - idx) * (e + 4));
+    std::memcpy(p->innerEntry(idx, e), sep, e);
+    p->setChild(idx + 1, e, rightNo);
+    p->setCount(count + 1);
+    return Status::ok();
+  }
+  // Split the inner node around its middle entry, which moves up.
+  std::vector<char> seps;
+  std::vector<uint32_t> children;
+  for (int i = 0; i < count; ++i) {
+    if (i == idx) {
+      seps.insert(seps.end(), sep, sep + e);
+    }
+    seps.insert(seps.end(), p->innerEntry(i, e), p->innerEntry(i, e) + e);
+  }
+  if (idx == count) {
+    seps.insert(seps.end(), sep, sep + e);
+  }
+  for (int i = 0; i <= count; ++i) {
+    children.push_back(p->child(i, e));
+    if (i == idx) {
+      children.push_back(rightNo);
+    }
+  }
+  int m = count + 1;  // separators now
+  int mid = m / 2;
+  Page* r = newPage(kInner);
+  uint32_t newNo = pageCount_ - 1;
+  p = page(path[level], kInner);
+  p->setChild(0, e, children[0]);
+  for (int i = 0; i < mid; ++i) {
+    std::memcpy(p->innerEntry(i, e), &seps[static_cast<std::size_t>(i) * e], e);
+    p->setChild(i + 1, e, children[i + 1]);
+  }
+  p->setCount(mid);
+  r->setChild(0, e, children[mid + 1]);
+  for (int i = mid + 1; i < m; ++i) {
+    std::memcpy(r->innerEntry(i - mid - 1, e), &seps[static_cast<std::size_t>(i) * e], e);
+    r->setChild(i - mid, e, children[i + 1]);
+  }
+  r->setCount(m - mid - 1);
+  std::vector<char> up(&seps[static_cast<std::size_t>(mid) * e],
+                       &seps[static_cast<std::size_t>(mid) * e] + e);
+  return insertIntoParent(path, slots, level - 1, up.data(), newNo);
+}
+
+Status Index::erase(const char* entry) {
+  const std::size_t e = layout_.entrySize();
+  Cursor c;
+  auto before = [entry, e](const char* x) { return std::memcmp(x, entry, e) < 0; };
+  if (!lowerBound(before, c) || std::memcmp(this->entry(c), entry, e) != 0) {
+    setDamaged();
+    return damagedIndex(path_);
+  }
+  Page* leaf = page(c.page, kLeaf);
+  int count = leaf->count();
+  std::memmove(leaf->leafEntry(c.slot, e), leaf->leafEntry(c.slot + 1, e),
+               static_cast<std::size_t>(count - c.slot - 1) * e);
+  leaf->setCount(count - 1);
+  leaf->dirty = true;
+  --entryCount_;
+  ++version_;
+  return Status::ok();
+}
+
+std::string Index::encodeHeader() const {
+  std::string h(kPageSize, '\0');
+  std::memcpy(&h[kHdrMagic], kMagic, sizeof kMagic);
+  put16(&h[kHdrVersion], kFormatVersion);
+  put16(&h[kHdrPageSize], static_cast<uint16_t>(kPageSize));
+  h[kHdrKeyType] = static_cast<char>(layout_.type);
+  h[kHdrClean] = clean_ ? 1 : 0;
+  put16(&h[kHdrKeyWidth], static_cast<uint16_t>(layout_.width));
+  put16(&h[kHdrEntrySize], static_cast<uint16_t>(layout_.entrySize()));
+  put16(&h[kHdrHeight], static_cast<uint16_t>(height_));
+  put32(&h[kHdrRoot], root_);
+  put32(&h[kHdrPageCount], pageCount_);
+  put32(&h[kHdrEntryCount], entryCount_);
+  put32(&h[kHdrStampGeneration], stamp_.generation);
+  put32(&h[kHdrStampRecords], stamp_.recordCount);
+  put64(&h[kHdrStampSize], stamp_.fileSize);
+  put64(&h[kHdrStampTime], static_cast<uint64_t>(stamp_.modified));
+  put16(&h[kHdrKeyTextLength], static_cast<uint16_t>(keyText_.size()));
+  std::memcpy(&h[kHdrKeyText], keyText_.data(), keyText_.size());
+  sealPage(h.data());
+  return h;
+}
+
+Status Index::writeHeader() {
+  std::string h = encodeHeader();
+  if (!file_ || file_->writeAt(0, h.data(), kPageSize) != static_cast<long>(kPageSize) ||
+      !file_->sync()) {
+    return ioError(*files_, path_);
+  }
+  return Status::ok();
+}
+
+Status Index::markChanging() {
+  clean_ = false;
+  if (!cleanOnDisk_) {
+    return Status::ok();
+  }
+  if (Status st = writeHeader(); !st) {
+    return st;
+  }
+  cleanOnDisk_ = false;
+  return Status::ok();
+}
+
+Status Index::flush(const TableStamp& stamp) {
+  if (damaged_) {
+    return damagedIndex(path_);
+  }
+  bool any = false;
+  for (uint32_t i = 1; i < pageCount_; ++i) {
+    Page* p = pages_[i].get();
+    if (p && p->dirty) {
+      sealPage(p->b.data());
+      if (file_->writeAt(static_cast<uint64_t>(i) * kPageSize, p->b.data(), kPageSize) !=
+          static_cast<long>(kPageSize)) {
+        return ioError(*files_, path_);
+      }
+      p->dirty = false;
+      any = true;
+    }
+  }
+  if (!any && cleanOnDisk_ && stamp == stamp_) {
+    return Status::ok();
+  }
+  if (any && !file_->sync()) {
+    return ioError(*files_, path_);
+  }
+  stamp_ = stamp;
+  clean_ = true;
+  if (Status st = writeHeader(); !st) {
+    return st;
+  }
+  cleanOnDisk_ = true;
+  return Status::ok();
+}
+
+Status Index::verify(const std::function<void(const char*)>& each) {
+  const std::size_t e = layout_.entrySize();
+  std::vector<char> seen(pageCount_, 0);
+  std::vector<uint32_t> leaves;
+  // Walk the tree: every page once, levels consistent, children within their
+  // separators.
+  struct Frame {
+    uint32_t page;
+    uint32_t level;
+    std::vector<char> low, high;  // empty: unbounded
+  };
+  std::vector<Frame> stack{{root_, 0, {}, {}}};
+  while (!stack.empty()) {
+    Frame f = std::move(stack.back());
+    stack.pop_back();
+    if (f.page == 0 || f.page >= pageCount_ || seen[f.page]) {
+      return damagedIndex(path_);
+    }
+    seen[f.page] = 1;
+    bool leafLevel = f.level + 1 == height_;
+    Page* p = page(f.page, leafLevel ? kLeaf : kInner);
+    if (!p) {
+      return damagedIndex(path_);
+    }
+    auto within = [&](const char* x) {
+      return (f.low.empty() || std::memcmp(x, f.low.data(), e) >= 0) &&
+             (f.high.empty() || std::memcmp(x, f.high.data(), e) <= 0);
+    };
+    if (leafLevel) {
+      for (int i = 0; i < p->count(); ++i) {
+        if (!within(p->leafEntry(i, e))) {
+          return damagedIndex(path_);
+        }
+      }
+      leaves.push_back(f.page);
+      continue;
+    }
+    // Children pushed right to left, so leaves come out left to right.
+    for (int i = p->count(); i >= 0; --i) {
+      Frame c{p->child(i, e), f.level + 1, f.low, f.high};
+      if (i > 0) {
+        if (!within(p->innerEntry(i - 1, e))) {
+          return damagedIndex(path_);
+        }
+        c.low.assign(p->innerEntry(i - 1, e), p->innerEntry(i - 1, e) + e);
+      }
+      if (i < p->count()) {
+        c.high.assign(p->innerEntry(i, e), p->innerEntry(i, e) + e);
+      }
+      stack.push_back(std::move(c));
+    }
+  }
+  // The leaf chain must run through the same leaves in the same order.
+  std::vector<char> last;
+  uint32_t count = 0;
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    Page* p = page(leaves[i], kLeaf);
+    uint32_t prev = i == 0 ? 0 : leaves[i - 1];
+    uint32_t next = i + 1 == leaves.size() ? 0 : leaves[i + 1];
+    if (!p || p->prev() != prev || p->next() != next) {
+      return damagedIndex(path_);
+    }
+    for (int k = 0; k < p->count(); ++k) {
+      const char* x = p->leafEntry(k, e);
+      if (!last.empty() && std::memcmp(last.data(), x, e) >= 0) {
+        return damagedIndex(path_);
+      }
+      last.assign(x, x + e);
+      ++count;
+      each(x);
+    }
+  }
+  if (count != entryCount_) {
+    return damagedIndex(path_);
+  }
+  return Status::ok();
+}
+
+}  // namespace vok::store

@@ -1,0 +1,37 @@
+// The sound card where there is none: silent, at once, without a word.
+#include "sound/alsa_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sound/cone.h"
+
+namespace vok {
+namespace {
+
+TEST(AlsaSound, WithoutADeviceEverythingIsSilentAndPrintsNothing) {
+  ::testing::internal::CaptureStderr();
+  AlsaSound sound;
+  bool audible = sound.audible();
+  if (audible) {
+    ::testing::internal::GetCapturedStderr();
+    GTEST_SKIP() << "a sound device is present; this test would be heard";
+  }
+  // A minute of sound and a long tone: played, the test would take minutes.
+  std::vector<int16_t> minute(60 * kOutputRate, 1000);
+  sound.play(minute, kOutputRate);
+  sound.tone(440, 18.2 * 60);
+  sound.play(minute, 22050);
+  EXPECT_FALSE(sound.audible());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(AlsaSound, NothingToPlayIsFine) {
+  AlsaSound sound;
+  sound.play({}, kOutputRate);
+  sound.tone(440, 0);
+}
+
+}  // namespace
+}  // namespace vok

@@ -1,0 +1,194 @@
+#include "store_testing.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vok::store::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vokstore-XXXXXX").string();
+  char* p = ::mkdtemp(tmpl.data());
+  EXPECT_NE(p, nullptr);
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Structure vocabularyStructure() {
+  return Structure::make({{"VOKTARIS", kText, 40, 0},
+                          {"DEUTSCH", kText, 40, 0},
+                          {"UNIT", kNumber, 4, 0},
+                          {"NUMMER", kNumber, 5, 0}})
+      .value();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class FaultyFile : public File {
+ public:
+  FaultyFile(FaultyFiles& owner, std::string path, std::unique_ptr<File> real)
+      : owner_(owner), path_(std::move(path)), real_(std::move(real)) {}
+  long readAt(uint64_t offset, void* buf, std::size_t n) override {
+    return real_->readAt(offset, buf, n);
+  }
+  long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
+    long admitted = owner_.admitWrite(path_, offset, static_cast<const char*>(buf), n);
+    if (admitted <= 0) {
+      return admitted;
+    }
+    long done = real_->writeAt(offset, buf, static_cast<std::size_t>(admitted));
+    return admitted == static_cast<long>(n) ? done : -1;
+  }
+  int64_t size() override { return real_->size(); }
+  bool truncate(uint64_t size) override {
+    if (owner_.dead_) {
+      return false;
+    }
+    owner_.track(path_, false).pending.push_back({size, {}, true});
+    return real_->truncate(size);
+  }
+  bool sync() override {
+    if (owner_.dead_) {
+      return false;
+    }
+    FaultyFiles::Track& t = owner_.track(path_, false);
+    t.synced = readFile(path_);
+    t.pending.clear();
+    return real_->sync();
+  }
+
+ private:
+  FaultyFiles& owner_;
+  std::string path_;
+  std::unique_ptr<File> real_;
+};
+
+FaultyFiles::Track& FaultyFiles::track(const std::string& path, bool fresh) {
+  auto it = tracks_.find(path);
+  if (it == tracks_.end()) {
+    Track t;
+    if (!fresh) {
+      t.synced = readFile(path);  // what was there before we came counts as synced
+    }
+    it = tracks_.emplace(path, std::move(t)).first;
+  } else if (fresh) {
+    // A new, empty file: earlier content is gone for good (its creation
+    // reached the disk).
+    it->second = Track{};
+  }
+  return it->second;
+}
+
+void FaultyFiles::crashAfterWrites(int n, std::size_t keepBytes) {
+  crashAt_ = writes_ + n;
+  keepBytes_ = keepBytes;
+}
+
+long FaultyFiles::admitWrite(const std::string& path, uint64_t offset, const char* data,
+                             std::size_t n) {
+  if (dead_) {
+    return -1;
+  }
+  bool atomic = offset / 512 == (offset + (n == 0 ? 0 : n - 1)) / 512;
+  std::size_t keep = n;
+  if (crashAt_ >= 0 && writes_ == crashAt_) {
+    dead_ = true;
+    keep = atomic ? 0 : std::min(keepBytes_, n);
+  }
+  ++writes_;
+  if (keep > 0) {
+    track(path, false).pending.push_back({offset, std::string(data, keep), false, atomic});
+  }
+  return dead_ ? (keep == 0 ? -1 : static_cast<long>(keep)) : static_cast<long>(n);
+}
+
+void FaultyFiles::restoreAfterCrash(CrashMode mode, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (auto& [path, t] : tracks_) {
+    std::string content = t.synced;
+    for (const Pending& p : t.pending) {
+      bool keep = mode == CrashMode::kKeepInOrder || (mode == CrashMode::kKeepSome && rng() % 2);
+      if (!keep) {
+        continue;
+      }
+      if (p.truncate) {
+        content.resize(std::min<std::size_t>(content.size(), p.offset));
+        continue;
+      }
+      if (content.size() < p.offset + p.data.size()) {
+        content.resize(p.offset + p.data.size(), '\0');
+      }
+      content.replace(p.offset, p.data.size(), p.data);
+    }
+    writeFile(path, content);
+    t.synced = content;
+    t.pending.clear();
+  }
+  dead_ = false;
+  crashAt_ = -1;
+}
+
+std::unique_ptr<File> FaultyFiles::open(const std::string& path, OpenMode mode) {
+  auto f = real_.open(path, mode);
+  if (!f) {
+    return nullptr;
+  }
+  track(path, false);
+  return std::make_unique<FaultyFile>(*this, path, std::move(f));
+}
+
+std::unique_ptr<File> FaultyFiles::create(const std::string& path) {
+  if (dead_) {
+    return nullptr;
+  }
+  auto f = real_.create(path);
+  if (!f) {
+    return nullptr;
+  }
+  track(path, true);
+  return std::make_unique<FaultyFile>(*this, path, std::move(f));
+}
+
+bool FaultyFiles::remove(const std::string& path) {
+  if (dead_) {
+    return false;
+  }
+  tracks_.erase(path);
+  return real_.remove(path);
+}
+
+bool FaultyFiles::rename(const std::string& from, const std::string& to) {
+  if (dead_) {
+    return false;
+  }
+  auto node = tracks_.extract(from);
+  if (!node.empty()) {
+    node.key() = to;
+    tracks_.insert(std::move(node));
+  }
+  return real_.rename(from, to);
+}
+
+bool FaultyFiles::copy(const std::string& from, const std::string& to) {
+  return !dead_ && real_.copy(from, to);
+}
+
+}  // namespace vok::store::testing

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Regenerates data/VOKTARIS.BIN, the phoneme samples, from recorded speech.
+#
+#   tools/phonemes/generate.sh [BUILD_DIR]
+#
+# record.py speaks the 36 phonemes of phonemes.txt with festival's kal
+# diphone voice and cuts one block of each at the recording rate; the
+# phoneme-encoder of BUILD_DIR (default build/, built with the rest) turns
+# them into one-bit blocks for the playback cone model. Needs festival,
+# festvox-kallpc16k and sox; the build itself never needs them, it uses the
+# committed file. The run is deterministic: the same inputs give the same
+# file.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+encoder=$build/bin/phoneme-encoder
+if [ ! -x "$encoder" ]; then
+  echo "generate.sh: $encoder missing; build the target phoneme-encoder first" >&2
+  exit 1
+fi
+for tool in festival sox; do
+  command -v $tool >/dev/null || { echo "generate.sh: $tool missing (apt-get install festival festvox-kallpc16k sox)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 "$here/record.py" "$work"
+"$encoder" "$work" "$work/VOKTARIS.BIN"
+mv "$work/VOKTARIS.BIN" "$root/data/VOKTARIS.BIN"
+echo "wrote $root/data/VOKTARIS.BIN"

@@ -1,0 +1,31 @@
+// CSV: the vocabulary exchange format of voktaris-db.
+//
+// UTF-8 text, one record a line, fields separated by commas; a field holding
+// a comma, a quote or a line break is enclosed in double quotes, a quote inside
+// doubled. An optional byte order mark at the start is skipped. Lines end in
+// LF or CRLF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vok::dbtool {
+
+struct CsvRow {
+  int line = 0;  // where the row starts, from 1
+  std::vector<std::string> fields;
+};
+
+struct CsvResult {
+  std::vector<CsvRow> rows;
+  // Line and reason of a quoting fault, which ends the reading.
+  int errorLine = 0;
+  std::string error;
+};
+
+CsvResult parseCsv(std::string_view text);
+// One line of CSV (without the line end) for the fields.
+std::string csvLine(const std::vector<std::string>& fields);
+
+}  // namespace vok::dbtool
