@@ -67,7 +67,8 @@ void BM_SpeakBlocks(benchmark::State& state) {
     }
     port.flush();
   }
-  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(sound.seconds, benchmark::Counter::kIsRate);
+  state.counters["sound_s_per_cpu_s"] =
+      benchmark::Counter(sound.seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpeakBlocks)->Arg(vok::kDefaultDelay)->Arg(5)->Arg(100);
 

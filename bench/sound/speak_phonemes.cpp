@@ -24,9 +24,9 @@
 
 namespace {
 
-const char* const kNames[] = {"",  "U",  "A",  " ",  "B",  "D",  "G",  "J",  "P",  "T",
-                              "K", "W",  "Y",  "R",  "L",  "M",  "N",  "S",  "V",  "F",
-                              "H", "Z",  "AW", "AH", "UH", "AE", "OH", "EH", "OO", "IH",
+const char* const kNames[] = {"",   "U",  "A",  " ",  "B",  "D",  "G",  "J",  "P",  "T",
+                              "K",  "W",  "Y",  "R",  "L",  "M",  "N",  "S",  "V",  "F",
+                              "H",  "Z",  "AW", "AH", "UH", "AE", "OH", "EH", "OO", "IH",
                               "EE", "WH", "SH", "TH", "TZ", "ZH", "CH"};
 
 std::vector<int> codesOf(const std::string& phonetic) {

@@ -166,3 +166,16 @@ TEST_F(Vocabulary, ATableCopiedFromDosInLowerCaseIsFound) {
   EXPECT_TRUE(fs::exists("unit.ntx"));
   EXPECT_FALSE(fs::exists("UNIT.NTX"));  // the DOS file is used, not a second one
 }
+
+TEST_F(Vocabulary, TheCompanionToolMakesTheSameTableAsTheTrainer) {
+  writeFile("words.csv", "unit,english,german\n1,house,Haus\n");
+  std::string tool = std::string(VOK_BIN_DIR) + "/voktaris-db import words.csv >/dev/null 2>&1";
+  ASSERT_EQ(std::system(tool.c_str()), 0);
+  auto imported = store::Table::open(p.context().files, kVocabularyTable);
+  ASSERT_TRUE(imported);
+  Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
+  ASSERT_EQ(H_TEXTAR(p.context(), s.NHANDLE, "DBSTRUKTUR", rows, ";", true), 0);
+  auto expected = store::Structure::fromValues(rows.list());
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(imported.value()->structure(), *expected);
+}

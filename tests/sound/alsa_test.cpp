@@ -1,10 +1,9 @@
 // The sound card where there is none: silent, at once, without a word.
-#include "sound/alsa_sound.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "sound/alsa_sound.h"
 #include "sound/cone.h"
 
 namespace vok {

@@ -141,8 +141,8 @@ TEST_P(SquareTone, AlternatingDriveSoundsAtItsFrequency) {
 
 INSTANTIATE_TEST_SUITE_P(Patterns, SquareTone,
                          ::testing::Values(SquareCase{50, 20}, SquareCase{10, 20},
-                                           SquareCase{4, 20}, SquareCase{1, 100},
-                                           SquareCase{1, 40}, SquareCase{3, 7}));
+                                           SquareCase{4, 20}, SquareCase{1, 100}, SquareCase{1, 40},
+                                           SquareCase{3, 7}));
 
 TEST(ConeModel, AlternatingBitsOfABlockPlayAtHalfTheStepRate) {
   // 0x55 plays 1 0 1 0 1 0 1 0 in playing order (bit 0, then 7 down to 1).

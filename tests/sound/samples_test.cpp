@@ -23,9 +23,7 @@ class SampleFile : public ::testing::Test {
   std::vector<uint8_t> bytes;
 };
 
-TEST_F(SampleFile, HoldsExactlyThirtySixBlocks) {
-  EXPECT_EQ(bytes.size(), 36u * 575u);
-}
+TEST_F(SampleFile, HoldsExactlyThirtySixBlocks) { EXPECT_EQ(bytes.size(), 36u * 575u); }
 
 TEST_F(SampleFile, PauseBlockIsSilent) {
   ASSERT_GE(bytes.size(), 3u * kBlockBytes);

@@ -28,8 +28,8 @@ TEST_P(ToneSound, LastsItsTicksAndSoundsAtItsFrequency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramTones, ToneSound,
-                         ::testing::Values(ToneCase{220, 3}, ToneCase{2200, 1},
-                                           ToneCase{2220, 1}, ToneCase{1000, 18.2}));
+                         ::testing::Values(ToneCase{220, 3}, ToneCase{2200, 1}, ToneCase{2220, 1},
+                                           ToneCase{1000, 18.2}));
 
 TEST(Tone, ZeroFrequencyIsARestOfTheSameLength) {
   std::vector<int16_t> pcm = renderTone(0, 2);

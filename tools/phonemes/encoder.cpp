@@ -17,16 +17,20 @@
 // Bits are packed in playing order: step 0 of a byte is bit 0, steps 1 to 7
 // are bits 7 down to 1. Block 3, the pause, is all zero.
 //
-// Options (defaults in Options below): --survivors K, --level L (peak drive
-// of the loudest block; above 1 lets the search clip the peaks),
-// --compress C (0 every block at the same peak, 1 the recorded levels),
-// --preemphasis A (x[n] - A x[n-1]: one-bit noise buries weak high formants,
-// and both listeners and recognisers take a brighter voice well),
-// --weight-hz F (low-pass on the error, 0 none), --gamma1 G1 --gamma2 G2
-// --order P (the spectral weighting A(z/G1)/A(z/G2); G1 0 switches it off),
-// --dc D (cost of the drive's slow average: keeps blocks joining without
-// thumps), --method 1 (plain first-order delta-sigma, for comparison),
-// --verbose 1 (signal-to-error figures per block on stderr).
+// Options (defaults in Options below, each the best of those measured with
+// bench/sound/intelligibility.py): --survivors K; --level L (peak drive of
+// the loudest block: well above 1, the search clips the peaks, which costs
+// less than the noise of a quieter block); --compress C (0 every block at
+// the same peak, 1 the recorded levels); --preemphasis A (x[n] - A x[n-1]:
+// one-bit noise buries weak high formants, and a brighter voice is
+// understood well); --weight-hz F (two-pole low-pass on the error, 0 none);
+// --gamma1 G1 --gamma2 G2 --order P (the spectral weighting
+// A(z/G1)/A(z/G2), G1 0 switches it off); --dc D (cost of the drive's slow
+// average, so that blocks join without thumps); --boost CODES:DB (e.g.
+// 13,15:-3, gain of single blocks); --method 1 (plain first-order
+// delta-sigma, for comparison); --dump DIR (the targets' sound as WAV files
+// at the recording rate, for comparisons); --verbose 1 (signal-to-error
+// figures per block on stderr).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,9 +62,6 @@ struct Options {
   double gamma2 = 0.88;
   int order = 20;
   double dc = 0.02;
-  double agc = 0;
-  double bias = 0;
-  bool startAtRest = false;
   int method = 0;
   bool verbose = false;
   std::string dump;  // directory for the targets' sound, for comparisons
@@ -110,8 +111,7 @@ std::vector<double> throughCone(const std::vector<double>& drive) {
 // Linear prediction A(z) = 1 + a1 z^-1 + ... + ap z^-p of the signal around
 // every sample (frames of 5 ms, 20 ms Hann window), by autocorrelation and
 // Levinson-Durbin.
-std::vector<std::array<double, kMaxOrder + 1>> predictors(const std::vector<double>& x,
-                                                          int order) {
+std::vector<std::array<double, kMaxOrder + 1>> predictors(const std::vector<double>& x, int order) {
   const int n = static_cast<int>(x.size());
   const int hop = static_cast<int>(vok::kRecordingRate * 0.005);
   const int win = 4 * hop;
@@ -131,7 +131,8 @@ std::vector<std::array<double, kMaxOrder + 1>> predictors(const std::vector<doub
         r[lag] += w[i] * w[i - lag];
       }
       // Lag window against sharp peaks, a noise floor against silence.
-      double g = std::exp(-0.5 * std::pow(2 * std::numbers::pi * 60 * lag / vok::kRecordingRate, 2));
+      double g =
+          std::exp(-0.5 * std::pow(2 * std::numbers::pi * 60 * lag / vok::kRecordingRate, 2));
       r[lag] *= g;
     }
     r[0] = r[0] * 1.0001 + 1e-9;
@@ -226,7 +227,9 @@ std::vector<bool> search(const std::vector<double>& drive, const Options& opt) {
   const std::vector<double> target = throughCone(drive);
   const Weighting weighting(target, opt);
   ConeFilter cone(ConeModel{}, vok::kRecordingRate * os);
-  cone.settle(opt.startAtRest ? -1 : opt.bias);  // a block mostly follows another one
+  // A block mostly follows another one; starting from rest (as after a
+  // pause) measured far worse.
+  cone.settle(0);
   OnePole slow;
   slow.design(30, vok::kRecordingRate);
 
@@ -247,7 +250,7 @@ std::vector<bool> search(const std::vector<double>& drive, const Options& opt) {
         double y = coneStep(cone, d, os);
         q.cone = cone.state();
         double e = weighting.apply(q, y - target[t], t);
-        double a = slow.step(q.avg, d) - opt.bias;
+        double a = slow.step(q.avg, d);
         q.cost += e * e + opt.dc * a * a;
         q.parent = static_cast<int>(p);
         q.bit = b != 0;
@@ -325,25 +328,6 @@ void report(int code, const std::vector<double>& drive, const std::vector<bool>&
                10 * std::log10(sig / err), 10 * std::log10(sigLow / errLow));
 }
 
-// Evens out the loudness within a block: divides by the running RMS (10 ms)
-// raised to `amount` (1 would make every part equally loud).
-void levelOut(std::vector<double>& x, double amount) {
-  const int half = static_cast<int>(vok::kRecordingRate * 0.005);
-  const int n = static_cast<int>(x.size());
-  std::vector<double> sq(n + 1, 0);
-  for (int i = 0; i < n; ++i) {
-    sq[i + 1] = sq[i] + x[i] * x[i];
-  }
-  double total = std::sqrt(sq[n] / std::max(1, n)) + 1e-9;
-  std::vector<double> out(n);
-  for (int i = 0; i < n; ++i) {
-    int a = std::max(0, i - half), b = std::min(n, i + half);
-    double rms = std::sqrt((sq[b] - sq[a]) / std::max(1, b - a));
-    out[i] = x[i] * std::pow(total / (rms + 0.01 * total), amount);
-  }
-  x = out;
-}
-
 double peakOf(const std::vector<double>& v) {
   double p = 0;
   for (double x : v) {
@@ -378,12 +362,6 @@ bool parse(int argc, char** argv, Options& opt) {
       opt.order = std::clamp(static_cast<int>(v), 1, kMaxOrder);
     } else if (k == "--dc") {
       opt.dc = v;
-    } else if (k == "--bias") {
-      opt.bias = v;
-    } else if (k == "--agc") {
-      opt.agc = v;
-    } else if (k == "--start-at-rest") {
-      opt.startAtRest = v != 0;
     } else if (k == "--method") {
       opt.method = static_cast<int>(v);
     } else if (k == "--boost") {
@@ -456,9 +434,6 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> block(vok::kBlockBytes, 0);
     if (code != 3) {
       std::vector<double>& x = drives[code];
-      if (opt.agc > 0) {
-        levelOut(x, opt.agc);
-      }
       double peak = peakOf(x);
       if (peak > 0) {
         double g = opt.level * std::pow(peak / loudest, opt.compress) / peak *
@@ -480,11 +455,6 @@ int main(int argc, char** argv) {
       std::vector<bool> bits;
       if (opt.method == 1) {
         bits = deltaSigma(x);
-      } else if (opt.method == 2) {
-        bits.resize(x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) {
-          bits[i] = x[i] >= 0;
-        }
       } else {
         bits = search(x, opt);
       }

@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TIMING_H = os.path.join(HERE, '..', '..', 'platform', 'sound', 'include', 'sound', 'timing.h')
 
 HOLD_MS = 320  # length of a held phone; its middle gives the block
-SPEED = 1.0   # 1.05 and 1.1 measured no better
+SPEED = 1.05  # a little higher and shorter: recognised as well, and more evenly over delays 18 to 22
 F0 = 110      # monotone pitch in Hz; 95, 125 and 140 measured no better
 
 

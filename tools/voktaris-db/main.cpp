@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "app/vocabulary_names.h"
 #include "store/table.h"
 #include "store/workspace.h"
 
@@ -26,17 +27,19 @@ using store::IndexSpec;
 using store::Status;
 using store::Table;
 
-constexpr const char* kTable = "VOKTARIS.DBF";
+constexpr const char* kTable = vok::kVocabularyTable;
 constexpr int kExitOk = 0, kExitBad = 1, kExitUsage = 2;
 
 const std::vector<IndexSpec>& indexes() {
   static const std::vector<IndexSpec> kIndexes = {
-      {"UNIT.NTX", std::string("UNIT*100000+NUMMER")},
-      {"VOKTARIS.NTX", std::string("upper(substr(VOKTARIS,1,10))")},
-      {"DEUTSCH.NTX", std::string("upper(substr(DEUTSCH,1,10))")}};
+      {vok::kUnitIndex, std::string(vok::kUnitKey)},
+      {vok::kEnglishIndex, std::string(vok::kEnglishKey)},
+      {vok::kGermanIndex, std::string(vok::kGermanKey)}};
   return kIndexes;
 }
 
+// The structure of the help file's DBSTRUKTUR section (a test keeps the two
+// the same).
 store::Structure vocabularyStructure() {
   return store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
                                  {"DEUTSCH", store::kText, 40, 0},

@@ -11,23 +11,11 @@
 #include <memory>
 
 #include "app/settings.h"
+#include "app/vocabulary_names.h"
 #include "platform/context.h"
 #include "store/table.h"
 
 namespace vok {
-
-inline constexpr const char* kVocabularyTable = "VOKTARIS.DBF";
-inline constexpr const char* kEnglishIndex = "VOKTARIS.NTX";
-inline constexpr const char* kGermanIndex = "DEUTSCH.NTX";
-inline constexpr const char* kUnitIndex = "UNIT.NTX";
-inline constexpr const char* kEnglishKey = "upper(substr(VOKTARIS,1,10))";
-inline constexpr const char* kGermanKey = "upper(substr(DEUTSCH,1,10))";
-inline constexpr const char* kUnitKey = "UNIT*100000+NUMMER";
-
-// The filters of the screens.
-inline constexpr const char* kFilterVisible = "! deleted()";
-inline constexpr const char* kFilterNewEntries = "! deleted() .AND. recno() > nRecord";
-inline constexpr const char* kFilterUnits = "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
 
 // The entry screen: without a table, asks whether to create one (nullptr
 // when the user says no or it cannot be made); all three indexes, UNIT.NTX

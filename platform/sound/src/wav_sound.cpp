@@ -37,8 +37,6 @@ double WavSound::seconds() const { return static_cast<double>(pcm_.size()) / kOu
 
 std::vector<uint8_t> WavSound::wavBytes() const { return encodeWav(pcm_, kOutputRate); }
 
-bool WavSound::save(const std::string& path) const {
-  return writeWavFile(path, pcm_, kOutputRate);
-}
+bool WavSound::save(const std::string& path) const { return writeWavFile(path, pcm_, kOutputRate); }
 
 }  // namespace vok

@@ -88,9 +88,9 @@ class ConeRenderer {
   ConeFilter cone_;
   int rate_;
   double gain_;
-  double fill_ = 0;   // part of the current internal sample already held
+  double fill_ = 0;      // part of the current internal sample already held
   double highPart_ = 0;  // of that, the time the line was at 1
-  double sum_ = 0;    // pressures of the internal samples of this output sample
+  double sum_ = 0;       // pressures of the internal samples of this output sample
   int summed_ = 0;
   std::vector<int16_t> pcm_;
 };

@@ -1,0 +1,20 @@
+// The fixed names of the vocabulary: the table, its indexes with their keys,
+// and the filters of the screens. Shared by the trainer and voktaris-db.
+#pragma once
+
+namespace vok {
+
+inline constexpr const char* kVocabularyTable = "VOKTARIS.DBF";
+inline constexpr const char* kEnglishIndex = "VOKTARIS.NTX";
+inline constexpr const char* kGermanIndex = "DEUTSCH.NTX";
+inline constexpr const char* kUnitIndex = "UNIT.NTX";
+inline constexpr const char* kEnglishKey = "upper(substr(VOKTARIS,1,10))";
+inline constexpr const char* kGermanKey = "upper(substr(DEUTSCH,1,10))";
+inline constexpr const char* kUnitKey = "UNIT*100000+NUMMER";
+
+inline constexpr const char* kFilterVisible = "! deleted()";
+inline constexpr const char* kFilterNewEntries = "! deleted() .AND. recno() > nRecord";
+inline constexpr const char* kFilterUnits =
+    "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
+
+}  // namespace vok
