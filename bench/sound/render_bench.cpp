@@ -27,10 +27,10 @@ class DiscardedSound : public vok::Sound {
 std::vector<uint8_t> sampleBlocks() {
   std::ifstream in(VOK_SOURCE_DIR "/data/VOKTARIS.BIN", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() < 36u * vok::kBlockBytes) {
+  if (bytes.size() < std::size_t{36} * vok::kBlockBytes) {
     // Without the file: noise-like blocks cost the same.
     std::mt19937 rng(1);
-    bytes.resize(36u * vok::kBlockBytes);
+    bytes.resize(std::size_t{36} * vok::kBlockBytes);
     for (auto& b : bytes) {
       b = static_cast<uint8_t>(rng());
     }
@@ -62,7 +62,8 @@ void BM_SpeakBlocks(benchmark::State& state) {
   for (auto _ : state) {
     for (int code = 1; code <= 36; ++code) {
       if (code != 3) {
-        playBlock(port, blocks.data() + (code - 1) * vok::kBlockBytes, delay);
+        playBlock(port, blocks.data() + static_cast<std::ptrdiff_t>(code - 1) * vok::kBlockBytes,
+                  delay);
       }
     }
     port.flush();

@@ -97,7 +97,8 @@ bool speak(const std::vector<uint8_t>& samples, const std::string& out, const st
   vok::WavSound wav;
   vok::LoudspeakerPort port(wav);
   for (int code : codesOf(text)) {
-    const uint8_t* block = samples.data() + (code - 1) * vok::kBlockBytes;
+    const uint8_t* block =
+        samples.data() + static_cast<std::ptrdiff_t>(code - 1) * vok::kBlockBytes;
     if (code == 3) {
       for (int s = 0; s < spacing; ++s) {
         playBlock(port, block, delay, false);
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   }
   std::ifstream in(bin, std::ios::binary);
   std::vector<uint8_t> samples((std::istreambuf_iterator<char>(in)), {});
-  if (samples.size() < 36u * vok::kBlockBytes) {
+  if (samples.size() < std::size_t{36} * vok::kBlockBytes) {
     std::fprintf(stderr, "sound-speak-phonemes: %s holds fewer than 36 blocks\n", bin.c_str());
     return 1;
   }

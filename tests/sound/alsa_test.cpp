@@ -18,7 +18,7 @@ TEST(AlsaSound, WithoutADeviceEverythingIsSilentAndPrintsNothing) {
     GTEST_SKIP() << "a sound device is present; this test would be heard";
   }
   // A minute of sound and a long tone: played, the test would take minutes.
-  std::vector<int16_t> minute(60 * kOutputRate, 1000);
+  std::vector<int16_t> minute(std::size_t{60} * kOutputRate, 1000);
   sound.play(minute, kOutputRate);
   sound.tone(440, 18.2 * 60);
   sound.play(minute, 22050);

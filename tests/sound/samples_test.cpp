@@ -19,7 +19,9 @@ class SampleFile : public ::testing::Test {
     ASSERT_TRUE(in) << "data/VOKTARIS.BIN missing";
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  const uint8_t* block(int code) { return bytes.data() + (code - 1) * kBlockBytes; }
+  const uint8_t* block(int code) {
+    return bytes.data() + static_cast<std::ptrdiff_t>(code - 1) * kBlockBytes;
+  }
   std::vector<uint8_t> bytes;
 };
 

@@ -57,6 +57,7 @@ TEST(WavFile, EmptySoundIsAValidFile) {
 
 TEST(WavFile, ReadsBackWhatItWrote) {
   std::vector<int16_t> samples;
+  samples.reserve(1000);
   for (int i = 0; i < 1000; ++i) {
     samples.push_back(static_cast<int16_t>(i * 61 - 30000));
   }

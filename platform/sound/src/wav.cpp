@@ -91,7 +91,7 @@ std::optional<Pcm> decodeWav(std::span<const uint8_t> bytes) {
       for (std::size_t p = body; p + frame <= end; p += frame) {
         int sum = 0;
         for (int c = 0; c < channels; ++c) {
-          sum += static_cast<int16_t>(get16(bytes, p + 2 * c));
+          sum += static_cast<int16_t>(get16(bytes, p + 2 * static_cast<std::size_t>(c)));
         }
         pcm.samples.push_back(static_cast<int16_t>(sum / channels));
       }
