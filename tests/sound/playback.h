@@ -7,30 +7,17 @@
 #include <vector>
 
 #include "platform/speaker.h"
+#include "speech/playback.h"
 #include "sound/timing.h"
 
 namespace vok::test {
 
-// One sample block at resolution 1: bit 0 first, then bits 7 down to 1, one
-// busy-wait of `delay` per bit; silent blocks only read the port.
+// One sample block at resolution 1, played by the speech engine's own
+// playback routine; silent blocks only read the port.
 inline void playBlock(SpeakerPort& port, std::span<const uint8_t> block, unsigned delay,
                       bool audible = true) {
-  uint8_t entry = port.read61();
-  uint8_t base = entry & 0xFC;
-  for (int i = 0; i < kBlockBytes; ++i) {
-    uint8_t b = block[i];
-    b = static_cast<uint8_t>(b << 1 | b >> 7);
-    for (int j = 0; j < 8; ++j) {
-      if (audible) {
-        port.write61(static_cast<uint8_t>(base | (b & 0x02)));
-      } else {
-        port.read61();
-      }
-      port.busyWait(delay);
-      b = static_cast<uint8_t>(b << 1 | b >> 7);
-    }
-  }
-  port.write61(entry);
+  std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+  speech::V_0009A(port, bytes, delay, 1, audible ? 1 : 0);
 }
 
 // A square wave on the drive line: `half` steps up, `half` steps down.
