@@ -140,3 +140,26 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeed) {
     EXPECT_FALSE(std::filesystem::exists("MV.BIN"));
   }
 }
+
+TEST_F(StartUpTest, MonochromeDisplayIgnoresButKeepsTheConfiguredColours) {
+  HeadlessPlatform p(/*colorDisplay=*/false);
+  bool seen = false;
+  p.keys().at([&] {
+    seen = true;
+    // Menus draw in "w/n,n/w" on a monochrome display: black on white marks
+    // the highlighted item.
+    EXPECT_EQ(p.screen().cell(7, 40).attr, 0x70);
+    EXPECT_EQ(p.screen().cell(8, 40).attr, 0x07);
+  });
+  // Change a setting so that the configuration is written back.
+  run(p, {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kDown,
+          key::kDown, key::kReturn, key::kDown, key::kReturn, key::kEsc, key::kEsc});
+  EXPECT_TRUE(seen);
+  HeadlessPlatform q;
+  q.context().programPath = (bin() / "voktaris").string();
+  int h = H_OPENP(q.context(), "VOKTARIS.HLP", 0);
+  Value config{List{}};
+  ASSERT_EQ(H_TEXTAR(q.context(), h, "CONFIG", config), 0);
+  EXPECT_EQ(config.list()[1], Value("W+/B,N/BG"));  // still the colour of the file
+  EXPECT_EQ(config.list()[kConfigVoice], Value(3));  // the speech choice made
+}
