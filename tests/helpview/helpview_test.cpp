@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
+#include "toolkit/prompts.h"
 
 using namespace vok;
 using namespace vok::test;
@@ -111,4 +112,18 @@ TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
   p.keys().type(key::kEsc);
   p.keyboard().dispatch(key::kF1, {"HAUPTMENUE", 0, ""});
   EXPECT_TRUE(seen);
+}
+
+TEST_F(HelpView, F1InTheMiddleOfAFieldEntryLeavesTheEntryAsItWas) {
+  open({{"HAUPTMENUE", "Hilfe zum Hauptmenü\n"}});
+  installHelp();
+  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  p.keys().type({'a', 'b', key::kF1});
+  bool helpShown = false;
+  p.keys().at([&] { helpShown = p.dump().find("Hilfe zum Hauptmen") != std::string::npos; });
+  p.keys().type({key::kEsc, 'c', key::kReturn});
+  Value v = H_CENTG(p.context(), 12, Value("      "), "@K");
+  EXPECT_TRUE(helpShown);
+  EXPECT_EQ(v, Value("abc   "));
+  EXPECT_EQ(p.dump().find("Hilfe"), std::string::npos);
 }
