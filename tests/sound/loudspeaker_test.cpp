@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -123,6 +125,8 @@ struct SquareCase {
   int half;        // steps up, then as many down
   unsigned delay;  // busy-wait per step
 };
+// Test listings show the case by what it is.
+void PrintTo(const SquareCase& c, std::ostream* os) { *os << "half " << c.half << " delay " << c.delay; }
 
 class SquareTone : public ::testing::TestWithParam<SquareCase> {};
 

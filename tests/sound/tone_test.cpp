@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,6 +18,8 @@ struct ToneCase {
   double hertz;
   double ticks;
 };
+// Test listings show the case by what it is.
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.hertz << " Hz, " << c.ticks << " ticks"; }
 
 class ToneSound : public ::testing::TestWithParam<ToneCase> {};
 

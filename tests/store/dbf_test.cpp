@@ -2,6 +2,8 @@
 // files that are not ours.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/cp437.h"
 #include "store/dbf_format.h"
 #include "store/field_value.h"
@@ -122,6 +124,8 @@ struct NumberCase {
   double value;
   const char* stored;  // nullptr: refused
 };
+// Test listings show the case by what it is.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " in N" << c.width << "," << c.decimals; }
 
 class NumberFormat : public ::testing::TestWithParam<NumberCase> {};
 
@@ -205,6 +209,8 @@ struct BadFile {
   std::function<std::string(std::string)> make;  // from a good file
   Code code;
 };
+// Test listings show the case by what it is.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
 
 class DamagedTable : public DbfTest, public ::testing::WithParamInterface<BadFile> {};
 

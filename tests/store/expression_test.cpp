@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -67,6 +69,8 @@ struct FilterCase {
   uint32_t recno;
   bool visible;
 };
+// Test listings show the case by what it is.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.filter << (c.deleted ? " deleted" : "") << " unit " << c.unit << " recno " << c.recno; }
 
 class Filter : public ::testing::TestWithParam<FilterCase> {};
 

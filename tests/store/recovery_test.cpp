@@ -2,6 +2,8 @@
 // and an index that is not ours, damaged or stale is rebuilt.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -107,6 +109,8 @@ struct CrashCase {
   std::size_t keepBytes;
   const char* name;
 };
+// Test listings show the case by its name.
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 
 class CrashDuringAppend : public Recovery, public ::testing::WithParamInterface<CrashCase> {};
 
@@ -174,6 +178,8 @@ struct BadIndex {
   const char* name;
   std::function<void(const std::string& ntx, const std::string& dbf)> spoil;
 };
+// Test listings show the case by what it is.
+void PrintTo(const BadIndex& c, std::ostream* os) { *os << c.name; }
 
 class UntrustedIndex : public Recovery, public ::testing::WithParamInterface<BadIndex> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <random>
 
@@ -187,6 +189,8 @@ struct SeekCase {
   const char* lands;  // English word, or nullptr for the end
   bool found;
 };
+// Test listings show the case by what it is.
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << "\"" << c.key << "\""; }
 
 class Seek : public Vocabulary, public ::testing::WithParamInterface<SeekCase> {};
 

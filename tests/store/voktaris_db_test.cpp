@@ -1,6 +1,8 @@
 // The voktaris-db tool, run as the user runs it, in a directory of its own.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -98,6 +100,8 @@ struct BadRow {
   const char* row;
   const char* says;
 };
+// Test listings show the case by what it is.
+void PrintTo(const BadRow& c, std::ostream* os) { *os << c.row; }
 
 class BadImport : public Tool, public ::testing::WithParamInterface<BadRow> {};
 

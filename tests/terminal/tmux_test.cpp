@@ -2,6 +2,8 @@
 // 80 x 25, keys go in with send-keys, the pane is read with capture-pane.
 // Each test has its own tmux server (socket), so tests may run in parallel.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <atomic>
@@ -196,6 +198,8 @@ struct Ending {
   const char* signal;  // nullptr: F10
   const char* exit;
 };
+// Test listings show the case by what it is.
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
 
 class TmuxEndingTest : public TmuxTest, public ::testing::WithParamInterface<Ending> {};
 
