@@ -58,6 +58,13 @@ class PosixFile : public File {
   }
   bool truncate(uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
   bool sync() override { return ::fsync(fd_) == 0; }
+  std::optional<int64_t> modifiedNanoseconds() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      return std::nullopt;
+    }
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  }
 
  private:
   int fd_;

@@ -74,6 +74,7 @@ class FaultyFile : public File {
     t.pending.clear();
     return real_->sync();
   }
+  std::optional<int64_t> modifiedNanoseconds() override { return real_->modifiedNanoseconds(); }
 
  private:
   FaultyFiles& owner_;

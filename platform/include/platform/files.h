@@ -30,6 +30,9 @@ class File {
   virtual bool truncate(uint64_t size) = 0;
   // Writes everything written so far through to the disk (fsync).
   virtual bool sync() = 0;
+  // The time of the last change, in nanoseconds since 1970, if the file
+  // system tells it for an open file.
+  virtual std::optional<int64_t> modifiedNanoseconds() { return std::nullopt; }
 };
 
 struct DirEntry {

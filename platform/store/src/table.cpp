@@ -23,7 +23,12 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-int64_t modifiedTime(Files& files, const std::string& path) {
+// Where the open file cannot tell its time, the directory listing does (in
+// whole seconds).
+int64_t modifiedTime(Files& files, File& file, const std::string& path) {
+  if (auto ns = file.modifiedNanoseconds()) {
+    return *ns;
+  }
   auto [dir, base] = splitPath(path);
   auto entries = files.list(dir);
   if (!entries) {
@@ -31,7 +36,7 @@ int64_t modifiedTime(Files& files, const std::string& path) {
   }
   for (const DirEntry& e : *entries) {
     if (e.name == base) {
-      return static_cast<int64_t>(e.modified);
+      return static_cast<int64_t>(e.modified) * 1'000'000'000;
     }
   }
   return 0;
@@ -301,7 +306,7 @@ TableStamp Table::stamp() {
   s.recordCount = header_.recordCount;
   int64_t size = file_->size();
   s.fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
-  s.modified = modifiedTime(files_, path_);
+  s.modified = modifiedTime(files_, *file_, path_);
   return s;
 }
 

@@ -25,7 +25,7 @@ struct TableStamp {
   uint32_t generation = 0;
   uint32_t recordCount = 0;
   uint64_t fileSize = 0;
-  int64_t modified = 0;
+  int64_t modified = 0;  // nanoseconds since 1970
   friend bool operator==(const TableStamp&, const TableStamp&) = default;
 };
 

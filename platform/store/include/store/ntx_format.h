@@ -27,7 +27,7 @@
 //   32   4  stamp: the table's change generation (dbf_format.h)
 //   36   4  stamp: the table's record count
 //   40   8  stamp: the table file's size in bytes
-//   48   8  stamp: the table file's modification time, seconds since 1970
+//   48   8  stamp: the table file's modification time, nanoseconds since 1970
 //   56   2  length of the key expression text
 //   58 255  the key expression text, as given when the index was created
 // Leaf and inner pages:
