@@ -268,6 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                    b.replace(at, 6, "aaaaaa");
                    writeFile(dbf, b);
                    ASSERT_EQ(std::system(("touch -d '2001-01-01' " + dbf).c_str()), 0);
+                 }},
+        BadIndex{"TableChangedWithinTheSameSecond",
+                 [](const std::string&, const std::string& dbf) {
+                   // The same in-place change at once, without waiting for
+                   // the clock's second to turn: the stamp's time is finer.
+                   std::string b = readFile(dbf);
+                   std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
+                   b.replace(at, 6, "aaaaaa");
+                   writeFile(dbf, b);
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
