@@ -68,7 +68,7 @@ class Screen {
   std::string setColor(std::string_view spec);
   uint8_t standard() const { return colors_.standard; }
   uint8_t enhanced() const { return colors_.enhanced; }
-  // The fifth pair of the specification: items that cannot be chosen.
+  // The fifth pair of the colour text: items that cannot be chosen.
   uint8_t unselected() const { return colors_.unselected; }
 
   // Writes text starting at (row, col), in the current standard colour
