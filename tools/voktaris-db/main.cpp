@@ -301,17 +301,27 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
   return kExitOk;
 }
 
-int runExport(Files& files, Clock& clock) {
+// The vocabulary of the current directory for export, check and reindex;
+// what is wrong has been said when there is none.
+std::unique_ptr<Table> openExisting(Files& files, Clock& clock, bool readOnly) {
   if (!files.exists(resolveName(files, kTable))) {
     say("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht.");
-    return kExitBad;
+    return nullptr;
   }
-  auto t = openVocabulary(files, clock, true);
+  auto t = openVocabulary(files, clock, readOnly);
   if (!t) {
     sayStatus(t.status());
+    return nullptr;
+  }
+  return std::move(t.value());
+}
+
+int runExport(Files& files, Clock& clock) {
+  auto t = openExisting(files, clock, true);
+  if (!t) {
     return kExitBad;
   }
-  Table& x = *t.value();
+  Table& x = *t;
   if (Status st = x.openIndexes({indexes()[0]}); !st) {
     sayStatus(st);
     return kExitBad;
@@ -336,16 +346,11 @@ int runExport(Files& files, Clock& clock) {
 }
 
 int runCheck(Files& files, Clock& clock) {
-  if (!files.exists(resolveName(files, kTable))) {
-    say("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht.");
-    return kExitBad;
-  }
-  auto t = openVocabulary(files, clock, false);
+  auto t = openExisting(files, clock, false);
   if (!t) {
-    sayStatus(t.status());
     return kExitBad;
   }
-  Table& x = *t.value();
+  Table& x = *t;
   bool damage = false;
   for (const IndexSpec& spec : indexes()) {
     switch (x.inspectIndex(spec)) {
@@ -402,17 +407,12 @@ int runCheck(Files& files, Clock& clock) {
 }
 
 int runReindex(Files& files, Clock& clock) {
-  if (!files.exists(resolveName(files, kTable))) {
-    say("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht.");
-    return kExitBad;
-  }
-  auto t = openVocabulary(files, clock, false);
+  auto t = openExisting(files, clock, false);
   if (!t) {
-    sayStatus(t.status());
     return kExitBad;
   }
   for (const IndexSpec& spec : indexes()) {
-    if (Status st = t.value()->createIndex(spec.path, *spec.key); !st) {
+    if (Status st = t->createIndex(spec.path, *spec.key); !st) {
       sayStatus(st);
       return kExitBad;
     }
