@@ -17,8 +17,12 @@ given a faint seeded white-noise floor (-54 dBFS RMS): the recogniser needs
 that (exact digital silence upsets it), and the seeds show the spread.
 Differences below about 4 words are noise. --bin plays another sample file
 (with voktaris-speak it is put beside it for the run, the delivered one
-restored after). --delays speaks the phonetic strings at several speech
-delays besides the default, a sterner test of the samples.
+restored after). --delays also speaks at these speech delays besides the
+default, a sterner test of the samples.
+
+words2.txt is a second list of 100 other common words (words only, for the
+words through the rules): a change should help on both lists, not only the
+first.
 
 Needs sox, espeak-ng, pocketsphinx and pocketsphinx-en-us.
 """
@@ -113,7 +117,7 @@ def main():
     ap.add_argument('--phonemes', action='store_true',
                     help='speak the phonetic strings, not the words through the rules')
     ap.add_argument('--delays', default='',
-                    help='with the phonetic strings: also speak at these delays')
+                    help='also speak at these speech delays (a sterner test of the samples)')
     ap.add_argument('--seeds', type=int, default=4)
     ap.add_argument('--words', default=os.path.join(HERE, 'words.txt'))
     ap.add_argument('--keep', help='keep the sound files in this directory')
@@ -163,7 +167,10 @@ def main():
             run([phonemes, '--bin', samples, '--delay', str(delay), '--batch', listing])
         return render
 
-    def from_speak(raw):
+    def from_speak(delay):
+        return lambda raw: speak_words(raw, delay)
+
+    def speak_words(raw, delay):
         restore = None
         if args.bin:
             target = os.path.join(bindir, 'VOKTARIS.BIN')
@@ -171,7 +178,9 @@ def main():
             shutil.copyfile(target, restore)
             shutil.copyfile(args.bin, target)
         try:
-            parallel(lambda w: run([speak, '--wav', os.path.join(raw, w[0] + '.wav'), w[0]]), words)
+            extra = ['--delay', str(delay)] if delay else []
+            parallel(lambda w: run([speak, '--wav', os.path.join(raw, w[0] + '.wav')] + extra +
+                                   [w[0]]), words)
         finally:
             if restore:
                 shutil.move(restore, target)
@@ -189,7 +198,12 @@ def main():
             systems.append(System('voktaris-%d' % d,
                                   'VOKTARIS (phonetic strings, delay %d)' % d, from_phonemes(d)))
     else:
-        systems.append(System('voktaris', 'VOKTARIS (words through voktaris-speak)', from_speak))
+        systems.append(System('voktaris', 'VOKTARIS (words through voktaris-speak)',
+                              from_speak(None)))
+        for d in [int(d) for d in args.delays.split(',') if d]:
+            systems.append(System('voktaris-%d' % d,
+                                  'VOKTARIS (words through voktaris-speak, delay %d)' % d,
+                                  from_speak(d)))
     if not args.no_espeak:
         systems.append(System('espeak', 'espeak-ng en-us', from_espeak))
 

@@ -25,6 +25,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/record.py" "$work"
-"$encoder" "$work" "$work/VOKTARIS.BIN"
+# OH and EE 10 dB up: at the common level their formants drown in the
+# one-bit noise (measured with bench/sound/intelligibility.py).
+"$encoder" "$work" "$work/VOKTARIS.BIN" --boost 26,30:10
 mv "$work/VOKTARIS.BIN" "$root/data/VOKTARIS.BIN"
 echo "wrote $root/data/VOKTARIS.BIN"

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Records the 36 phoneme targets for phoneme-encoder with festival and sox.
 
-    record.py WORKDIR [--rate HZ] [--table FILE] [--speed S]
+    record.py WORKDIR [--rate HZ] [--table FILE] [--speed S] [--f0 HZ] [--hold MS]
 
 Speaks every phoneme of phonemes.txt with festival's kal diphone voice,
 cuts one block from it, resamples it to the recording rate and writes
 WORKDIR/NN.wav (16-bit mono, exactly one block of samples) for each code NN.
 The voice is played SPEED times faster than festival speaks it (higher and
-shorter, like a smaller speaker; default SPEED below); --rate and --table
+shorter, like a smaller speaker; default SPEED below); --f0 sets the
+monotone pitch in whole Hz (default F0 below), --hold the length of a held phone
+(default HOLD_MS below); --rate and --table
 replace the recording rate of sound/timing.h and phonemes.txt (for trying
 others).
 Needs festival, festvox-kallpc16k and sox; uses only the standard library.
@@ -66,6 +68,8 @@ def main():
     ap.add_argument('--rate', type=float, default=recording_rate())
     ap.add_argument('--table', default=os.path.join(HERE, 'phonemes.txt'))
     ap.add_argument('--speed', type=float, default=SPEED)
+    ap.add_argument('--f0', type=int, default=F0)
+    ap.add_argument('--hold', type=float, default=HOLD_MS)
     args = ap.parse_args()
     work = os.path.abspath(args.workdir)
     os.makedirs(work, exist_ok=True)
@@ -73,7 +77,7 @@ def main():
     steps = block_steps()
     block_ms = steps / rate * 1000.0
 
-    script = ['(voice_kal_diphone)', '(set! FP_F0 %d)' % F0]
+    script = ['(voice_kal_diphone)', '(set! FP_F0 %d)' % args.f0]
     script.append('''(define (rec phones dur name)
   (set! FP_duration dur)
   (let ((utt (utt.synth (eval (list (quote Utterance) (quote Phones) phones)))))
@@ -86,7 +90,7 @@ def main():
     for code, name, mode, phones, offset in rows:
         if mode == 'pause':
             continue
-        dur = HOLD_MS if mode == 'hold' else block_ms * speed
+        dur = args.hold if mode == 'hold' else block_ms * speed
         wav = os.path.join(work, 'src%02d.wav' % code)
         script.append('(rec \'(pau %s pau) %.3f "%s")' % (' '.join(plain(phones)), dur, wav))
     scm = os.path.join(work, 'record.scm')
