@@ -11,6 +11,7 @@
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
 #include "sound/tone.h"
+#include "speech/playback.h"
 
 namespace {
 
@@ -39,18 +40,9 @@ std::vector<uint8_t> sampleBlocks() {
 }
 
 void playBlock(vok::SpeakerPort& port, const uint8_t* block, unsigned delay) {
-  uint8_t entry = port.read61();
-  uint8_t base = entry & 0xFC;
-  for (int i = 0; i < vok::kBlockBytes; ++i) {
-    uint8_t b = block[i];
-    b = static_cast<uint8_t>(b << 1 | b >> 7);
-    for (int j = 0; j < 8; ++j) {
-      port.write61(static_cast<uint8_t>(base | (b & 0x02)));
-      port.busyWait(delay);
-      b = static_cast<uint8_t>(b << 1 | b >> 7);
-    }
-  }
-  port.write61(entry);
+  // The speech engine's own playback routine, so the figures are its figures.
+  vok::speech::V_0009A(
+      port, std::string_view(reinterpret_cast<const char*>(block), vok::kBlockBytes), delay, 1, 1);
 }
 
 // One "utterance" of all 35 sounding blocks at the given delay, then flush.
