@@ -8,7 +8,7 @@
 // A phonetic string is phoneme names joined by "-", words separated by
 // blanks ("S-EH-R G-OO-T"); "I" is AH then EE, an empty name a pause. LIST has one "OUT.wav
 // PHONETIC..." a line. Every block is played bit by bit on the emulated port
-// exactly as the engine's playback routine does: bit 0 first, then bits 7
+// by the engine's own playback routine: bit 0 first, then bits 7
 // down to 1, one busy-wait of the delay per bit.
 #include <cstdio>
 #include <cstdlib>
