@@ -9,6 +9,7 @@
 
 #include "crc32.h"
 #include "memory_files.h"
+#include "platform/little_endian.h"
 #include "store/ntx_format.h"
 #include "store/table.h"
 
@@ -44,15 +45,8 @@ struct Setup {
   }
 };
 
-void put32(char* b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-}
-void put16(char* b, uint16_t v) {
-  b[0] = static_cast<char>(v & 0xFF);
-  b[1] = static_cast<char>(v >> 8);
-}
+using le::put16;
+using le::put32;
 void seal(char* page) { put32(page + ntx::kCrcOffset, crc32c(page, ntx::kCrcOffset)); }
 
 }  // namespace

@@ -4,28 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/little_endian.h"
+
 namespace vok {
 namespace {
 
-void put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    b[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-  }
-}
-
-uint32_t get32(std::span<const uint8_t> b, std::size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-uint16_t get16(std::span<const uint8_t> b, std::size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+void put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) { le::put16(&b[at], v); }
+void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) { le::put32(&b[at], v); }
+uint32_t get32(std::span<const uint8_t> b, std::size_t at) { return le::get32(&b[at]); }
+uint16_t get16(std::span<const uint8_t> b, std::size_t at) { return le::get16(&b[at]); }
 
 bool tagAt(std::span<const uint8_t> b, std::size_t at, const char* tag) {
   return at + 4 <= b.size() && std::memcmp(b.data() + at, tag, 4) == 0;

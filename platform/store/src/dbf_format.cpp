@@ -4,30 +4,18 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/little_endian.h"
 
 namespace vok::store::dbf {
 namespace {
 
 using namespace vok::literals;
 
-uint32_t get32(std::string_view b, std::size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-uint32_t get16(std::string_view b, std::size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
-}
-void put32(std::string& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-}
+uint32_t get32(std::string_view b, std::size_t at) { return le::get32(b.data() + at); }
+uint32_t get16(std::string_view b, std::size_t at) { return le::get16(b.data() + at); }
+void put32(std::string& b, std::size_t at, uint32_t v) { le::put32(b.data() + at, v); }
 void put16(std::string& b, std::size_t at, uint32_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  le::put16(b.data() + at, static_cast<uint16_t>(v));
 }
 
 // Version bytes of other members of the dBASE family (dBASE II/IV/V, FoxBase,

@@ -6,6 +6,7 @@
 
 #include "crc32.h"
 #include "platform/cp437.h"
+#include "platform/little_endian.h"
 #include "store/key_order.h"
 #include "store/ntx_format.h"
 
@@ -16,31 +17,13 @@ using namespace ntx;
 
 namespace {
 
-uint32_t get32(const char* b) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
-}
-uint16_t get16(const char* b) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
-}
-uint64_t get64(const char* b) {
-  return static_cast<uint64_t>(get32(b)) | static_cast<uint64_t>(get32(b + 4)) << 32;
-}
-void put32(char* b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-}
-void put16(char* b, uint16_t v) {
-  b[0] = static_cast<char>(v & 0xFF);
-  b[1] = static_cast<char>(v >> 8);
-}
-void put64(char* b, uint64_t v) {
-  put32(b, static_cast<uint32_t>(v));
-  put32(b + 4, static_cast<uint32_t>(v >> 32));
-}
+using le::get16;
+using le::get32;
+using le::get64;
+using le::put16;
+using le::put32;
+using le::put64;
+
 void sealPage(char* p) { put32(p + kCrcOffset, crc32c(p, kCrcOffset)); }
 bool sealed(const char* p) { return get32(p + kCrcOffset) == crc32c(p, kCrcOffset); }
 
