@@ -24,18 +24,24 @@ Value mainMenu() {
                    "Einstellungen", "Laufwerke", "Information", "Ende"});
 }
 
-}  // namespace
-
-TEST(Menu, MainMenuPlacementPutsTitleOnRow4AndFrameOnRows6And16) {
-  HeadlessPlatform p;
-  Value pair = mainMenu();
+// The arguments the main menu is shown with.
+MenuArgs mainMenuArgs(const std::string& color) {
   MenuArgs a;
   a.top = a.left = a.right = 100;
   a.bottom = 21;
   a.switches = "FTFTT";
   a.keyHelpRow = 24;
   a.hintRow = 23;
-  a.color = "W+/B,N/W";
+  a.color = color;
+  return a;
+}
+
+}  // namespace
+
+TEST(Menu, MainMenuPlacementPutsTitleOnRow4AndFrameOnRows6And16) {
+  HeadlessPlatform p;
+  Value pair = mainMenu();
+  MenuArgs a = mainMenuArgs("W+/B,N/W");
   bool checked = false;
   p.keys().at([&] {
     checked = true;
@@ -147,13 +153,7 @@ TEST(Menu, EscLeavesScreenCursorAndColoursAsTheyWere) {
   p.screen().setCursorShape(CursorShape::kInsert);
   std::string before = p.dump();
   Value pair = mainMenu();
-  MenuArgs a;
-  a.top = a.left = a.right = 100;
-  a.bottom = 21;
-  a.switches = "FTFTT";
-  a.keyHelpRow = 24;
-  a.hintRow = 23;
-  a.color = "W+/R,N/W";
+  MenuArgs a = mainMenuArgs("W+/R,N/W");
   p.keys().type(key::kEsc);
   EXPECT_EQ(H_MENUE(p.context(), pair, a), 0);
   EXPECT_EQ(p.dump(), before);
