@@ -1,4 +1,4 @@
-#include "platform/field_entry.h"
+#include "widgets/field_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pick_list.h"
+#include "widgets/pick_list.h"
 
 #include <gtest/gtest.h>
 

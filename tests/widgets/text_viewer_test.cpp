@@ -1,4 +1,4 @@
-#include "platform/text_viewer.h"
+#include "widgets/text_viewer.h"
 
 #include <gtest/gtest.h>
 

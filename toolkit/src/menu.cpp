@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "platform/pick_list.h"
+#include "widgets/pick_list.h"
 #include "toolkit/prompts.h"
 
 namespace vok {

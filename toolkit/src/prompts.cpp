@@ -1,6 +1,6 @@
 #include "toolkit/prompts.h"
 
-#include "platform/field_entry.h"
+#include "widgets/field_entry.h"
 
 namespace vok {
 

@@ -6,7 +6,7 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "platform/text_viewer.h"
+#include "widgets/text_viewer.h"
 #include "toolkit/prompts.h"
 
 namespace vok {

@@ -12,7 +12,7 @@
 //     each key; Esc ends such a list with 0 whatever the callback answers, so
 //     it cannot hold the user;
 //   - without a callback, Return chooses and Esc ends with 0.
-#include "platform/pick_list.h"
+#include "widgets/pick_list.h"
 
 #include <algorithm>
 #include <optional>

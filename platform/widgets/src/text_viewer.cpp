@@ -12,7 +12,7 @@
 // own; tabs become blanks up to the next multiple of the tab size; a line
 // longer than the line length is cut into pieces of that length (no word
 // wrap).
-#include "platform/text_viewer.h"
+#include "widgets/text_viewer.h"
 
 #include <algorithm>
 #include <string>

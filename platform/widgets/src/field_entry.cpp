@@ -16,7 +16,7 @@
 //     number too wide for its positions shows as "*".
 //   - the first character typed into a number replaces the old content, as
 //     "@K" does for a text.
-#include "platform/field_entry.h"
+#include "widgets/field_entry.h"
 
 #include <algorithm>
 #include <cctype>
