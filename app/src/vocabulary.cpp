@@ -39,12 +39,12 @@ class MessageBox {
 };
 
 // The table is there but is no vocabulary table: say so, naming the file.
-void showBadTable(Context& ctx, const Settings& s, const std::string& why) {
+void showBadTable(Context& ctx, const Settings& s, const Text& why) {
   MessageBox box(ctx, s, {7, 10, 16, 69});
   H_CENTS(ctx, 9, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 10, "ist keine Vokabeldatenbank von VOKTARIS"_cp);
   H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
-  H_CENTS(ctx, 12, why.substr(0, 56));
+  H_CENTS(ctx, 12, why.view().substr(0, 56));
   H_CENTS(ctx, 14, "Die Datei bleibt unverändert. Weiter mit einer Taste."_cp);
   ctx.keyboard.inkey(30);
 }
@@ -53,7 +53,7 @@ void showBadTable(Context& ctx, const Settings& s, const std::string& why) {
 store::Status checkFields(const store::Structure& st) {
   auto bad = [] {
     return store::Status::error(store::Code::kForeign,
-                                std::string("Die Felder passen nicht zu einer Vokabeldatei."_cp));
+                                "Die Felder passen nicht zu einer Vokabeldatei."_cp);
   };
   if (st.count() < 4) {
     return bad();
@@ -132,7 +132,7 @@ bool askNewTable(Context& ctx, const Settings& s) {
 void showMissingTable(Context& ctx, const Settings& s) {
   MessageBox box(ctx, s, {8, 24, 15, 55});
   H_CENTS(ctx, 10, "Die benötigte Datenbank"_cp);
-  H_CENTS(ctx, 11, "VOKTARIS.DBF");
+  H_CENTS(ctx, 11, "VOKTARIS.DBF"_cp);
   H_CENTS(ctx, 12, "ist in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 13, "nicht vorhanden!"_cp);
   ctx.keyboard.inkey(4);
@@ -142,7 +142,7 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, cons
   Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
   if (H_TEXTAR(ctx, s.NHANDLE, "DBSTRUKTUR", rows, ";", true) < 0 || !rows.isList()) {
     return store::Status::error(store::Code::kBadStructure,
-                                std::string("Der Abschnitt DBSTRUKTUR fehlt in VOKTARIS.HLP."_cp));
+                                "Der Abschnitt DBSTRUKTUR fehlt in VOKTARIS.HLP."_cp);
   }
   auto structure = store::Structure::fromValues(rows.list());
   if (!structure) {

@@ -81,7 +81,7 @@ int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& a
     std::string line = text.substr(pos, end - pos);
     pos = end + 2;
     line.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
-    ctx.screen.write(row, b.left, line);
+    ctx.screen.write(row, b.left, TextView::ofBytes(line));
   }
   if (row <= b.bottom) {
     ctx.screen.clear({row, b.left, b.bottom, b.right});
@@ -119,7 +119,7 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
     hintSaved = ctx.screen.saveRow(*hintRow);
     ctx.screen.clearRow(*hintRow);
     if (args.hint) {
-      H_CENTS(ctx, *hintRow, std::string_view(*args.hint).substr(0, kCols));
+      H_CENTS(ctx, *hintRow, TextView::ofBytes(*args.hint).substr(0, kCols));
     }
   }
 

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <ostream>
+
 namespace vok::cp437 {
 
 std::string fromUtf8(std::string_view utf8) {
@@ -49,3 +51,13 @@ std::string upper(std::string_view s) {
 }
 
 }  // namespace vok::cp437
+
+namespace vok {
+
+Text Text::fromUtf8(std::string_view utf8) { return ofBytes(cp437::fromUtf8(utf8)); }
+
+std::string Text::utf8() const { return cp437::toUtf8(b_); }
+
+std::ostream& operator<<(std::ostream& out, TextView t) { return out << cp437::toUtf8(t); }
+
+}  // namespace vok

@@ -15,10 +15,10 @@ std::string Screen::setColor(std::string_view spec) {
   return old;
 }
 
-void Screen::write(int row, int col, std::string_view cp437, std::optional<uint8_t> attr) {
+void Screen::write(int row, int col, TextView text, std::optional<uint8_t> attr) {
   uint8_t a = attr.value_or(colors_.standard);
   int c = col;
-  for (char ch : cp437) {
+  for (char ch : text.bytes()) {
     if (valid(row, c)) {
       cells_[row * kCols + c] = {static_cast<uint8_t>(ch), a};
     }

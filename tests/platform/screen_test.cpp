@@ -50,7 +50,7 @@ TEST(Screen, SaveAndRestoreBringBackCellsAndColours) {
   HeadlessPlatform p;
   Screen& s = p.screen();
   s.setColor("W+/B,N/W");
-  s.write(3, 10, "Hallo");
+  s.write(3, 10, "Hallo"_cp);
   SavedRect saved = s.save({2, 5, 4, 20});
   s.clear({0, 0, 24, 79});
   s.frame({2, 5, 4, 20});

@@ -104,7 +104,7 @@ TEST_P(Refused, IsAnErrorNotAGuess) {
   auto e = Expression::compile(GetParam(), vocabularyStructure(), {{"nAnfang", 1}});
   ASSERT_FALSE(e.isOk()) << GetParam();
   EXPECT_EQ(e.status().code(), Code::kBadExpression);
-  EXPECT_NE(e.status().message().find(GetParam()), std::string::npos) << e.status().message();
+  EXPECT_NE(e.status().message().bytes().find(GetParam()), std::string::npos) << e.status().message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused,

@@ -64,7 +64,7 @@ class Recovery : public ::testing::Test {
     }
     ASSERT_TRUE(x.openIndexes(allThree()));
     std::vector<std::string> report;
-    EXPECT_TRUE(x.check([&](const std::string& l) { report.push_back(l); }))
+    EXPECT_TRUE(x.check([&](TextView l) { report.emplace_back(l); }))
         << (report.empty() ? "" : report.front());
   }
 };
@@ -101,7 +101,7 @@ TEST_F(Recovery, IndexChangedBeforeACrashIsRebuiltNotTrusted) {
   ASSERT_TRUE(t.value()->openIndexes(allThree()));
   EXPECT_EQ(t.value()->stats().indexBuilds, 3u) << "all three were marked as being changed";
   std::vector<std::string> report;
-  EXPECT_TRUE(t.value()->check([&](const std::string& l) { report.push_back(l); }));
+  EXPECT_TRUE(t.value()->check([&](TextView l) { report.emplace_back(l); }));
 }
 
 struct CrashCase {
@@ -203,7 +203,7 @@ TEST_P(UntrustedIndex, IsRebuiltFromTheTable) {
   EXPECT_EQ(x.get("NUMMER"), Value(17));
   EXPECT_GE(x.stats().indexBuilds, 1u);
   std::vector<std::string> report;
-  EXPECT_TRUE(x.check([&](const std::string& l) { report.push_back(l); }))
+  EXPECT_TRUE(x.check([&](TextView l) { report.emplace_back(l); }))
       << (report.empty() ? "" : report.front());
 }
 

@@ -285,7 +285,7 @@ TEST_F(Vocabulary, IndexesFollowEveryAppendChangeAndMark) {
   }
   ASSERT_TRUE(t->flush());
   std::vector<std::string> report;
-  EXPECT_TRUE(t->check([&](const std::string& line) { report.push_back(line); }));
+  EXPECT_TRUE(t->check([&](TextView line) { report.emplace_back(line); }));
   EXPECT_TRUE(report.empty()) << report.front();
   // The English order walked by the index equals sorting the records.
   ASSERT_TRUE(t->openIndexes({IndexSpec{dir.file("VOKTARIS.NTX"), kEnglishKey}}));
@@ -328,7 +328,7 @@ TEST_F(Vocabulary, ManyInsertsAndChangesKeepTheTreeWhole) {
     ASSERT_TRUE(t->put(1, Value(word())));
   }
   std::vector<std::string> report;
-  EXPECT_TRUE(t->check([&](const std::string& l) { report.push_back(l); }))
+  EXPECT_TRUE(t->check([&](TextView l) { report.emplace_back(l); }))
       << (report.empty() ? "" : report.front());
   EXPECT_EQ(t->stats().indexBuilds, 1u) << "never found damaged";
   std::string last;
@@ -437,7 +437,7 @@ TEST_F(Vocabulary, CopyAndAppendBackMakeAnIdenticalRecordAtTheEnd) {
   EXPECT_EQ(t->skip(-1), -1);
   EXPECT_EQ(en(), "street") << "sorts next to its source";
   std::vector<std::string> report;
-  EXPECT_TRUE(t->check([&](const std::string& l) { report.push_back(l); }));
+  EXPECT_TRUE(t->check([&](TextView l) { report.emplace_back(l); }));
 }
 
 TEST_F(Vocabulary, AppendFromIsAllOrNothing) {

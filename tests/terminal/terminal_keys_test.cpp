@@ -99,7 +99,7 @@ TEST_F(TerminalKeysTest, KeepsWaitingAfterARefusedCharacterUntilTheTimeIsUp) {
 }
 
 TEST_F(TerminalKeysTest, PresentsTheScreenBeforeEveryWait) {
-  screen.write(0, 0, "x");
+  screen.write(0, 0, vok::TextView::ofBytes("x"));
   EXPECT_EQ(keyboard.inkey(1.0), 0);
   EXPECT_GE(display.shown, 1);
   EXPECT_EQ(input.waits.back(), 1000);

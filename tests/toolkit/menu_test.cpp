@@ -148,7 +148,7 @@ TEST(Menu, AutomaticRowsKeepClearOfTheKeyHelpAndHintRows) {
 TEST(Menu, EscLeavesScreenCursorAndColoursAsTheyWere) {
   HeadlessPlatform p;
   p.screen().setColor("GR+/B");
-  p.screen().write(10, 0, std::string(80, '#'));
+  p.screen().write(10, 0, Text::ofBytes(std::string(80, '#')));
   p.screen().setCursor(3, 7);
   p.screen().setCursorShape(CursorShape::kInsert);
   std::string before = p.dump();

@@ -20,8 +20,8 @@ TEST(Centring, OddLengthsLeaveTheSpareBlankOnTheRight) {
 
 TEST(Centring, WritesOnlyTheTextsCells) {
   HeadlessPlatform p;
-  p.screen().write(5, 0, std::string(80, 'x'));
-  H_CENTS(p.context(), 5, "Hallo Welt!", std::nullopt, "W+/B");
+  p.screen().write(5, 0, Text::ofBytes(std::string(80, 'x')));
+  H_CENTS(p.context(), 5, "Hallo Welt!"_cp, std::nullopt, "W+/B");
   EXPECT_EQ(p.screen().textAt(5, 33, 13), "xHallo Welt!x");
   EXPECT_EQ(p.screen().cell(5, 34).attr, 0x1F);
   EXPECT_EQ(p.screen().cell(5, 33).attr, 0x07);

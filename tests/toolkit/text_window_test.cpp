@@ -92,7 +92,7 @@ TEST_F(TextWindow, EmptySectionsAndTheBellCharacter) {
 }
 
 TEST_F(TextWindow, TimedWindowClosesOnAnyKeyAndSwallowsIt) {
-  p.screen().write(12, 0, std::string(80, '#'));
+  p.screen().write(12, 0, Text::ofBytes(std::string(80, '#')));
   std::string before = p.dump();
   TextWindowArgs a = automatic();
   a.wait = 120;

@@ -114,7 +114,7 @@ TEST_F(FieldEntryTest, InsertModeIsProgramWideAndShapesTheCursor) {
 
 TEST_F(FieldEntryTest, InsertIndicatorOnTheTopRowWhileTheStatusLineIsOn) {
   ctx.entry.statusLine = true;
-  ctx.screen.write(0, 58, "alt der Zeile");
+  ctx.screen.write(0, 58, "alt der Zeile"_cp);
   std::vector<std::string> seen;
   p.keys().type(key::kIns);
   p.keys().at([&] { seen.push_back(ctx.screen.textAt(0, 60, 3)); });

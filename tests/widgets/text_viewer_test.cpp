@@ -1,4 +1,5 @@
 #include "widgets/text_viewer.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/keys.h"
 
 using namespace vok;
+using namespace vok::literals;
 
 namespace {
 
@@ -200,7 +202,7 @@ TEST_F(TextViewerTest, HandlerKeyRunsItsHandlerNotTheCallback) {
 
 TEST_F(TextViewerTest, EmptyTextShowsABlankWindow) {
   text.clear();
-  p.screen().write(kArea.top, kArea.left, "alt");
+  p.screen().write(kArea.top, kArea.left, "alt"_cp);
   view({key::kDown, key::kRight, key::kEnd, key::kCtrlPgDn});
   EXPECT_EQ(shown(0), std::string(20, ' '));
   EXPECT_EQ(lastIdle(), (Call{0, 1, 0}));

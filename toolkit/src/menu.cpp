@@ -69,7 +69,7 @@ void showHint(Context& ctx, const MenuContext& m, int item) {
   if (item >= 1 && item <= static_cast<int>(m.hints->size())) {
     const Value& h = (*m.hints)[static_cast<std::size_t>(item - 1)];
     if (h.isText()) {
-      H_CENTS(ctx, row, h.text());
+      H_CENTS(ctx, row, TextView::ofBytes(h.text()));
     }
   }
 }
@@ -277,7 +277,7 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
         savedRows.push_back(ctx.screen.saveRow(trunc(m.NZEILE_O)));
       }
       if (items[0].isText()) {
-        H_CENTS(ctx, trunc(m.NZEILE_O), items[0].text());
+        H_CENTS(ctx, trunc(m.NZEILE_O), TextView::ofBytes(items[0].text()));
       }
       items.erase(items.begin());
       if (!hints.empty()) {
@@ -303,7 +303,7 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
       }
       ctx.screen.clearRow(row);
       if (!hints.empty() && hints[0].isText()) {
-        H_CENTS(ctx, row, hints[0].text());
+        H_CENTS(ctx, row, TextView::ofBytes(hints[0].text()));
       }
     }
     int preselect = 1;
@@ -396,7 +396,7 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
   int usable = w;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int col = left + 2 + (usable - static_cast<int>(lines[i].size())) / 2;
-    ctx.screen.write(top + 1 + static_cast<int>(i), col, lines[i]);
+    ctx.screen.write(top + 1 + static_cast<int>(i), col, TextView::ofBytes(lines[i]));
   }
   int buttonRow = top + 2 + static_cast<int>(lines.size());
   std::vector<int> cols;
@@ -409,7 +409,7 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
   while (true) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       uint8_t a = static_cast<int>(i) == current ? ctx.screen.enhanced() : ctx.screen.standard();
-      ctx.screen.write(buttonRow, cols[i], buttons[i], a);
+      ctx.screen.write(buttonRow, cols[i], TextView::ofBytes(buttons[i]), a);
     }
     int k = ctx.keyboard.waitKey();
     if (ctx.keyboard.dispatch(k, {ctx.trace.innermost(), 0, ""})) {

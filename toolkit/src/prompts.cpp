@@ -6,7 +6,7 @@ namespace vok {
 
 int centredColumn(int width) { return (kLastCol - width + 1) / 2; }
 
-void H_CENTS(Context& ctx, int row, std::string_view text, std::optional<std::string_view> picture,
+void H_CENTS(Context& ctx, int row, TextView text, std::optional<std::string_view> picture,
              std::optional<std::string_view> color) {
   std::string shown =
       picture && *picture != "@K" ? formatWithPicture(Value(text), *picture) : std::string(text);
@@ -14,7 +14,7 @@ void H_CENTS(Context& ctx, int row, std::string_view text, std::optional<std::st
   if (color) {
     attr = parseColorSpec(*color).standard;
   }
-  ctx.screen.write(row, centredColumn(static_cast<int>(shown.size())), shown, attr);
+  ctx.screen.write(row, centredColumn(static_cast<int>(shown.size())), TextView::ofBytes(shown), attr);
 }
 
 Value H_CENTG(Context& ctx, int row, const Value& value, std::optional<std::string_view> picture,

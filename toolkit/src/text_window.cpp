@@ -98,7 +98,7 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     hintSaved = ctx.screen.saveRow(trunc(*hintRow));
     ctx.screen.clearRow(trunc(*hintRow));
     if (args.hint) {
-      H_CENTS(ctx, trunc(*hintRow), *args.hint);
+      H_CENTS(ctx, trunc(*hintRow), TextView::ofBytes(*args.hint));
     }
   }
   int inner = trunc(right - left - 3);
@@ -115,7 +115,7 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     if (centred) {
       col = trunc(left + 2 + (right - left - 3 - static_cast<double>(line.size())) / 2);
     }
-    ctx.screen.write(row, col, line);
+    ctx.screen.write(row, col, TextView::ofBytes(line));
   }
 
   double wait = args.wait.value_or(0);

@@ -17,6 +17,8 @@
 #include "terminal/terminal_platform.h"
 
 using namespace vok::literals;
+using vok::Text;
+using vok::TextView;
 
 namespace {
 
@@ -33,15 +35,15 @@ void paint(vok::Screen& s) {
     controls.push_back(static_cast<char>(b));
   }
   s.write(5, 2, "Steuerbytes: "_cp);
-  s.write(5, 15, controls);
+  s.write(5, 15, TextView::ofBytes(controls));
   char label[16];
   for (int c = 0; c < 16; ++c) {
     std::snprintf(label, sizeof label, " %d ", c);
-    s.write(7, 2 + c * 4, label, static_cast<uint8_t>(c));
+    s.write(7, 2 + c * 4, TextView::ofBytes(label), static_cast<uint8_t>(c));
   }
   for (int b = 0; b < 8; ++b) {
     std::snprintf(label, sizeof label, " Hg %d ", b);
-    s.write(8, 2 + b * 8, label, static_cast<uint8_t>(b << 4 | 0x0F));
+    s.write(8, 2 + b * 8, TextView::ofBytes(label), static_cast<uint8_t>(b << 4 | 0x0F));
   }
   s.write(9, 2, "Blinkt"_cp, 0x8E);
   s.write(9, 10, "hell auf blau"_cp, 0x1F);
@@ -81,12 +83,12 @@ int main() {
   std::snprintf(status, sizeof status, "PID %d  Maus %s  Farbe %s  Start %.1f ms  bereit",
                 static_cast<int>(::getpid()), mouse == 0 ? "ja" : "nein",
                 s.isColor() ? "ja" : "nein", startMs);
-  s.write(22, 2, status);
+  s.write(22, 2, TextView::ofBytes(status));
 
   std::deque<int> keys;
   while (true) {
     s.clearRow(20);
-    s.write(20, 2, keyList(keys));
+    s.write(20, 2, Text::fromUtf8(keyList(keys)));
     s.setCursor(20, std::min(vok::kLastCol, 3 + static_cast<int>(keyList(keys).size())));
     int k = ctx.keyboard.waitKey();
     if (k == vok::key::kF10) {

@@ -23,6 +23,8 @@
 namespace vok::dbtool {
 namespace {
 
+using namespace vok::literals;
+
 using store::IndexSpec;
 using store::Status;
 using store::Table;
@@ -49,7 +51,7 @@ store::Structure vocabularyStructure() {
 }
 
 void say(const std::string& utf8) { std::fprintf(stderr, "%s\n", utf8.c_str()); }
-void sayStatus(const Status& st) { say(cp437::toUtf8(st.message())); }
+void sayStatus(const Status& st) { say(st.message().utf8()); }
 
 void usage(FILE* to) {
   std::fputs(
@@ -146,8 +148,9 @@ store::Result<std::unique_ptr<Table>> openVocabulary(Files& files, Clock& clock,
                  Need{"UNIT", store::kNumber}, Need{"NUMMER", store::kNumber}}) {
     int p = s.find(n.name);
     if (p == 0 || s.field(p).type != n.type) {
-      return Status::error(store::Code::kForeign, std::string("VOKTARIS.DBF hat nicht das Feld ") +
-                                                      n.name + " (" + n.type + ").");
+      return Status::error(store::Code::kForeign, "VOKTARIS.DBF hat nicht das Feld "_cp +
+                                                      TextView::ofBytes(n.name) + " ("_cp +
+                                                      TextView::ofBytes({&n.type, 1}) + ")."_cp);
     }
   }
   return t;
@@ -288,7 +291,7 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
     if (st) st = table->put("UNIT", Value(p.unit));
     if (st) st = table->put("NUMMER", Value(static_cast<double>(table->recno())));
     if (!st) {
-      say(csvPath + ", Zeile " + std::to_string(p.line) + ": " + cp437::toUtf8(st.message()));
+      say(csvPath + ", Zeile " + std::to_string(p.line) + ": " + st.message().utf8());
       return kExitBad;
     }
   }
@@ -379,7 +382,7 @@ int runCheck(Files& files, Clock& clock) {
     sayStatus(st);
     return kExitBad;
   }
-  Status st = x.check([](const std::string& line) { say(cp437::toUtf8(line)); });
+  Status st = x.check([](TextView line) { say(cp437::toUtf8(line)); });
   if (!st && st.code() != store::Code::kDamaged) {
     sayStatus(st);
     return kExitBad;

@@ -7,6 +7,9 @@
 //
 //   screen.write(22, 0, "Hilfe für alle"_cp);
 //
+// The literal is a TextView (text.h), the type the screen, the prompts, the
+// help file and the store's messages take.
+//
 // A literal holding a character that code page 437 lacks fails to compile.
 #pragma once
 
@@ -16,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/text.h"
 
 namespace vok::cp437 {
 
@@ -158,8 +163,8 @@ inline constexpr auto kConverted = convert<L>();
 namespace vok::literals {
 // "Größe"_cp is the code page 437 form of the UTF-8 literal, made at compile time.
 template <cp437::detail::Utf8Literal L>
-constexpr std::string_view operator""_cp() {
-  return {cp437::detail::kConverted<L>.bytes, cp437::detail::kConverted<L>.size};
+constexpr TextView operator""_cp() {
+  return TextView::ofBytes({cp437::detail::kConverted<L>.bytes, cp437::detail::kConverted<L>.size});
 }
 }  // namespace vok::literals
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "platform/text.h"
 
 namespace vok {
 
@@ -73,7 +74,7 @@ class Screen {
 
   // Writes text starting at (row, col), in the current standard colour
   // unless attr is given; cut at the right edge. The cursor moves behind it.
-  void write(int row, int col, std::string_view cp437, std::optional<uint8_t> attr = {});
+  void write(int row, int col, TextView text, std::optional<uint8_t> attr = {});
   // Writes one cell without moving the cursor.
   void put(int row, int col, uint8_t ch, uint8_t attr);
   // Fills the rectangle with blanks in the current standard colour.

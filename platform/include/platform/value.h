@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vok {
 
 // A calendar date; day 0 marks an empty date.
@@ -30,6 +32,7 @@ class Value {
   Value() = default;
   Value(std::string s) : v_(std::move(s)) {}         // NOLINT: implicit on purpose
   Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
+  Value(TextView s) : v_(std::string(s.bytes())) {}  // NOLINT
   Value(const char* s) : v_(std::string(s)) {}       // NOLINT
   Value(double d) : v_(d) {}                         // NOLINT
   Value(int i) : v_(static_cast<double>(i)) {}       // NOLINT

@@ -47,16 +47,16 @@ bool otherDbaseVersion(uint8_t v) {
 }
 
 Status notATable(const std::string& name) {
-  return Status::error(Code::kNotATable, "Die Datei " + name + " ist keine dBASE-III-Datenbank.");
+  return Status::error(Code::kNotATable, "Die Datei "_cp + Text::fromUtf8(name) + " ist keine dBASE-III-Datenbank."_cp);
 }
-Status foreign(const std::string& name, const std::string& why) {
+Status foreign(const std::string& name, TextView why) {
   return Status::error(
       Code::kForeign,
-      "Die Datenbank " + name + std::string(" hat ein fremdes Format ("_cp) + why + ").");
+      "Die Datenbank "_cp + Text::fromUtf8(name) + " hat ein fremdes Format ("_cp + why + ")."_cp);
 }
-Status damaged(const std::string& name, const std::string& why) {
-  return Status::error(Code::kDamaged, std::string("Die Datenbank "_cp) + name +
-                                           std::string(" ist beschädigt ("_cp) + why + ").");
+Status damaged(const std::string& name, TextView why) {
+  return Status::error(Code::kDamaged, "Die Datenbank "_cp + Text::fromUtf8(name) +
+                                           " ist beschädigt ("_cp + why + ")."_cp);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ Result<Header> parseHeader(std::string_view b, uint64_t fileSize, const std::str
   }
   auto version = static_cast<uint8_t>(b[kVersion]);
   if (version != kVersionDbase3) {
-    return otherDbaseVersion(version) ? foreign(name, "Version " + std::to_string(version))
+    return otherDbaseVersion(version) ? foreign(name, "Version "_cp + Text::number(version))
                                       : notATable(name);
   }
   Header h;
@@ -90,7 +90,7 @@ Result<Header> parseHeader(std::string_view b, uint64_t fileSize, const std::str
       return notATable(name);  // no end of the descriptors inside the header
     }
     if (at >= b.size()) {
-      return damaged(name, "Kopf abgeschnitten");
+      return damaged(name, "Kopf abgeschnitten"_cp);
     }
     if (b[at] == kTerminator) {
       break;
@@ -99,7 +99,7 @@ Result<Header> parseHeader(std::string_view b, uint64_t fileSize, const std::str
       return notATable(name);
     }
     if (at + kDescriptorSize > b.size()) {
-      return damaged(name, "Kopf abgeschnitten");
+      return damaged(name, "Kopf abgeschnitten"_cp);
     }
     std::string_view raw = b.substr(at + kFieldName, 11);
     std::string fname(raw.substr(0, std::min(raw.find('\0'), std::size_t{10})));
@@ -110,29 +110,29 @@ Result<Header> parseHeader(std::string_view b, uint64_t fileSize, const std::str
     f.decimals = static_cast<uint8_t>(b[at + kFieldDecimals]);
     if (f.type == 'C' && f.decimals != 0) {
       // Clipper's long text fields keep the high byte of the width here.
-      return foreign(name, "Textfeld " + fname + std::string(" länger als 255"_cp));
+      return foreign(name, "Textfeld "_cp + TextView::ofBytes(fname) + " länger als 255"_cp);
     }
     if (f.type != kText && f.type != kNumber && f.type != kDate && f.type != kLogical) {
-      return foreign(name, std::string("Feldtyp ") + f.type);
+      return foreign(name, "Feldtyp "_cp + TextView::ofBytes(std::string_view(&f.type, 1)));
     }
     fields.push_back(std::move(f));
     at += kDescriptorSize;
     if (fields.size() > static_cast<std::size_t>(Structure::kMaxFields)) {
-      return foreign(name, "mehr als 128 Felder");
+      return foreign(name, "mehr als 128 Felder"_cp);
     }
   }
   auto s = Structure::make(std::move(fields));
   if (!s) {
-    return foreign(name, "Felder");
+    return foreign(name, "Felder"_cp);
   }
   h.structure = std::move(s.value());
   if (static_cast<uint32_t>(h.structure.recordLength()) != h.recordLength) {
-    return damaged(name, "Satzlänge");
+    return damaged(name, "Satzlänge"_cp);
   }
   uint64_t need =
       static_cast<uint64_t>(h.headerLength) + static_cast<uint64_t>(h.recordCount) * h.recordLength;
   if (fileSize < need) {
-    return damaged(name, "abgeschnitten");
+    return damaged(name, "abgeschnitten"_cp);
   }
   return h;
 }

@@ -59,7 +59,7 @@ class ExpressionParser {
       return st;
     }
     if (peek().kind != Tok::kEnd) {
-      return fail("unerwartetes Zeichen", peek().at);
+      return fail("unerwartetes Zeichen"_cp, peek().at);
     }
     e_.root_ = root;
     return Status::ok();
@@ -71,10 +71,11 @@ class ExpressionParser {
   using Type = Expression::Type;
   using Cmp = Expression::Cmp;
 
-  Status fail(const std::string& why, std::size_t at) {
-    return Status::error(Code::kBadExpression, "Ausdruck \"" + std::string(src_) +
-                                                   "\" wird nicht verstanden: " + why +
-                                                   " (Stelle " + std::to_string(at + 1) + ").");
+  Status fail(TextView why, std::size_t at) {
+    return Status::error(Code::kBadExpression,
+                         "Ausdruck \""_cp + TextView::ofBytes(src_) + "\" wird nicht verstanden: "_cp +
+                             why + " (Stelle "_cp + Text::number(static_cast<long long>(at) + 1) +
+                             ")."_cp);
   }
 
   Status lex() {
@@ -117,11 +118,9 @@ class ExpressionParser {
         std::string_view word =
             end == std::string_view::npos ? std::string_view() : src_.substr(i + 1, end - i - 1);
         if (!equalNoCase(word, "AND")) {
-          std::string what = "Punkt";
+          Text what = "Punkt"_cp;
           if (!word.empty()) {
-            what = ".";
-            what += word;
-            what += ". gibt es hier nicht";
+            what = "."_cp + TextView::ofBytes(word) + ". gibt es hier nicht"_cp;
           }
           return fail(what, i);
         }
@@ -146,7 +145,7 @@ class ExpressionParser {
         t.text = op;
         i += op.size();
       } else {
-        return fail(std::string("Zeichen '") + c + "'", i);
+        return fail("Zeichen '"_cp + TextView::ofBytes(std::string_view(&c, 1)) + "'"_cp, i);
       }
       toks_.push_back(std::move(t));
     }
@@ -176,7 +175,7 @@ class ExpressionParser {
         return st;
       }
       if (typeOf(out) != Type::kLogical || typeOf(rhs) != Type::kLogical) {
-        return fail(".AND. verbindet nur Bedingungen", at);
+        return fail(".AND. verbindet nur Bedingungen"_cp, at);
       }
       out = add(Node{Op::kAnd, Type::kLogical, 0, out, rhs});
     }
@@ -191,7 +190,7 @@ class ExpressionParser {
         return st;
       }
       if (typeOf(inner) != Type::kLogical) {
-        return fail("! verneint nur Bedingungen", at);
+        return fail("! verneint nur Bedingungen"_cp, at);
       }
       out = add(Node{Op::kNot, Type::kLogical, 0, inner});
       return Status::ok();
@@ -212,7 +211,7 @@ class ExpressionParser {
       return st;
     }
     if (typeOf(out) != Type::kNumber || typeOf(rhs) != Type::kNumber) {
-      return fail("nur Zahlen werden verglichen", op.at);
+      return fail("nur Zahlen werden verglichen"_cp, op.at);
     }
     Node n{Op::kCompare, Type::kLogical, 0, out, rhs};
     const std::string& o = op.text;
@@ -229,11 +228,11 @@ class ExpressionParser {
     } else if (o == "!=" || o == "<>" || o == "#") {
       n.cmp = Cmp::kNe;
     } else {
-      return fail("Vergleich " + o, op.at);
+      return fail("Vergleich "_cp + TextView::ofBytes(o), op.at);
     }
     out = add(n);
     if (peek().kind == Tok::kCmp) {
-      return fail("zwei Vergleiche hintereinander", peek().at);
+      return fail("zwei Vergleiche hintereinander"_cp, peek().at);
     }
     return Status::ok();
   }
@@ -249,7 +248,7 @@ class ExpressionParser {
         return st;
       }
       if (typeOf(out) != Type::kNumber || typeOf(rhs) != Type::kNumber) {
-        return fail("+ nur für Zahlen", at);
+        return fail("+ nur für Zahlen"_cp, at);
       }
       out = add(Node{Op::kAdd, Type::kNumber, 0, out, rhs});
     }
@@ -267,7 +266,7 @@ class ExpressionParser {
         return st;
       }
       if (typeOf(out) != Type::kNumber || typeOf(rhs) != Type::kNumber) {
-        return fail("* nur für Zahlen", at);
+        return fail("* nur für Zahlen"_cp, at);
       }
       out = add(Node{Op::kMul, Type::kNumber, 0, out, rhs});
     }
@@ -289,7 +288,7 @@ class ExpressionParser {
           return st;
         }
         if (take().kind != Tok::kRParen) {
-          return fail("')' fehlt", toks_[pos_ - 1].at);
+          return fail("')' fehlt"_cp, toks_[pos_ - 1].at);
         }
         return Status::ok();
       }
@@ -299,8 +298,7 @@ class ExpressionParser {
         }
         return parseName(t, out);
       default:
-        return fail(t.kind == Tok::kEnd ? std::string("Ausdruck endet zu früh"_cp)
-                                        : std::string("unerwartetes Zeichen"),
+        return fail(t.kind == Tok::kEnd ? "Ausdruck endet zu früh"_cp : "unerwartetes Zeichen"_cp,
                     t.at);
     }
   }
@@ -309,7 +307,7 @@ class ExpressionParser {
     if (int pos = s_.find(t.text); pos > 0) {
       const FieldDesc& f = s_.field(pos);
       if (f.type != kText && f.type != kNumber) {
-        return fail("Feld " + f.name + " ist weder Text noch Zahl", t.at);
+        return fail("Feld "_cp + TextView::ofBytes(f.name) + " ist weder Text noch Zahl"_cp, t.at);
       }
       Node n{Op::kField, f.type == kText ? Type::kText : Type::kNumber, f.length};
       n.field = pos;
@@ -319,7 +317,7 @@ class ExpressionParser {
     for (const auto& [name, value] : names_) {
       if (equalNoCase(name, t.text)) {
         if (!value.isNumber()) {
-          return fail(t.text + " ist keine Zahl", t.at);
+          return fail(TextView::ofBytes(t.text) + " ist keine Zahl"_cp, t.at);
         }
         Node n{Op::kNumber, Type::kNumber};
         n.value = value.number();
@@ -328,7 +326,7 @@ class ExpressionParser {
         return Status::ok();
       }
     }
-    return fail("unbekannter Name " + t.text, t.at);
+    return fail("unbekannter Name "_cp + TextView::ofBytes(t.text), t.at);
   }
 
   Status parseCall(const Token& name, int& out) {
@@ -348,12 +346,12 @@ class ExpressionParser {
       }
     }
     if (take().kind != Tok::kRParen) {
-      return fail("')' fehlt", toks_[pos_ - 1].at);
+      return fail("')' fehlt"_cp, toks_[pos_ - 1].at);
     }
     const std::string& f = name.text;
     if (equalNoCase(f, "deleted") || equalNoCase(f, "recno")) {
       if (!args.empty()) {
-        return fail(f + "() hat keine Argumente", name.at);
+        return fail(TextView::ofBytes(f) + "() hat keine Argumente"_cp, name.at);
       }
       bool del = equalNoCase(f, "deleted");
       out = add(Node{del ? Op::kDeleted : Op::kRecno, del ? Type::kLogical : Type::kNumber});
@@ -361,7 +359,7 @@ class ExpressionParser {
     }
     if (equalNoCase(f, "upper")) {
       if (args.size() != 1 || typeOf(args[0]) != Type::kText) {
-        return fail("upper() braucht einen Text", name.at);
+        return fail("upper() braucht einen Text"_cp, name.at);
       }
       out = add(Node{Op::kUpper, Type::kText, e_.nodes_[args[0]].width, args[0]});
       return Status::ok();
@@ -374,7 +372,7 @@ class ExpressionParser {
       if (args.size() != 3 || typeOf(args[0]) != Type::kText || !literal(args[1]) ||
           !literal(args[2]) || e_.nodes_[args[1]].value < 1 || e_.nodes_[args[2]].value < 0 ||
           e_.nodes_[args[1]].value > 1e6 || e_.nodes_[args[2]].value > 1e6) {
-        return fail("substr() braucht Text, Anfang ab 1 und Länge als Zahlen", name.at);
+        return fail("substr() braucht Text, Anfang ab 1 und Länge als Zahlen"_cp, name.at);
       }
       int width = e_.nodes_[args[0]].width;
       Node n{Op::kSubstr, Type::kText, 0, args[0]};
@@ -386,7 +384,7 @@ class ExpressionParser {
       out = add(n);
       return Status::ok();
     }
-    return fail("Funktion " + f + "() gibt es hier nicht", name.at);
+    return fail("Funktion "_cp + TextView::ofBytes(f) + "() gibt es hier nicht"_cp, name.at);
   }
 
   std::string_view src_;

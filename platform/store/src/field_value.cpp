@@ -28,7 +28,7 @@ std::string describe(const FieldDesc& f) {
 
 Status mismatch(const FieldDesc& f) {
   return Status::error(Code::kBadValue,
-                       std::string("Falscher Datentyp für das Feld "_cp) + describe(f) + ".");
+                       "Falscher Datentyp für das Feld "_cp + TextView::ofBytes(describe(f)) + "."_cp);
 }
 
 bool allBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -168,8 +168,9 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
         }
       }
       if (n < 0 || n > f.length) {
-        return Status::error(Code::kBadValue, "Die Zahl " + std::string(n > 0 ? buf : "?") +
-                                                  " passt nicht in das Feld " + describe(f) + ".");
+        return Status::error(Code::kBadValue, "Die Zahl "_cp + TextView::ofBytes(n > 0 ? buf : "?") +
+                                                  " passt nicht in das Feld "_cp +
+                                                  TextView::ofBytes(describe(f)) + "."_cp);
       }
       std::memcpy(out, buf, width);
       return Status::ok();
@@ -185,7 +186,7 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
       }
       if (!validDate(d.year, d.month, d.day)) {
         return Status::error(Code::kBadValue,
-                             std::string("Ungültiges Datum für das Feld "_cp) + describe(f) + ".");
+                             "Ungültiges Datum für das Feld "_cp + TextView::ofBytes(describe(f)) + "."_cp);
       }
       char buf[40];
       std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);

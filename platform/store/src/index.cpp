@@ -28,16 +28,17 @@ void sealPage(char* p) { put32(p + kCrcOffset, crc32c(p, kCrcOffset)); }
 bool sealed(const char* p) { return get32(p + kCrcOffset) == crc32c(p, kCrcOffset); }
 
 Status damagedIndex(const std::string& path) {
-  return Status::error(Code::kDamaged, std::string("Die Indexdatei "_cp) + path +
-                                           std::string(" ist beschädigt."_cp));
+  return Status::error(Code::kDamaged, "Die Indexdatei "_cp + Text::fromUtf8(path) +
+                                           " ist beschädigt."_cp);
 }
 Status foreignIndex(const std::string& path) {
   return Status::error(Code::kForeign,
-                       "Die Datei " + path + " ist keine Indexdatei dieses Programms.");
+                       "Die Datei "_cp + Text::fromUtf8(path) + " ist keine Indexdatei dieses Programms."_cp);
 }
 Status ioError(Files& files, const std::string& path) {
   return Status::error(Code::kIoError,
-                       "Fehler beim Schreiben von " + path + ": " + files.lastError());
+                       "Fehler beim Schreiben von "_cp + Text::fromUtf8(path) + ": "_cp +
+                           Text::fromUtf8(files.lastError()));
 }
 
 }  // namespace
@@ -85,11 +86,11 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
   }
   if (!file) {
     if (!files.exists(path)) {
-      return Status::error(Code::kNotFound, "Die Indexdatei " + path + " gibt es nicht.");
+      return Status::error(Code::kNotFound, "Die Indexdatei "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
     }
-    return Status::error(Code::kIoError, "Die Indexdatei " + path +
-                                             std::string(" lässt sich nicht öffnen: "_cp) +
-                                             files.lastError());
+    return Status::error(Code::kIoError, "Die Indexdatei "_cp + Text::fromUtf8(path) +
+                                             " lässt sich nicht öffnen: "_cp +
+                                             Text::fromUtf8(files.lastError()));
   }
   int64_t size = file->size();
   std::array<char, kPageSize> h{};
@@ -143,8 +144,8 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   if (keyText.empty() || keyText.size() > kMaxKeyText ||
       (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
     return Status::error(Code::kBadExpression,
-                         std::string("Der Schlüssel \""_cp) + keyText +
-                             std::string("\" lässt sich nicht indizieren."_cp));
+                         "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
+                             "\" lässt sich nicht indizieren."_cp);
   }
   const std::size_t n = entries.size() / e;
 

@@ -39,9 +39,9 @@ bool validName(const std::string& n) {
   return true;
 }
 
-Status bad(std::string_view what) {
+Status bad(TextView what) {
   return Status::error(Code::kBadStructure,
-                       std::string("Ungültige Tabellenstruktur: "_cp) + std::string(what));
+                       "Ungültige Tabellenstruktur: "_cp + what);
 }
 
 }  // namespace
@@ -59,10 +59,10 @@ Result<Structure> Structure::make(std::vector<FieldDesc> fields) {
       f.type = static_cast<char>(f.type - 32);
     }
     if (!validName(f.name)) {
-      return bad("Feldname \"" + f.name + "\".");
+      return bad("Feldname \""_cp + TextView::ofBytes(f.name) + "\"."_cp);
     }
     if (!names.insert(f.name).second) {
-      return bad("Feld " + f.name + " doppelt.");
+      return bad("Feld "_cp + TextView::ofBytes(f.name) + " doppelt."_cp);
     }
     bool ok = false;
     switch (f.type) {
@@ -80,10 +80,10 @@ Result<Structure> Structure::make(std::vector<FieldDesc> fields) {
         ok = f.length == 1 && f.decimals == 0;
         break;
       default:
-        return bad("Feldtyp von " + f.name + ".");
+        return bad("Feldtyp von "_cp + TextView::ofBytes(f.name) + "."_cp);
     }
     if (!ok) {
-      return bad(std::string("Länge oder Dezimalen von "_cp) + f.name + ".");
+      return bad("Länge oder Dezimalen von "_cp + TextView::ofBytes(f.name) + "."_cp);
     }
     s.offsets_.push_back(offset);
     offset += f.length;
@@ -102,17 +102,17 @@ Result<Structure> Structure::fromValues(const List& rows) {
     if (!row.isList() || row.list().size() < 4 || !row.list()[0].isText() ||
         !row.list()[1].isText() || row.list()[1].text().empty() || !row.list()[2].isNumber() ||
         !row.list()[3].isNumber()) {
-      return bad("Zeile " + std::to_string(fields.size() + 1) + ".");
+      return bad("Zeile "_cp + Text::number(static_cast<long long>(fields.size()) + 1) + "."_cp);
     }
     const List& r = row.list();
     double width = r[2].number(), dec = r[3].number();
     if (width != std::floor(width) || dec != std::floor(dec) || width < 0 || width > 1000 ||
         dec < 0 || dec > 1000) {
-      return bad("Zeile " + std::to_string(fields.size() + 1) + ".");
+      return bad("Zeile "_cp + Text::number(static_cast<long long>(fields.size()) + 1) + "."_cp);
     }
     std::string_view type = trimRight(r[1].text());
     if (type.size() != 1) {
-      return bad("Zeile " + std::to_string(fields.size() + 1) + ".");
+      return bad("Zeile "_cp + Text::number(static_cast<long long>(fields.size()) + 1) + "."_cp);
     }
     fields.push_back({r[0].text(), type[0], static_cast<int>(width), static_cast<int>(dec)});
   }

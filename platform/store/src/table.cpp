@@ -43,24 +43,23 @@ int64_t modifiedTime(Files& files, File& file, const std::string& path) {
 }
 
 Status ioError(Files& files, const std::string& path) {
-  std::string why = files.lastError();
-  return Status::error(Code::kIoError, "Fehler beim Zugriff auf " + path +
-                                           (why.empty() ? std::string(".") : ": " + why));
+  Text why = Text::fromUtf8(files.lastError());
+  return Status::error(Code::kIoError, "Fehler beim Zugriff auf "_cp + Text::fromUtf8(path) +
+                                           (why.empty() ? Text("."_cp) : ": "_cp + why));
 }
 
 Status noRecord() {
-  return Status::error(Code::kNotOpen, "Kein Datensatz ausgewählt (Dateiende).");
+  return Status::error(Code::kNotOpen, "Kein Datensatz ausgewählt (Dateiende)."_cp);
 }
 
 Status readOnlyError(const std::string& path) {
   return Status::error(Code::kReadOnly,
-                       "Die Datenbank " + path + std::string(" ist nur zum Lesen geöffnet."_cp));
+                       "Die Datenbank "_cp + Text::fromUtf8(path) + " ist nur zum Lesen geöffnet."_cp);
 }
 
 Status fullError() {
   return Status::error(Code::kFull,
-                       std::string("Die Datenbank ist voll: mehr als 99.999 Datensätze sind nicht "
-                                   "möglich."_cp));
+                       "Die Datenbank ist voll: mehr als 99.999 Datensätze sind nicht möglich."_cp);
 }
 
 Date dateOr(const TableOptions& o, Date fallback) { return o.today ? o.today() : fallback; }
@@ -133,7 +132,7 @@ Table::~Table() { flush(); }
 Status Table::create(Files& files, const std::string& path, const Structure& structure,
                      const TableOptions& options) {
   if (structure.count() == 0) {
-    return Status::error(Code::kBadStructure, "Die Tabelle hat keine Felder.");
+    return Status::error(Code::kBadStructure, "Die Tabelle hat keine Felder."_cp);
   }
   return writeNewTable(files, resolveName(files, path), structure, options, {}, 0);
 }
@@ -142,7 +141,7 @@ Result<std::unique_ptr<Table>> Table::open(Files& files, const std::string& path
                                            const TableOptions& options) {
   std::string resolved = resolveName(files, path);
   if (!files.exists(resolved)) {
-    return Status::error(Code::kNotFound, "Die Datenbank " + path + " gibt es nicht.");
+    return Status::error(Code::kNotFound, "Die Datenbank "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
   }
   auto file = files.open(resolved, options.readOnly ? OpenMode::kRead : OpenMode::kReadWrite);
   if (!file) {
@@ -325,7 +324,7 @@ Value Table::get(std::string_view name) const { return get(fieldPos(name)); }
 Status Table::put(std::string_view name, const Value& value) {
   int pos = fieldPos(name);
   if (pos == 0) {
-    return Status::error(Code::kNoSuchField, "Das Feld " + std::string(name) + " gibt es nicht.");
+    return Status::error(Code::kNoSuchField, "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
   }
   return put(pos, value);
 }
@@ -336,7 +335,7 @@ Status Table::put(int pos, const Value& value) {
   }
   if (pos < 1 || pos > header_.structure.count()) {
     return Status::error(Code::kNoSuchField,
-                         "Das Feld Nummer " + std::to_string(pos) + " gibt es nicht.");
+                         "Das Feld Nummer "_cp + Text::number(pos) + " gibt es nicht."_cp);
   }
   if (eof_ || recno_ > count_) {
     return noRecord();
@@ -437,8 +436,8 @@ void Table::entryFor(const OpenIndex& ix, const char* rec, uint32_t recno, char*
 
 Result<Table::OpenIndex> Table::build(const std::string& path, const Expression& key) {
   if (key.type() == Expression::Type::kLogical || key.usesDeleted()) {
-    return Status::error(Code::kBadExpression, std::string("Der Schlüssel \""_cp) + key.text() +
-                                                   std::string("\" ist kein Indexschlüssel."_cp));
+    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp + TextView::ofBytes(key.text()) +
+                                                   "\" ist kein Indexschlüssel."_cp);
   }
   Index::Layout layout = Index::layoutFor(
       key.type() == Expression::Type::kText ? Index::KeyType::kText : Index::KeyType::kNumber,
@@ -579,7 +578,7 @@ Status Table::openIndexes(const std::vector<IndexSpec>& specs) {
     std::string path = resolveName(files_, spec.path);
     if (std::find(seen.begin(), seen.end(), path) != seen.end()) {
       indexes_.clear();
-      return Status::error(Code::kInUse, "Die Indexdatei " + path + " ist schon offen.");
+      return Status::error(Code::kInUse, "Die Indexdatei "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
     }
     seen.push_back(path);
     auto ix = attach(spec);
@@ -643,7 +642,7 @@ Status Table::setFilter(const std::string& text, const Bindings& names) {
     return f.status();
   }
   if (f->type() != Expression::Type::kLogical) {
-    return Status::error(Code::kBadExpression, "Der Filter \"" + text + "\" ist keine Bedingung.");
+    return Status::error(Code::kBadExpression, "Der Filter \""_cp + TextView::ofBytes(text) + "\" ist keine Bedingung."_cp);
   }
   filter_ = std::move(f.value());
   computeBounds();
@@ -843,7 +842,7 @@ void Table::navigate(Op op) {
   if (std::any_of(indexes_.begin(), indexes_.end(),
                   [](const OpenIndex& ix) { return ix.index->damaged(); })) {
     placeAtEnd();
-    lastStatus_ = Status::error(Code::kDamaged, "Ein Index ist nicht lesbar.");
+    lastStatus_ = Status::error(Code::kDamaged, "Ein Index ist nicht lesbar."_cp);
   }
 }
 
@@ -1019,7 +1018,7 @@ bool Table::seek(const Value& key) {
 Status Table::copyRecordTo(const std::string& path) {
   std::string out = resolveName(files_, path);
   if (out == path_) {
-    return Status::error(Code::kInUse, "Die Datenbank " + path + " ist offen.");
+    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
   }
   std::vector<char> rec;
   uint32_t n = 0;
@@ -1036,7 +1035,7 @@ Status Table::appendFrom(const std::string& path) {
     return readOnlyError(path_);
   }
   if (resolveName(files_, path) == path_) {
-    return Status::error(Code::kInUse, "Die Datenbank " + path + " ist offen.");
+    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
   }
   auto src = Table::open(files_, path, TableOptions{true, {}});
   if (!src) {
@@ -1093,7 +1092,7 @@ Status Table::appendFrom(const std::string& path) {
 Status Table::sortedCopyTo(const std::string& path, const std::vector<std::string>& fields) {
   std::string out = resolveName(files_, path);
   if (out == path_) {
-    return Status::error(Code::kInUse, "Die Datenbank " + path + " ist offen.");
+    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
   }
   const Structure& s = header_.structure;
   std::vector<int> pos;
@@ -1101,7 +1100,7 @@ Status Table::sortedCopyTo(const std::string& path, const std::vector<std::strin
   for (const auto& name : fields) {
     int p = s.find(name);
     if (p == 0) {
-      return Status::error(Code::kNoSuchField, "Das Feld " + name + " gibt es nicht.");
+      return Status::error(Code::kNoSuchField, "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
     }
     pos.push_back(p);
     const FieldDesc& f = s.field(p);
@@ -1164,19 +1163,19 @@ Status Table::forEach(const std::function<Status(Table&)>& action) {
   return Status::ok();
 }
 
-Status Table::check(const std::function<void(const std::string&)>& report) {
+Status Table::check(const std::function<void(TextView)>& report) {
   int problems = 0;
   const Structure& s = header_.structure;
   for (uint32_t r = 1; r <= count_; ++r) {
     const char* rec = record(r);
     if (rec[0] != dbf::kActive && rec[0] != dbf::kDeleted) {
-      report("Satz " + std::to_string(r) + std::string(": unbekannte Löschmarke."_cp));
+      report("Satz "_cp + Text::number(r) + ": unbekannte Löschmarke."_cp);
       ++problems;
     }
     for (int i = 1; i <= s.count(); ++i) {
       if (!fieldIsValid(s.field(i), rec + s.offset(i))) {
-        report("Satz " + std::to_string(r) + ": Feld " + s.field(i).name +
-               std::string(" enthält keinen gültigen Wert."_cp));
+        report("Satz "_cp + Text::number(r) + ": Feld "_cp + TextView::ofBytes(s.field(i).name) +
+               " enthält keinen gültigen Wert."_cp);
         ++problems;
       }
     }
@@ -1207,9 +1206,8 @@ Status Table::check(const std::function<void(const std::string&)>& report) {
       continue;
     }
     ++problems;
-    report(std::string("Index "_cp) + ix.index->path() +
-           (st ? std::string(" passt nicht zur Datenbank"_cp) : std::string(" ist beschädigt"_cp)) +
-           std::string(": wird neu aufgebaut."_cp));
+    report("Index "_cp + Text::fromUtf8(ix.index->path()) +
+           (st ? " passt nicht zur Datenbank"_cp : " ist beschädigt"_cp) + ": wird neu aufgebaut."_cp);
     std::string path = ix.index->path();
     ix.index.reset();
     auto rebuilt = build(path, ix.key);
@@ -1220,7 +1218,7 @@ Status Table::check(const std::function<void(const std::string&)>& report) {
   }
   cursorRecno_ = 0;
   if (problems > 0) {
-    return Status::error(Code::kDamaged, std::to_string(problems) + " Fehler gefunden.");
+    return Status::error(Code::kDamaged, Text::number(problems) + " Fehler gefunden."_cp);
   }
   return Status::ok();
 }

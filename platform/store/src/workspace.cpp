@@ -2,7 +2,11 @@
 
 #include <cctype>
 
+#include "platform/cp437.h"
+
 namespace vok::store {
+
+using namespace vok::literals;
 namespace {
 
 std::string defaultName(const std::string& path) {
@@ -58,7 +62,7 @@ Status Workspace::open(const std::string& path, const OpenOptions& options) {
   int slot = options.slot.value_or(selected_);
   if (slot < 1 || slot > kSlots) {
     return Status::error(Code::kNotOpen,
-                         "Den Arbeitsbereich " + std::to_string(slot) + " gibt es nicht.");
+                         "Den Arbeitsbereich "_cp + Text::number(slot) + " gibt es nicht."_cp);
   }
   selected_ = slot;
   close(slot);
@@ -69,10 +73,10 @@ Status Workspace::open(const std::string& path, const OpenOptions& options) {
       continue;
     }
     if (slots_[i].table->path() == resolved) {
-      return Status::error(Code::kInUse, "Die Datenbank " + path + " ist schon offen.");
+      return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
     }
     if (slots_[i].name == name) {
-      return Status::error(Code::kInUse, "Der Name " + name + " ist schon vergeben.");
+      return Status::error(Code::kInUse, "Der Name "_cp + Text::fromUtf8(name) + " ist schon vergeben."_cp);
     }
   }
   auto t = Table::open(files_, path, tableOptions(options.readOnly));

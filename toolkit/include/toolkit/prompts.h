@@ -21,7 +21,7 @@ int centredColumn(int width);
 
 // Writes `text` centred on `row`; only the text's cells change. The picture
 // "@K" (the default) leaves the text as it is. The cursor stays behind it.
-void H_CENTS(Context& ctx, int row, std::string_view text,
+void H_CENTS(Context& ctx, int row, TextView text,
              std::optional<std::string_view> picture = std::nullopt,
              std::optional<std::string_view> color = std::nullopt);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace vok::store {
 
 enum class Code {
@@ -28,11 +30,11 @@ enum class Code {
   kReadOnly,       // a write to a table opened for reading only
 };
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status ok() { return Status(); }
-  static Status error(Code code, std::string message) {
+  static Status error(Code code, Text message) {
     Status s;
     s.code_ = code;
     s.message_ = std::move(message);
@@ -42,17 +44,17 @@ class Status {
   bool isOk() const { return code_ == Code::kOk; }
   explicit operator bool() const { return isOk(); }
   Code code() const { return code_; }
-  // German, code page 437; empty when ok.
-  const std::string& message() const { return message_; }
+  // German; empty when ok.
+  const Text& message() const { return message_; }
 
  private:
   Code code_ = Code::kOk;
-  std::string message_;
+  Text message_;
 };
 
 // A value or the Status that explains why there is none.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}          // NOLINT: implicit on purpose
   Result(Status status) : status_(std::move(status)) {}  // NOLINT

@@ -159,7 +159,7 @@ class Table {
   // and that it holds exactly the keys of the table); rebuilds an index that
   // is wrong. `report` receives one German line (code page 437) per problem.
   // The result is kDamaged when something was wrong.
-  Status check(const std::function<void(const std::string&)>& report);
+  Status check(const std::function<void(TextView)>& report);
 
   // Counters for tests and benchmarks.
   struct Stats {
