@@ -77,7 +77,7 @@ void settingMenu(Context& ctx, Settings& s, std::string_view section, int& value
 }  // namespace
 
 void HAUPTMENUE(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "HAUPTMENUE");
+  ActiveFunction active(ctx.keyboard.trace(), "HAUPTMENUE");
   SavedRect notice;
   menuLoop(
       ctx, s, "MHAUPT", kMainBottom, 9,
@@ -123,7 +123,7 @@ void HAUPTMENUE(Context& ctx, Settings& s) {
 }
 
 void TRAINING(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "TRAINING");
+  ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
   menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 3, [&](int item) {
     s.NSPRACHE = item == 1 ? 0 : 1;
     EINHEIT(ctx, s);
@@ -131,7 +131,7 @@ void TRAINING(Context& ctx, Settings& s) {
 }
 
 void SUCHE(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "SUCHE");
+  ActiveFunction active(ctx.keyboard.trace(), "SUCHE");
   menuLoop(ctx, s, "MSPRACHE2", kSubBottom, 3, [&](int item) {
     s.NSUCHE = item == 1 ? 0 : 1;
     SUCHEN(ctx, s);
@@ -139,7 +139,7 @@ void SUCHE(Context& ctx, Settings& s) {
 }
 
 void DATENVERWA(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "DATENVERWA");
+  ActiveFunction active(ctx.keyboard.trace(), "DATENVERWA");
   menuLoop(ctx, s, "MDATENVERW", kSubBottom, 3, [&](int item) {
     if (item == 1) {
       DRUCKWAHL(ctx, s);
@@ -151,7 +151,7 @@ void DATENVERWA(Context& ctx, Settings& s) {
 }
 
 void EINSTELLUN(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "EINSTELLUN");
+  ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
   menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
     switch (item) {
       case 1:
@@ -173,7 +173,7 @@ void EINSTELLUN(Context& ctx, Settings& s) {
 }
 
 void DATENSTRUK(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "DATENSTRUK");
+  ActiveFunction active(ctx.keyboard.trace(), "DATENSTRUK");
   menuLoop(ctx, s, "MSTRUKTUR", kSubBottom, 4, [&](int item) {
     if (item == 1) {
       VERZEICHNI(ctx, s);
@@ -188,17 +188,17 @@ void DATENSTRUK(Context& ctx, Settings& s) {
 }
 
 void LERNMODUS(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "LERNMODUS");
+  ActiveFunction active(ctx.keyboard.trace(), "LERNMODUS");
   settingMenu(ctx, s, "MLERNMODUS", s.NMODUS, kConfigModus);
 }
 
 void SPRUECHE(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "SPRUECHE");
+  ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
   settingMenu(ctx, s, "MSPRACHE", s.NVOICE, kConfigVoice);
 }
 
 void INFORMATIO(Context& ctx, Settings& s) {
-  ActiveFunction active(ctx.trace, "INFORMATIO");
+  ActiveFunction active(ctx.keyboard.trace(), "INFORMATIO");
   TextWindowArgs a;
   a.top = a.left = a.bottom = a.right = 100;
   a.centred = true;

@@ -42,7 +42,7 @@ int calibratedDelay(long processorFigure, int storedDelay) {
 }
 
 int VOKTARIS(Context& ctx, const StartUp& startUp) {
-  ActiveFunction active(ctx.trace, "VOKTARIS");
+  ActiveFunction active(ctx.keyboard.trace(), "VOKTARIS");
   Settings s;
 
   s.NHANDLE = H_OPENP(ctx, "VOKTARIS.HLP", 2);
@@ -74,7 +74,7 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   s.NVOICE = configNumber(s, kConfigVoice, 2);
   s.NDELAY = configNumber(s, kConfigDelay, 20);
 
-  ctx.entry.statusLine = false;
+  ctx.keyboard.entry().statusLine = false;
   SavedRect before = ctx.screen.save({0, 0, kLastRow, kLastCol});
   CursorShape shapeBefore = ctx.screen.cursorShape();
 

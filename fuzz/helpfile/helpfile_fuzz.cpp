@@ -16,53 +16,9 @@
 #include "helpfile/record.h"
 #include "helpfile/sections.h"
 #include "platform/headless.h"
+#include "platform/memory_files.h"
 
 namespace {
-
-class MemFile : public vok::File {
- public:
-  explicit MemFile(std::string& data) : data_(data) {}
-  long readAt(uint64_t offset, void* buf, std::size_t n) override {
-    if (offset >= data_.size()) return 0;
-    std::size_t k = std::min(n, data_.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buf, data_.data() + offset, k);
-    return static_cast<long>(k);
-  }
-  long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
-    if (offset + n > data_.size()) data_.resize(offset + n, '\0');
-    std::memcpy(data_.data() + offset, buf, n);
-    return static_cast<long>(n);
-  }
-  int64_t size() override { return static_cast<int64_t>(data_.size()); }
-  bool truncate(uint64_t size) override {
-    data_.resize(size);
-    return true;
-  }
-  bool sync() override { return true; }
-
- private:
-  std::string& data_;
-};
-
-class MemFiles : public vok::Files {
- public:
-  std::string data;
-  std::unique_ptr<vok::File> open(const std::string&, vok::OpenMode) override {
-    return std::make_unique<MemFile>(data);
-  }
-  std::unique_ptr<vok::File> create(const std::string&) override {
-    data.clear();
-    return std::make_unique<MemFile>(data);
-  }
-  bool exists(const std::string&) override { return true; }
-  bool remove(const std::string&) override { return false; }
-  bool rename(const std::string&, const std::string&) override { return false; }
-  bool copy(const std::string&, const std::string&) override { return false; }
-  std::optional<std::vector<vok::DirEntry>> list(const std::string&) override { return {}; }
-  std::string currentDirectory() override { return "/"; }
-  bool changeDirectory(const std::string&) override { return false; }
-  std::string lastError() override { return {}; }
-};
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -73,21 +29,11 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   static vok::HeadlessPlatform platform;
-  MemFiles files;
-  files.data.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
-  vok::Context ctx{platform.screen(),
-                   platform.keyboard(),
-                   platform.clock(),
-                   files,
-                   platform.sound(),
-                   platform.printer(),
-                   platform.mouse(),
-                   platform.speaker(),
-                   {},
-                   {},
-                   {},
-                   "/x/voktaris",
-                   {}};
+  vok::MemoryFiles files;
+  std::string& bytes = files.bytes("/x/VOKTARIS.HLP");
+  bytes.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
+  vok::Context ctx = vok::withFiles(platform.context(), files);
+  ctx.programPath = "/x/voktaris";
   int handle = vok::H_OPENP(ctx, "VOKTARIS.HLP", 2);
   check(handle >= 0);
 
@@ -100,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int shape = (flags >> 3) & 7;
 
   std::vector<std::string> names = {"CONFIG", "MHAUPT", "", "ABCDEFGHIJK"};
-  std::string head = files.data.substr(0, vok::helpfile::kDirectoryLimit);
+  std::string head = bytes.substr(0, vok::helpfile::kDirectoryLimit);
   for (const auto& e : vok::helpfile::readDirectory(head)) {
     if (names.size() >= 12) break;
     names.push_back(e.name);
@@ -127,18 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
 
-    if ((flags & 64) && n > 0 && offset + n <= static_cast<long>(files.data.size())) {
+    if ((flags & 64) && n > 0 && offset + n <= static_cast<long>(bytes.size())) {
       vok::Value source{vok::List{}};
       if (vok::H_TEXTAR(ctx, handle, name, source) == 0) {
         source.list().insert(source.list().begin(), vok::Value(42.5));
-        std::string before = files.data;
+        std::string before = bytes;
         int w = vok::H_ARTEXT(ctx, handle, name, source);
         check(w == 0 || w == vok::kHelpTooLong);
-        check(files.data.size() == before.size());
-        check(files.data.compare(0, offset, before, 0, offset) == 0);
-        check(files.data.compare(offset + n, std::string::npos, before, offset + n,
+        check(bytes.size() == before.size());
+        check(bytes.compare(0, offset, before, 0, offset) == 0);
+        check(bytes.compare(offset + n, std::string::npos, before, offset + n,
                                  std::string::npos) == 0);
-        if (w != 0) check(files.data == before);
+        if (w != 0) check(bytes == before);
       }
     }
   }
@@ -148,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check(k != 0 || found.empty() || found.size() == vok::helpfile::kNameWidth);
 
   // The value rules on their own, with the file as one field.
-  std::string_view field(files.data.data(), std::min<std::size_t>(files.data.size(), 4096));
+  std::string_view field(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
   (void)vok::helpfile::parseField(field, expand, {2026, 12, 22});
   check(vok::helpfile::expandAmpersands(field).size() <=
         field.size() + vok::helpfile::kMaxExpandedText);

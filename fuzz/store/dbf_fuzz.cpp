@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "memory_files.h"
+#include "platform/memory_files.h"
 #include "store/table.h"
 
 using namespace vok;
 using namespace vok::store;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  fuzzing::MemoryFiles files;
+  MemoryFiles files;
   files.bytes("T.DBF").assign(reinterpret_cast<const char*>(data), size);
   auto t = Table::open(files, "T.DBF");
   if (!t) {

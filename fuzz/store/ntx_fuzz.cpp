@@ -8,7 +8,7 @@
 #include <string>
 
 #include "crc32.h"
-#include "memory_files.h"
+#include "platform/memory_files.h"
 #include "platform/little_endian.h"
 #include "store/ntx_format.h"
 #include "store/table.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kKeys[] = {"upper(substr(VOKTARIS,1,10))", "UNIT*100000+NUMMER"};
 
 struct Setup {
-  fuzzing::MemoryFiles files;
+  MemoryFiles files;
   std::string header[2];
   Setup() {
     auto s = Structure::make({{"VOKTARIS", kText, 40, 0},
@@ -53,7 +53,7 @@ void seal(char* page) { put32(page + ntx::kCrcOffset, crc32c(page, ntx::kCrcOffs
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Setup* setup = new Setup();
-  fuzzing::MemoryFiles files = setup->files;  // a fresh copy of the table
+  MemoryFiles files = setup->files;  // a fresh copy of the table
   if (size < 4) {
     return 0;
   }

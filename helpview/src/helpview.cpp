@@ -90,7 +90,7 @@ int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& a
 }
 
 int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserArgs& args) {
-  ActiveFunction active(ctx.trace, "H_TEXTBR");
+  ActiveFunction active(ctx.keyboard.trace(), "H_TEXTBR");
   Box b = boxOf(args.area);
   auto given = [&](const std::optional<double>& row) -> std::optional<int> {
     if (!row || (*row >= b.top && *row <= b.bottom)) {
@@ -189,10 +189,10 @@ void ONLINE_HIL(Context& ctx, int handle, const std::string& color, const Handle
     return;
   }
   List candidates;
-  for (const std::string& name : ctx.trace.innermostFirst()) {
+  for (const std::string& name : ctx.keyboard.trace().innermostFirst()) {
     candidates.emplace_back(name);
   }
-  ActiveFunction active(ctx.trace, "ONLINE_HIL");
+  ActiveFunction active(ctx.keyboard.trace(), "ONLINE_HIL");
   std::string found;
   Value list(std::move(candidates));
   H_TEXTKO(ctx, handle, list, found);

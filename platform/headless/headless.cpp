@@ -54,14 +54,21 @@ void ScriptedKeys::at(std::function<void()> f) {
   marks_.emplace_back(taken_ + keys_.size(), std::move(f));
 }
 
-HeadlessPlatform::HeadlessPlatform(bool colorDisplay, bool mousePresent)
+HeadlessPlatform::HeadlessPlatform(bool colorDisplay, bool mousePresent,
+                                   std::unique_ptr<Files> files)
     : screen_(colorDisplay),
       keys_(clock_),
       keyboard_(keys_, clock_),
-      files_(makePosixFiles()),
+      files_(files ? std::move(files) : makePosixFiles()),
       mouse_(mousePresent),
-      ctx_{screen_,  keyboard_, clock_, *files_, sound_, printer_, mouse_,
-           speaker_, {},        {},     {},      "",     {}} {
+      ctx_{.screen = screen_,
+           .keyboard = keyboard_,
+           .clock = clock_,
+           .files = *files_,
+           .sound = sound_,
+           .printer = printer_,
+           .mouse = mouse_,
+           .speaker = speaker_} {
   ctx_.random = [this] {
     seed_ = seed_ * 1103515245u + 12345u;
     return static_cast<int>((seed_ >> 16) & 0xFFFF);

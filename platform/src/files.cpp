@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/cp437.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,8 @@ class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
   long readAt(uint64_t offset, void* buf, std::size_t n) override {
     std::size_t done = 0;
     while (done < n) {
@@ -25,7 +29,7 @@ class PosixFile : public File {
         if (errno == EINTR) {
           continue;
         }
-        return -1;
+        return failed();
       }
       if (r == 0) {
         break;
@@ -43,7 +47,7 @@ class PosixFile : public File {
         if (errno == EINTR) {
           continue;
         }
-        return -1;
+        return failed();
       }
       done += static_cast<std::size_t>(r);
     }
@@ -52,12 +56,14 @@ class PosixFile : public File {
   int64_t size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-      return -1;
+      return failed();
     }
     return st.st_size;
   }
-  bool truncate(uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
-  bool sync() override { return ::fsync(fd_) == 0; }
+  bool truncate(uint64_t size) override {
+    return check(::ftruncate(fd_, static_cast<off_t>(size)) == 0);
+  }
+  bool sync() override { return check(::fsync(fd_) == 0); }
   std::optional<int64_t> modifiedNanoseconds() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
@@ -65,9 +71,41 @@ class PosixFile : public File {
     }
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   }
+  bool lock(LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    // Open file description locks: held by this open file, not the process,
+    // and not dropped when another descriptor of the file is closed.
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
+      return true;
+    }
+    if (errno == EACCES) {
+      errno = EAGAIN;
+    }
+    return check(false);
+  }
+  void unlock() override {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd_, F_OFD_SETLK, &fl);
+  }
+  int lastErrno() const override { return errno_; }
 
  private:
+  long failed() {
+    errno_ = errno;
+    return -1;
+  }
+  bool check(bool ok) {
+    if (!ok) {
+      errno_ = errno;
+    }
+    return ok;
+  }
   int fd_;
+  int errno_ = 0;
 };
 
 class PosixFiles : public Files {
@@ -110,28 +148,44 @@ class PosixFiles : public Files {
     if (!out) {
       return false;
     }
+    // A failed copy leaves no half file behind.
+    auto abandon = [&](int err) {
+      out.reset();
+      ::unlink(tmp.c_str());
+      error_ = err;
+      return false;
+    };
     char buf[65536];
     uint64_t off = 0;
     while (true) {
       long n = in->readAt(off, buf, sizeof buf);
       if (n < 0) {
-        return check(false);
+        return abandon(in->lastErrno());
       }
       if (n == 0) {
         break;
       }
       if (out->writeAt(off, buf, static_cast<std::size_t>(n)) != n) {
-        return check(false);
+        return abandon(out->lastErrno());
       }
       off += static_cast<uint64_t>(n);
     }
+    if (!out->sync()) {
+      return abandon(out->lastErrno());
+    }
     out.reset();
-    return rename(tmp, to);
+    if (!rename(tmp, to)) {
+      int err = error_;
+      ::unlink(tmp.c_str());
+      error_ = err;
+      return false;
+    }
+    return true;
   }
   std::optional<std::vector<DirEntry>> list(const std::string& dir) override {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) {
-      error_ = std::strerror(errno);
+      error_ = errno;
       return std::nullopt;
     }
     std::vector<DirEntry> out;
@@ -161,20 +215,31 @@ class PosixFiles : public Files {
   bool changeDirectory(const std::string& path) override {
     return check(::chdir(path.c_str()) == 0);
   }
-  std::string lastError() override { return error_; }
+  bool syncDirectory(const std::string& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      return check(false);
+    }
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return check(ok);
+  }
+  int lastErrno() override { return error_; }
 
  private:
   std::unique_ptr<File> fail() {
-    error_ = std::strerror(errno);
+    error_ = errno;
     return nullptr;
   }
   bool check(bool ok) {
     if (!ok) {
-      error_ = std::strerror(errno);
+      error_ = errno;
     }
     return ok;
   }
-  std::string error_;
+  int error_ = 0;
 };
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
@@ -193,6 +258,39 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::unique_ptr<Files> makePosixFiles() { return std::make_unique<PosixFiles>(); }
+
+Text Files::errorText(int err) {
+  using namespace vok::literals;
+  switch (err) {
+    case 0:
+      return {};
+    case ENOSPC:
+      return "Auf dem Datenträger ist nicht genug Platz."_cp;
+    case EDQUOT:
+      return "Der zugeteilte Speicherplatz (Quota) ist erschöpft."_cp;
+    case EROFS:
+      return "Der Datenträger ist schreibgeschützt."_cp;
+    case EACCES:
+    case EPERM:
+      return "Keine Berechtigung für diese Datei."_cp;
+    case EFBIG:
+      return "Die Datei wird zu groß."_cp;
+    case EIO:
+      return "Ein- oder Ausgabefehler des Datenträgers."_cp;
+    case EAGAIN:
+      return "Die Datei wird gerade von einem anderen Programm benutzt."_cp;
+    case ENOENT:
+      return "Die Datei oder das Verzeichnis gibt es nicht."_cp;
+    case EISDIR:
+      return "Das ist ein Verzeichnis, keine Datei."_cp;
+    case EMFILE:
+    case ENFILE:
+      return "Zu viele offene Dateien."_cp;
+    default:
+      return "Systemfehler "_cp + Text::number(err) + " ("_cp + Text::fromUtf8(std::strerror(err)) +
+             ")"_cp;
+  }
+}
 
 std::optional<std::string> findIgnoringCase(Files& files, const std::string& dir,
                                             const std::string& name) {

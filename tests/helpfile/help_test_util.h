@@ -14,6 +14,7 @@
 
 #include "helpfile/format.h"
 #include "helpfile/sections.h"
+#include "platform/files_wrapper.h"
 #include "platform/headless.h"
 
 namespace vok::testing {
@@ -50,49 +51,32 @@ inline std::string readFile(const std::string& path) {
 }
 
 // A file whose reads or writes fail.
-class BrokenFile : public File {
+class BrokenFile : public FileWrapper {
  public:
   BrokenFile(std::unique_ptr<File> inner, bool reads, bool writes)
-      : inner_(std::move(inner)), reads_(reads), writes_(writes) {}
+      : FileWrapper(std::move(inner)), reads_(reads), writes_(writes) {}
   long readAt(uint64_t o, void* b, std::size_t n) override {
-    return reads_ ? -1 : inner_->readAt(o, b, n);
+    return reads_ ? -1 : FileWrapper::readAt(o, b, n);
   }
   long writeAt(uint64_t o, const void* b, std::size_t n) override {
-    return writes_ ? -1 : inner_->writeAt(o, b, n);
+    return writes_ ? -1 : FileWrapper::writeAt(o, b, n);
   }
-  int64_t size() override { return inner_->size(); }
-  bool truncate(uint64_t s) override { return inner_->truncate(s); }
-  bool sync() override { return inner_->sync(); }
 
  private:
-  std::unique_ptr<File> inner_;
   bool reads_, writes_;
 };
 
 // The real file system, with opening, reading or writing made to fail.
-class BrokenFiles : public Files {
+class BrokenFiles : public FilesWrapper {
  public:
+  BrokenFiles() : FilesWrapper(makePosixFiles()) {}
   bool failOpen = false, failReads = false, failWrites = false;
   std::unique_ptr<File> open(const std::string& p, OpenMode m) override {
     if (failOpen) return nullptr;
-    auto f = real_->open(p, m);
+    auto f = FilesWrapper::open(p, m);
     if (!f) return nullptr;
     return std::make_unique<BrokenFile>(std::move(f), failReads, failWrites);
   }
-  std::unique_ptr<File> create(const std::string& p) override { return real_->create(p); }
-  bool exists(const std::string& p) override { return real_->exists(p); }
-  bool remove(const std::string& p) override { return real_->remove(p); }
-  bool rename(const std::string& a, const std::string& b) override { return real_->rename(a, b); }
-  bool copy(const std::string& a, const std::string& b) override { return real_->copy(a, b); }
-  std::optional<std::vector<DirEntry>> list(const std::string& d) override {
-    return real_->list(d);
-  }
-  std::string currentDirectory() override { return real_->currentDirectory(); }
-  bool changeDirectory(const std::string& p) override { return real_->changeDirectory(p); }
-  std::string lastError() override { return real_->lastError(); }
-
- private:
-  std::unique_ptr<Files> real_ = makePosixFiles();
 };
 
 // A help file VOKTARIS.HLP beside the program "voktaris" in a fresh

@@ -105,8 +105,7 @@ TEST_F(RecordRewrite, AFailedWriteIsReported) {
   BrokenFiles broken;
   broken.failWrites = true;
   Context& p = ctx();
-  Context c{p.screen,  p.keyboard, p.clock, broken, p.sound,       p.printer, p.mouse,
-            p.speaker, {},         {},      {},     p.programPath, {}};
+  Context c = withFiles(p, broken);
   int h = H_OPENP(c, "VOKTARIS.HLP", 2);
   ASSERT_GE(h, 0);
   EXPECT_EQ(H_ARTEXT(c, h, "CONFIG", Value(List{2, "f"})), kHelpReadError);

@@ -130,8 +130,7 @@ TEST_F(SectionRead, AnUnknownHandleOrAFailingReadIsAReadError) {
   BrokenFiles broken;
   broken.failReads = true;
   Context& p = ctx();
-  Context c{p.screen,  p.keyboard, p.clock, broken, p.sound,       p.printer, p.mouse,
-            p.speaker, {},         {},      {},     p.programPath, {}};
+  Context c = withFiles(p, broken);
   int h = H_OPENP(c, "VOKTARIS.HLP", 2);
   ASSERT_GE(h, 0);
   EXPECT_EQ(XTEXTBLOCK(c, h, "CONFIG", text), kHelpReadError);
@@ -211,8 +210,7 @@ TEST_F(SectionRead, OpeningThatTheSystemRefusesFails) {
   BrokenFiles broken;
   broken.failOpen = true;
   Context& p = ctx();
-  Context c{p.screen,  p.keyboard, p.clock, broken, p.sound,       p.printer, p.mouse,
-            p.speaker, {},         {},      {},     p.programPath, {}};
+  Context c = withFiles(p, broken);
   EXPECT_EQ(H_OPENP(c, "VOKTARIS.HLP", 2), kHelpOpenFailed);
 }
 

@@ -61,10 +61,10 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
     if (c.withEinheit) sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
     open(sections);
     installHelp();
-    ActiveFunction a(p.context().trace, "HAUPTMENUE");
-    ActiveFunction b(p.context().trace, "TRAINING");
-    ActiveFunction d(p.context().trace, "EINHEIT");
-    ActiveFunction e(p.context().trace, "H_MENUE");
+    ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");
+    ActiveFunction b(p.context().keyboard.trace(), "TRAINING");
+    ActiveFunction d(p.context().keyboard.trace(), "EINHEIT");
+    ActiveFunction e(p.context().keyboard.trace(), "H_MENUE");
     bool seen = false;
     p.keys().at([&] {
       seen = true;
@@ -83,7 +83,7 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
 TEST_F(HelpView, MissingChapterAndF1InsideTheHelpWindow) {
   open({{"ANDERES", "x\n"}});
   installHelp();
-  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");
   int waits = 0;
   p.keys().at([&] {
     ++waits;
@@ -102,7 +102,7 @@ TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
   std::string wide = std::string(58, 'a') + "ENDE\n";
   open({{"HAUPTMENUE", wide}});
   installHelp();
-  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");
   bool seen = false;
   p.keys().type({key::kEnd});
   p.keys().at([&] {
@@ -117,7 +117,7 @@ TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
 TEST_F(HelpView, F1InTheMiddleOfAFieldEntryLeavesTheEntryAsItWas) {
   open({{"HAUPTMENUE", "Hilfe zum Hauptmenü\n"}});
   installHelp();
-  ActiveFunction a(p.context().trace, "HAUPTMENUE");
+  ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");
   p.keys().type({'a', 'b', key::kF1});
   bool helpShown = false;
   p.keys().at([&] { helpShown = p.dump().find("Hilfe zum Hauptmen") != std::string::npos; });

@@ -42,28 +42,24 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-class FaultyFile : public File {
+class FaultyFile : public FileWrapper {
  public:
   FaultyFile(FaultyFiles& owner, std::string path, std::unique_ptr<File> real)
-      : owner_(owner), path_(std::move(path)), real_(std::move(real)) {}
-  long readAt(uint64_t offset, void* buf, std::size_t n) override {
-    return real_->readAt(offset, buf, n);
-  }
+      : FileWrapper(std::move(real)), owner_(owner), path_(std::move(path)) {}
   long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
     long admitted = owner_.admitWrite(path_, offset, static_cast<const char*>(buf), n);
     if (admitted <= 0) {
       return admitted;
     }
-    long done = real_->writeAt(offset, buf, static_cast<std::size_t>(admitted));
+    long done = target().writeAt(offset, buf, static_cast<std::size_t>(admitted));
     return admitted == static_cast<long>(n) ? done : -1;
   }
-  int64_t size() override { return real_->size(); }
   bool truncate(uint64_t size) override {
     if (owner_.dead_) {
       return false;
     }
     owner_.track(path_, false).pending.push_back({size, {}, true});
-    return real_->truncate(size);
+    return target().truncate(size);
   }
   bool sync() override {
     if (owner_.dead_) {
@@ -72,14 +68,13 @@ class FaultyFile : public File {
     FaultyFiles::Track& t = owner_.track(path_, false);
     t.synced = readFile(path_);
     t.pending.clear();
-    return real_->sync();
+    return target().sync();
   }
-  std::optional<int64_t> modifiedNanoseconds() override { return real_->modifiedNanoseconds(); }
+  int lastErrno() const override { return owner_.dead_ ? EIO : FileWrapper::lastErrno(); }
 
  private:
   FaultyFiles& owner_;
   std::string path_;
-  std::unique_ptr<File> real_;
 };
 
 FaultyFiles::Track& FaultyFiles::track(const std::string& path, bool fresh) {

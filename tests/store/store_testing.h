@@ -3,6 +3,7 @@
 // cuts a write short, as a crash would.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/files_wrapper.h"
 #include "store/structure.h"
 
 namespace vok::store::testing {
@@ -44,9 +46,9 @@ enum class CrashMode {
 
 // Forwards to real files and remembers, per file, what was synced. A write
 // that falls within one 512-byte sector is atomic; a longer one can be cut.
-class FaultyFiles : public Files {
+class FaultyFiles : public FilesWrapper {
  public:
-  explicit FaultyFiles(Files& real) : real_(real) {}
+  explicit FaultyFiles(Files& real) : FilesWrapper(real), real_(real) {}
 
   // The write after `n` more writes succeed is cut after `keepBytes` bytes;
   // from then on every write and sync fails, as on a machine that stopped.
@@ -59,16 +61,10 @@ class FaultyFiles : public Files {
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<File> create(const std::string& path) override;
-  bool exists(const std::string& path) override { return real_.exists(path); }
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool copy(const std::string& from, const std::string& to) override;
-  std::optional<std::vector<DirEntry>> list(const std::string& dir) override {
-    return real_.list(dir);
-  }
-  std::string currentDirectory() override { return real_.currentDirectory(); }
-  bool changeDirectory(const std::string& path) override { return real_.changeDirectory(path); }
-  std::string lastError() override { return dead_ ? "Gerät steht" : real_.lastError(); }
+  int lastErrno() override { return dead_ ? EIO : real_.lastErrno(); }
 
  private:
   friend class FaultyFile;

@@ -91,7 +91,7 @@ TEST_F(FieldEntryTest, UpAndDownEndTheEntryOnlyWhileTheExitSettingIsOn) {
     EXPECT_EQ(FieldEntry(off.context(), 0, 0, "ab").run().lastKey, key::kReturn);
 
     HeadlessPlatform on;
-    on.context().entry.exitOnUpDown = true;
+    on.context().keyboard.entry().exitOnUpDown = true;
     on.keys().type({k, key::kReturn});
     EXPECT_EQ(FieldEntry(on.context(), 0, 0, "ab").run().lastKey, k);
     EXPECT_EQ(on.keys().remaining(), 1u);
@@ -108,12 +108,12 @@ TEST_F(FieldEntryTest, InsertModeIsProgramWideAndShapesTheCursor) {
   p.keys().type(key::kReturn);
   FieldEntry(ctx, 0, 0, "abc", "XXX").run();
   EXPECT_EQ(seen, (std::vector{CursorShape::kNormal, CursorShape::kInsert}));
-  EXPECT_TRUE(ctx.entry.insert);
+  EXPECT_TRUE(ctx.keyboard.entry().insert);
   EXPECT_EQ(ctx.screen.cursorShape(), CursorShape::kHidden);
 }
 
 TEST_F(FieldEntryTest, InsertIndicatorOnTheTopRowWhileTheStatusLineIsOn) {
-  ctx.entry.statusLine = true;
+  ctx.keyboard.entry().statusLine = true;
   ctx.screen.write(0, 58, "alt der Zeile"_cp);
   std::vector<std::string> seen;
   p.keys().type(key::kIns);
@@ -150,7 +150,7 @@ TEST_F(FieldEntryTest, NumberIsShownRightAlignedAndStaysANumber) {
 }
 
 TEST_F(FieldEntryTest, HandlerKeyRunsTheHandlerAndTheEntryGoesOn) {
-  ActiveFunction active(ctx.trace, "H_CENTG");
+  ActiveFunction active(ctx.keyboard.trace(), "H_CENTG");
   HandlerCall got;
   ctx.keyboard.setHandler(key::kF1, [&](const HandlerCall& call) {
     got = call;

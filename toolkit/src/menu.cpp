@@ -153,7 +153,7 @@ int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
 }  // namespace
 
 int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
-  ActiveFunction active(ctx.trace, "H_MENUE");
+  ActiveFunction active(ctx.keyboard.trace(), "H_MENUE");
   MenuContext m;
   if (!AARRAY.isList() || AARRAY.list().size() < 2 || !AARRAY.list()[0].isList() ||
       !AARRAY.list()[1].isList()) {
@@ -357,7 +357,7 @@ int standardMenu(Context& ctx, Value& pair, int bottom, int preselect, const std
 int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
             std::optional<std::string_view> choice2, std::optional<std::string_view> choice3,
             std::optional<std::string_view> choice4, std::optional<std::string_view> color) {
-  ActiveFunction active(ctx.trace, "WINMENU");
+  ActiveFunction active(ctx.keyboard.trace(), "WINMENU");
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (true) {
@@ -412,7 +412,7 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
       ctx.screen.write(buttonRow, cols[i], TextView::ofBytes(buttons[i]), a);
     }
     int k = ctx.keyboard.waitKey();
-    if (ctx.keyboard.dispatch(k, {ctx.trace.innermost(), 0, ""})) {
+    if (ctx.keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, ""})) {
       continue;
     }
     int n = static_cast<int>(buttons.size());

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxWidth = 76;
 
 int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view section,
              const TextWindowArgs& args) {
-  ActiveFunction active(ctx.trace, "H_TEXTFE");
+  ActiveFunction active(ctx.keyboard.trace(), "H_TEXTFE");
   double top = args.top.value_or(0), left = args.left.value_or(0);
   double bottom = args.bottom.value_or(kLastRow), right = args.right.value_or(kLastCol);
   bool centred = args.centred.value_or(true);

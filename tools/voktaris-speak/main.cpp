@@ -20,6 +20,8 @@
 #include "dos/heimat.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/files_wrapper.h"
+#include "platform/files_wrapper.h"
 #include "platform/headless.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
@@ -115,37 +117,23 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
 
 // The real file system, except that the engine's "MV.BIN" is the phoneme
 // file beside the program, read where it lies.
-class SamplesBesideProgram : public vok::Files {
+class SamplesBesideProgram : public vok::FilesWrapper {
  public:
   SamplesBesideProgram(std::unique_ptr<vok::Files> files, std::string samples)
-      : files_(std::move(files)), samples_(std::move(samples)) {}
+      : FilesWrapper(std::move(files)), samples_(std::move(samples)) {}
 
   std::unique_ptr<vok::File> open(const std::string& path, vok::OpenMode mode) override {
-    return files_->open(mapped(path), mode);
+    return FilesWrapper::open(mapped(path), mode);
   }
-  std::unique_ptr<vok::File> create(const std::string& path) override {
-    return files_->create(path);
-  }
-  bool exists(const std::string& path) override { return files_->exists(mapped(path)); }
-  bool remove(const std::string& path) override { return files_->remove(path); }
-  bool rename(const std::string& from, const std::string& to) override {
-    return files_->rename(from, to);
-  }
+  bool exists(const std::string& path) override { return FilesWrapper::exists(mapped(path)); }
   bool copy(const std::string& from, const std::string& to) override {
-    return files_->copy(mapped(from), to);
+    return FilesWrapper::copy(mapped(from), to);
   }
-  std::optional<std::vector<vok::DirEntry>> list(const std::string& dir) override {
-    return files_->list(dir);
-  }
-  std::string currentDirectory() override { return files_->currentDirectory(); }
-  bool changeDirectory(const std::string& path) override { return files_->changeDirectory(path); }
-  std::string lastError() override { return files_->lastError(); }
 
  private:
   std::string mapped(const std::string& path) const {
     return path == vok::speech::kSampleFileName ? samples_ : path;
   }
-  std::unique_ptr<vok::Files> files_;
   std::string samples_;
 };
 
@@ -174,9 +162,16 @@ int main(int argc, char** argv) {
   vok::WavSound wav;
   vok::Sound& sound = o.wav ? static_cast<vok::Sound&>(wav) : alsa;
   vok::LoudspeakerPort port(sound);
-  vok::Context ctx{base.screen,  base.keyboard, base.clock, files, sound,
-                   base.printer, base.mouse,    port,       {},    {},
-                   {},           program,       base.random};
+  vok::Context ctx{.screen = base.screen,
+                   .keyboard = base.keyboard,
+                   .clock = base.clock,
+                   .files = files,
+                   .sound = sound,
+                   .printer = base.printer,
+                   .mouse = base.mouse,
+                   .speaker = port,
+                   .programPath = program,
+                   .random = base.random};
 
   vok::speech::SpeechEngine engine(ctx);
   const int init = engine.V_INIT();

@@ -3,7 +3,8 @@
 // Nothing in the program reaches the screen, the keyboard, the clock, the
 // files, the printer or the sound by itself; it receives a Context. The
 // terminal program fills one with ncursesw, ALSA and CUPS; the tests with
-// the headless platform (headless.h).
+// the headless platform (headless.h). Build one with designated
+// initializers; it holds the platform and nothing of the program's state.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +20,8 @@
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/speaker.h"
-#include "platform/trace.h"
 
 namespace vok {
-
-// Program-wide settings of the form-field entry.
-struct EntrySettings {
-  bool insert = false;        // insert mode (toggled with Ins)
-  bool exitOnUpDown = false;  // Up and Down end an entry
-  bool statusLine = false;    // the insert indicator on row 0
-};
 
 struct Context {
   Screen& screen;
@@ -40,12 +33,25 @@ struct Context {
   Mouse& mouse;
   SpeakerPort& speaker;
   FileHandles handles;
-  CallTrace trace;
-  EntrySettings entry;
   // The program file's full path (readlink of /proc/self/exe on Linux).
   std::string programPath;
   // Pseudo-random whole numbers 0 to 65535.
   std::function<int()> random;
 };
+
+// The same platform over other files (a test's failing layer, a tool's
+// mapping), with no file open by handle yet.
+inline Context withFiles(const Context& c, Files& files) {
+  return Context{.screen = c.screen,
+                 .keyboard = c.keyboard,
+                 .clock = c.clock,
+                 .files = files,
+                 .sound = c.sound,
+                 .printer = c.printer,
+                 .mouse = c.mouse,
+                 .speaker = c.speaker,
+                 .programPath = c.programPath,
+                 .random = c.random};
+}
 
 }  // namespace vok

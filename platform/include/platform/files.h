@@ -1,9 +1,12 @@
 // Files: the program's only way to the file system.
 //
-// Paths are plain strings, relative to the current directory unless they
-// start with "/". A File is an open file read and written at explicit
-// offsets; sync() writes it through to the disk. Tests replace Files with a
-// wrapper that fails or loses unsynced data on demand.
+// Paths are plain strings (UTF-8, as Linux has them), relative to the
+// current directory unless they start with "/". A File is an open file read
+// and written at explicit offsets; sync() writes it through to the disk.
+// Every failed call leaves its errno behind (File::lastErrno for the calls
+// on an open file, Files::lastErrno for the others), and errorText() says it
+// in German. Tests override single calls through FilesWrapper
+// (files_wrapper.h) or keep the files in memory (memory_files.h).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vok {
 
 enum class OpenMode { kRead, kReadWrite };
+
+// Advisory locks on a whole file: many readers or one writer.
+enum class LockKind { kShared, kExclusive };
 
 class File {
  public:
@@ -33,6 +41,14 @@ class File {
   // The time of the last change, in nanoseconds since 1970, if the file
   // system tells it for an open file.
   virtual std::optional<int64_t> modifiedNanoseconds() { return std::nullopt; }
+  // Takes (or changes to) an advisory lock on the whole file without
+  // waiting. Locks belong to this open file, so two opens of one file in
+  // one process exclude each other as two processes do. false when another
+  // holder's lock conflicts (lastErrno() is EAGAIN) or locking failed.
+  virtual bool lock(LockKind kind) = 0;
+  virtual void unlock() = 0;
+  // The errno of the last failed call on this file (0 if none failed).
+  virtual int lastErrno() const = 0;
 };
 
 struct DirEntry {
@@ -57,8 +73,18 @@ class Files {
   virtual std::optional<std::vector<DirEntry>> list(const std::string& dir) = 0;
   virtual std::string currentDirectory() = 0;
   virtual bool changeDirectory(const std::string& path) = 0;
-  // The text of errno's message for the last failed call ("" if none).
-  virtual std::string lastError() = 0;
+  // Writes a directory's entries through to the disk, so a rename in it
+  // survives a crash.
+  virtual bool syncDirectory(const std::string& dir) = 0;
+  // The errno of the last failed call of these (0 if none failed).
+  virtual int lastErrno() = 0;
+  // The same in German words; empty if none failed.
+  Text lastError() { return errorText(lastErrno()); }
+
+  // The German words for an errno, independent of the locale: our own for
+  // the common ones (no space, read-only, no permission, too large, in use,
+  // input/output), the system's text for the rest; empty for 0.
+  static Text errorText(int err);
 };
 
 // The real file system.

@@ -1,8 +1,9 @@
 // The headless platform: the whole Context without a terminal.
 //
 // A 25 x 80 cell buffer read as text rows, a scripted key queue, a virtual
-// clock, a scripted mouse, captured sound and print output, the real file
-// system (tests work in a temporary directory). Every screen is testable by
+// clock, a scripted mouse, captured sound and print output, and the files
+// it is given (the real file system by default: tests work in a temporary
+// directory; MemoryFiles or a FilesWrapper where a test wants them). Every screen is testable by
 // "press these keys, read these rows".
 #pragma once
 
@@ -51,7 +52,8 @@ class ScriptedKeys : public KeySource {
 
 class HeadlessPlatform {
  public:
-  explicit HeadlessPlatform(bool colorDisplay = true, bool mousePresent = true);
+  explicit HeadlessPlatform(bool colorDisplay = true, bool mousePresent = true,
+                            std::unique_ptr<Files> files = nullptr);
 
   Context& context() { return ctx_; }
   Screen& screen() { return screen_; }
@@ -62,6 +64,7 @@ class HeadlessPlatform {
   CapturedSound& sound() { return sound_; }
   CapturedPrinter& printer() { return printer_; }
   RecordingSpeaker& speaker() { return speaker_; }
+  Files& files() { return *files_; }
 
   // Screen rows as UTF-8 text (what a person sees).
   std::string row(int r) const { return screen_.rowUtf8(r); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/trace.h"
 
 namespace vok {
 
@@ -40,6 +41,13 @@ struct HandlerCall {
   std::string variable;
 };
 using KeyHandler = std::function<void(const HandlerCall&)>;
+
+// Program-wide settings of the form-field entry.
+struct EntrySettings {
+  bool insert = false;        // insert mode (toggled with Ins)
+  bool exitOnUpDown = false;  // Up and Down end an entry
+  bool statusLine = false;    // the insert indicator on row 0
+};
 
 class Keyboard {
  public:
@@ -77,6 +85,11 @@ class Keyboard {
   // inside the handler does not recurse.
   bool dispatch(int k, const HandlerCall& call);
 
+  // The active functions a handler is told about, and the entry settings
+  // that last from one field entry to the next: both belong to reading keys.
+  CallTrace& trace() { return trace_; }
+  EntrySettings& entry() { return entry_; }
+
  private:
   std::optional<int> take(std::optional<double> timeout);
 
@@ -85,6 +98,8 @@ class Keyboard {
   std::deque<int> buffer_;
   std::map<int, KeyHandler> handlers_;
   int last_ = 0;
+  CallTrace trace_;
+  EntrySettings entry_;
 };
 
 }  // namespace vok

@@ -38,7 +38,7 @@ Status foreignIndex(const std::string& path) {
 Status ioError(Files& files, const std::string& path) {
   return Status::error(Code::kIoError,
                        "Fehler beim Schreiben von "_cp + Text::fromUtf8(path) + ": "_cp +
-                           Text::fromUtf8(files.lastError()));
+                           files.lastError());
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
     }
     return Status::error(Code::kIoError, "Die Indexdatei "_cp + Text::fromUtf8(path) +
                                              " lässt sich nicht öffnen: "_cp +
-                                             Text::fromUtf8(files.lastError()));
+                                             files.lastError());
   }
   int64_t size = file->size();
   std::array<char, kPageSize> h{};

@@ -43,7 +43,7 @@ int64_t modifiedTime(Files& files, File& file, const std::string& path) {
 }
 
 Status ioError(Files& files, const std::string& path) {
-  Text why = Text::fromUtf8(files.lastError());
+  Text why = files.lastError();
   return Status::error(Code::kIoError, "Fehler beim Zugriff auf "_cp + Text::fromUtf8(path) +
                                            (why.empty() ? Text("."_cp) : ": "_cp + why));
 }

@@ -27,19 +27,16 @@ struct TerminalPlatform::Impl {
              {[this] { session->beep(); }, [this] { display.invalidate(); }}),
         keyboard(keys, *clock),
         random(seed()),
-        ctx{screen,
-            keyboard,
-            *clock,
-            *files,
-            *sound,
-            *printer,
-            mouse,
-            *speaker,
-            {},
-            {},
-            {},
-            o.programPath,
-            [this] { return static_cast<int>(random() & 0xFFFF); }} {
+        ctx{.screen = screen,
+            .keyboard = keyboard,
+            .clock = *clock,
+            .files = *files,
+            .sound = *sound,
+            .printer = *printer,
+            .mouse = mouse,
+            .speaker = *speaker,
+            .programPath = o.programPath,
+            .random = [this] { return static_cast<int>(random() & 0xFFFF); }} {
     screen.setDisplay(&display);
   }
 

@@ -219,11 +219,11 @@ struct FieldEntry::Impl {
   // the shape of the insert mode, the insert indicator when it is shown.
   void showEditing() {
     draw(editAttr());
-    ctx.screen.setCursorShape(ctx.entry.insert ? CursorShape::kInsert : CursorShape::kNormal);
+    ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
     ctx.screen.setCursor(row, col + pos);
-    if (ctx.entry.statusLine) {
+    if (ctx.keyboard.entry().statusLine) {
       std::string mark =
-          ctx.entry.insert ? std::string(kInsertMark) : std::string(kInsertMark.size(), ' ');
+          ctx.keyboard.entry().insert ? std::string(kInsertMark) : std::string(kInsertMark.size(), ' ');
       for (std::size_t i = 0; i < mark.size(); ++i) {
         ctx.screen.put(kStatusRow, kStatusCol + static_cast<int>(i), static_cast<uint8_t>(mark[i]),
                        ctx.screen.standard());
@@ -256,7 +256,7 @@ struct FieldEntry::Impl {
       buffer.assign(buffer.size(), ' ');
       replacePending = false;
     }
-    if (ctx.entry.insert) {
+    if (ctx.keyboard.entry().insert) {
       buffer.insert(buffer.begin() + pos, static_cast<char>(*accepted));
       buffer.pop_back();
     } else {
@@ -325,7 +325,7 @@ struct FieldEntry::Impl {
         std::fill(buffer.begin() + pos, buffer.end(), ' ');
         break;
       case key::kIns:
-        ctx.entry.insert = !ctx.entry.insert;
+        ctx.keyboard.entry().insert = !ctx.keyboard.entry().insert;
         return true;  // a mode change is not an edit: "@K" still applies
       default:
         return false;
@@ -340,7 +340,7 @@ struct FieldEntry::Impl {
     const std::string startBuffer = buffer;
     const CursorShape oldShape = screen.cursorShape();
     std::optional<SavedRect> status;
-    if (ctx.entry.statusLine) {
+    if (ctx.keyboard.entry().statusLine) {
       status = screen.save({kStatusRow, kStatusCol, kStatusRow,
                             kStatusCol + static_cast<int>(kInsertMark.size()) - 1});
     }
@@ -352,13 +352,13 @@ struct FieldEntry::Impl {
     while (true) {
       int k = keyboard.waitKey();
       if (keyboard.hasHandler(k)) {
-        keyboard.dispatch(k, {ctx.trace.innermost(), 0, variable});
+        keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, variable});
         keyboard.setLastKey(k);
         pos = std::clamp(pos, 0, lastPos());
         showEditing();  // the handler may have drawn over the field
         continue;
       }
-      if (endsEntry(k, ctx.entry.exitOnUpDown)) {
+      if (endsEntry(k, ctx.keyboard.entry().exitOnUpDown)) {
         endKey = k;
         break;
       }

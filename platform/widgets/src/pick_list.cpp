@@ -77,7 +77,7 @@ class PickList {
       }
       int k = keyboard.waitKey();
       if (keyboard.hasHandler(k)) {
-        keyboard.dispatch(k, {ctx_.trace.innermost(), 0, ""});
+        keyboard.dispatch(k, {ctx_.keyboard.trace().innermost(), 0, ""});
         keyboard.setLastKey(k);
         continue;
       }
@@ -261,7 +261,7 @@ class PickList {
       }
       k = keyboard.waitKey();
       if (keyboard.hasHandler(k)) {
-        keyboard.dispatch(k, {ctx_.trace.innermost(), 0, ""});
+        keyboard.dispatch(k, {ctx_.keyboard.trace().innermost(), 0, ""});
         keyboard.setLastKey(k);
         k = 0;
       }

@@ -89,7 +89,7 @@ class Viewer {
       }
       int k = keyboard.waitKey();
       if (keyboard.hasHandler(k)) {
-        keyboard.dispatch(k, {ctx_.trace.innermost(), 0, ""});
+        keyboard.dispatch(k, {ctx_.keyboard.trace().innermost(), 0, ""});
         keyboard.setLastKey(k);
         continue;
       }
