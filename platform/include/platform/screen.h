@@ -116,7 +116,7 @@ class Screen {
  private:
   bool valid(int row, int col) const { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
 
-  std::array<Cell, kRows * kCols> cells_{};
+  std::array<Cell, static_cast<std::size_t>(kRows) * kCols> cells_{};
   bool color_;
   std::string colorText_ = "W/N,N/W";
   ColorSpec colors_;
