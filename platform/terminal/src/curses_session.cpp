@@ -12,6 +12,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -88,7 +89,8 @@ void onExit() {
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string capability(const char* name) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) {
+  // tigetstr answers (char*)-1 for a name that is no string capability.
+  if (s == nullptr || reinterpret_cast<std::intptr_t>(s) == -1) {
     return {};
   }
   std::string out;
@@ -416,7 +418,7 @@ void CursesDisplay::show(const Screen& screen) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = screen.cell(r, c);
-      Cell& shown = shown_[r * kCols + c];
+      Cell& shown = shown_[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)];
       if (!valid_ || cell != shown) {
         drawCell(r, c, cell);
         shown = cell;

@@ -82,7 +82,7 @@ class CursesDisplay : public Display {
   void drawTooSmall(int rows, int cols);
 
   CursesSession& session_;
-  std::array<Cell, kRows * kCols> shown_{};
+  std::array<Cell, static_cast<std::size_t>(kRows) * kCols> shown_{};
   bool valid_ = false;
   uint64_t version_ = 0;
   int shape_ = -1;  // curs_set state sent last; -1 unknown
