@@ -143,5 +143,62 @@ TEST(KeyDecoder, KnowsEachCommonSequenceOnceAndOnlyAsAKeyItDecodes) {
   }
 }
 
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  std::u32string characters;  // U+FFFD for each invalid stretch
+};
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
+// Feeds the bytes as CursesInput does: a byte that ends a broken sequence
+// without belonging to it is fed once more.
+std::u32string decodeAll(const std::string& bytes) {
+  Utf8Decoder d;
+  std::u32string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    Utf8Decoder::Result r = d.feed(static_cast<unsigned char>(bytes[i]));
+    if (r.step == Utf8Decoder::Step::kCharacter) {
+      out.push_back(r.c);
+    } else if (r.step == Utf8Decoder::Step::kInvalid) {
+      out.push_back(U'\uFFFD');
+      if (r.again) {
+        --i;
+      }
+    }
+  }
+  if (d.inside()) {
+    out.push_back(U'\uFFFD');  // broken off at the end
+  }
+  return out;
+}
+
+class Utf8DecoderTest : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8DecoderTest, MakesCharactersOfBytesAndMarksWhatIsNone) {
+  EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8DecoderTest,
+    ::testing::Values(Utf8Case{"Ascii", "ab\r\x7f", U"ab\r\x7f"},
+                      Utf8Case{"TwoThreeAndFourBytes", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80",
+                               U"ä€\U0001F600"},
+                      Utf8Case{"LoneContinuationByte",
+                               "\x80"
+                               "a",
+                               U"\uFFFDa"},
+                      Utf8Case{"Latin1Umlaut",
+                               "\xe4"
+                               "b",
+                               U"\uFFFDb"},
+                      Utf8Case{"BrokenByAnAsciiByte", "\xc3x", U"\uFFFDx"},
+                      Utf8Case{"BrokenByANewLead", "\xe2\x82\xc3\xb6", U"\uFFFDö"},
+                      Utf8Case{"OverlongTwoBytes", "\xc0\xafz", U"\uFFFD\uFFFDz"},
+                      Utf8Case{"OverlongThreeBytes", "\xe0\x80\xaf", U"\uFFFD"},
+                      Utf8Case{"Surrogate", "\xed\xa0\x80", U"\uFFFD"},
+                      Utf8Case{"AboveUnicode", "\xf4\x90\x80\x80\xf5", U"\uFFFD\uFFFD"},
+                      Utf8Case{"CutAtTheEnd", "a\xe2\x82", U"a\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vok::terminal

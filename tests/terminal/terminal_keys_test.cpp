@@ -20,6 +20,9 @@ class ScriptedInput : public TerminalInput {
     if (!events.empty()) {
       TerminalEvent e = events.front();
       events.pop_front();
+      if (e.kind == TerminalEvent::kResize) {
+        rows = e.code;  // the terminal has its new size when it reports it
+      }
       return e;
     }
     if (timeoutMs < 0) {
@@ -39,18 +42,26 @@ class ScriptedInput : public TerminalInput {
   void pointer(int row, int col, int pressed = 0) {
     events.push_back({TerminalEvent::kPointer, 0, {row, col, pressed, 0}});
   }
-  void resize() { events.push_back({TerminalEvent::kResize, 0, {}}); }
+  void resize(int newRows = kRows) { events.push_back({TerminalEvent::kResize, newRows, {}}); }
 
   std::deque<TerminalEvent> events;
   std::vector<int> waits;
+  int rows = kRows;  // the terminal's height
 
  private:
   VirtualClock& clock_;
 };
 
+// Shows the screen when the terminal is high enough, else a size notice.
 struct CountingDisplay : Display {
-  void show(const Screen&) override { ++shown; }
+  explicit CountingDisplay(const int& rows) : terminalRows(rows) {}
+  void show(const Screen&) override {
+    ++shown;
+    tooSmall = terminalRows < kRows;
+  }
+  const int& terminalRows;
   int shown = 0;
+  bool tooSmall = false;
 };
 
 class TerminalKeysTest : public ::testing::Test {
@@ -60,11 +71,14 @@ class TerminalKeysTest : public ::testing::Test {
   VirtualClock clock;
   ScriptedInput input{clock};
   Screen screen;
-  CountingDisplay display;
+  CountingDisplay display{input.rows};
   TerminalMouse mouse{[](bool) { return true; }};
   int beeps = 0;
   int resizes = 0;
-  TerminalKeys keys{input, clock, screen, mouse, {}, {[this] { ++beeps; }, [this] { ++resizes; }}};
+  TerminalKeys keys{
+      input,  clock,
+      screen, mouse,
+      {},     {[this] { ++beeps; }, [this] { ++resizes; }, [this] { return display.tooSmall; }}};
   Keyboard keyboard{keys, clock};
 
   std::vector<int> readAll() {
@@ -140,6 +154,32 @@ TEST_F(TerminalKeysTest, RepaintsAfterAResize) {
   input.character('a');
   EXPECT_EQ(keyboard.inkey(), 'a');
   EXPECT_EQ(resizes, 1);
+}
+
+// Bug: while the size notice stood in a too small terminal, Down moved the
+// hidden highlight and Esc ended the program.
+TEST_F(TerminalKeysTest, SwallowsKeysAndMouseReportsWhileTheTerminalIsTooSmall) {
+  int mouseKeys = 0;
+  mouse.swapHandler([&] { ++mouseKeys; });
+  input.rows = 24;
+  input.code(KEY_DOWN);
+  input.character(27);
+  input.pointer(5, 5);
+  input.pointer(5, 6, kLeftButton);
+  input.resize(20);  // still too small
+  input.character('x');
+  input.resize(25);
+  input.character('a');
+  EXPECT_EQ(readAll(), (std::vector<int>{'a'}));
+  EXPECT_EQ(mouseKeys, 0);
+  EXPECT_EQ(resizes, 2);
+}
+
+TEST_F(TerminalKeysTest, EndsATimedWaitWhileTheTerminalIsTooSmall) {
+  input.rows = 24;
+  input.code(KEY_DOWN);
+  EXPECT_EQ(keyboard.inkey(2.0), 0);
+  EXPECT_DOUBLE_EQ(clock.now(), 2.0);
 }
 
 // The mouse handler places a key into the keyboard buffer while the key

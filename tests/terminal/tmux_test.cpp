@@ -56,7 +56,7 @@ class TmuxTest : public ::testing::Test {
   // Starts termdemo in a shell that afterwards reports its exit status and
   // the terminal modes it was left with. (The command passes one shell on
   // its way to tmux, hence the escaped dollars.)
-  void start(const std::string& term = "tmux-256color") {
+  void start(const std::string& term = "tmux-256color", int cols = 80, int rows = 25) {
     std::string script = "TERM=" + term + " " + demo_ +
                          " 2>/dev/null; echo EXIT=\\$?; stty -a | tr ' ;' '\\n\\n' | "
                          "grep -E '^-?(icanon|echo|isig|ixon)\\$' | tr '\\n' ' '; echo; sleep 60";
@@ -65,8 +65,9 @@ class TmuxTest : public ::testing::Test {
     }
     session_ = "t";
     session_ += std::to_string(sessions_++);
-    run(tmux("new-session -d -x 80 -y 25 -s " + session_ + " \"" + script + "\""));
-    ASSERT_TRUE(waitFor("bereit")) << pane();
+    run(tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+             " -s " + session_ + " \"" + script + "\""));
+    ASSERT_TRUE(waitFor(cols >= 80 && rows >= 25 ? "bereit" : "zu klein")) << pane();
   }
 
   std::string pane(bool escapes = false) const {
@@ -191,6 +192,34 @@ TEST_F(TmuxTest, AsksForALargerTerminalWhileTooSmall) {
   run(tmux("resize-window -t " + session_ + " -x 80 -y 25"));
   EXPECT_TRUE(waitFor("VOKTARIS Terminal")) << pane();
   EXPECT_EQ(pane().find("zu klein"), std::string::npos);
+}
+
+// Bug: while the size notice stood, Down moved the highlight nobody saw
+// and Esc ended the program.
+TEST_F(TmuxTest, SwallowsKeysWhileTooSmallAndTakesThemAgainWhenLargeEnough) {
+  start("tmux-256color", 80, 24);
+  EXPECT_TRUE(waitFor("Bitte vergrößern Sie das Fenster auf mindestens 80 Spalten und 25")) << pane();
+  keys("Down Escape F10");  // F10 ends termdemo
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane().find("EXIT="), std::string::npos) << "still running\n" << pane();
+  run(tmux("resize-window -t " + session_ + " -x 80 -y 25"));
+  ASSERT_TRUE(waitFor("VOKTARIS Terminal")) << pane();
+  EXPECT_EQ(keyRow(), "Tasten:") << "no key of those typed while too small";
+  keys("Down");
+  EXPECT_TRUE(waitFor("Tasten: 24")) << keyRow();
+}
+
+// Bug: on a terminal without an alternate screen the program's screen
+// stayed after it ended, and the shell's prompt landed on top of it.
+TEST_F(TmuxTest, ClearsATerminalWithoutAlternateScreenOnTheWayOut) {
+  start("vt100");
+  EXPECT_EQ(format("#{alternate_on}"), "0\n") << "vt100 has no alternate screen";
+  keys("F10");
+  ASSERT_TRUE(waitFor("EXIT=0")) << pane();
+  std::string p = pane();
+  EXPECT_EQ(p.find("VOKTARIS Terminal"), std::string::npos) << p;
+  EXPECT_EQ(p.find("Tasten:"), std::string::npos) << p;
+  EXPECT_EQ(p.rfind("EXIT=0", 0), 0u) << "the shell goes on at the top left\n" << p;
 }
 
 struct Ending {

@@ -3,19 +3,23 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "terminal/size_notice.h"
 
 namespace vok {
 namespace {
@@ -27,6 +31,8 @@ struct Restore {
   std::size_t length = 0;
   termios modes{};
   bool haveModes = false;
+  int inFd = STDIN_FILENO;
+  int outFd = STDOUT_FILENO;
   volatile sig_atomic_t armed = 0;
 };
 Restore gRestore;
@@ -42,21 +48,26 @@ constexpr const char* kAnyMotionOn = "\033[?1003h";
 constexpr const char* kAnyMotionOff = "\033[?1003l";
 constexpr const char* kMouseOff = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
 
-void restoreTerminal() {
-  if (!gRestore.armed) {
-    return;
-  }
-  gRestore.armed = 0;
+// Writes all bytes or gives up; safe in a signal handler.
+void writeAll(int fd, const char* bytes, std::size_t length) {
   std::size_t done = 0;
-  while (done < gRestore.length) {
-    ssize_t n = ::write(STDOUT_FILENO, gRestore.bytes + done, gRestore.length - done);
+  while (done < length) {
+    ssize_t n = ::write(fd, bytes + done, length - done);
     if (n <= 0) {
       break;
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void restoreTerminal() {
+  if (!gRestore.armed) {
+    return;
+  }
+  gRestore.armed = 0;
+  writeAll(gRestore.outFd, gRestore.bytes, gRestore.length);
   if (gRestore.haveModes) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestore.modes);
+    ::tcsetattr(gRestore.inFd, TCSANOW, &gRestore.modes);
   }
 }
 
@@ -78,7 +89,8 @@ void onExit() {
 // A terminfo string without its padding ("$<5>"), or "" when absent.
 std::string capability(const char* name) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) {
+  // tigetstr answers (char*)-1 for a name that is no string capability.
+  if (s == nullptr || reinterpret_cast<std::intptr_t>(s) == -1) {
     return {};
   }
   std::string out;
@@ -100,40 +112,58 @@ bool localeIsUtf8() {
   return cs == "UTF-8" || cs == "utf8";
 }
 
+// What the terminal clears its screen with, the cursor going to the top left.
+std::string clearScreen() {
+  std::string clear = capability("clear");
+  return clear.empty() ? capability("home") + capability("ed") : clear;
+}
+
 }  // namespace
 
-std::unique_ptr<CursesSession> CursesSession::open(std::string& error) {
+std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& streams,
+                                                   std::string& error) {
   if (gLive != nullptr) {
     error = "Das Terminal ist schon in Gebrauch.";
     return nullptr;
   }
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+  const int inFd = ::fileno(streams.in);
+  const int outFd = ::fileno(streams.out);
+  if (streams.requireTerminal && (!::isatty(inFd) || !::isatty(outFd))) {
     error = "Kein Terminal: Ein- und Ausgabe müssen ein Terminal sein.";
     return nullptr;
   }
   std::unique_ptr<CursesSession> s(new CursesSession);
+  s->inFd_ = inFd;
+  s->outFd_ = outFd;
+  s->ownsProcess_ = inFd == STDIN_FILENO && outFd == STDOUT_FILENO;
   std::setlocale(LC_ALL, "");
   if (!localeIsUtf8()) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   s->utf8_ = localeIsUtf8();
 
-  gRestore.haveModes = ::tcgetattr(STDIN_FILENO, &gRestore.modes) == 0;
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (s->ownsProcess_) {
+    gRestore.haveModes = ::tcgetattr(inFd, &gRestore.modes) == 0;
+    gRestore.inFd = inFd;
+    gRestore.outFd = outFd;
+  }
+  const char* envTerm = std::getenv("TERM");
+  std::string term = !streams.term.empty() ? streams.term : envTerm != nullptr ? envTerm : "";
+  SCREEN* screen =
+      newterm(streams.term.empty() ? nullptr : streams.term.c_str(), streams.out, streams.in);
   if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("Das Terminal \"") + (term != nullptr ? term : "") + "\" ist unbekannt.";
+    error = "Das Terminal \"" + term + "\" ist unbekannt.";
     return nullptr;
   }
   s->screen_ = screen;
   s->open_ = true;
   if (capability("cup").empty()) {
     s->close();
-    const char* term = std::getenv("TERM");
-    error = std::string("Das Terminal \"") + (term != nullptr ? term : "") +
+    error = "Das Terminal \"" + term +
             "\" kann den Cursor nicht setzen und keinen Vollbildschirm zeigen.";
     return nullptr;
   }
+  s->altScreen_ = !capability("smcup").empty();
   gLive = s.get();
   static bool exitHook = (std::atexit(onExit), true);
   (void)exitHook;
@@ -148,15 +178,22 @@ std::unique_ptr<CursesSession> CursesSession::open(std::string& error) {
   leaveok(stdscr, FALSE);
   set_escdelay(25);
   termios t{};
-  if (::tcgetattr(STDIN_FILENO, &t) == 0 && (t.c_iflag & (IXON | IXOFF)) != 0) {
+  if (::tcgetattr(inFd, &t) == 0 && (t.c_iflag & (IXON | IXOFF)) != 0) {
     t.c_iflag &= ~(IXON | IXOFF);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    ::tcsetattr(inFd, TCSANOW, &t);
     def_prog_mode();
   }
   s->setUpColors();
   s->setUpExtendedKeys();
+  // Without reports asked for, "Esc [ M" or "Esc [ <" is typed text, not
+  // the start of a report that would eat the keys after it.
+  keyok(KEY_MOUSE, FALSE);
   std::string xm = capability("XM");
   s->anyMotionNeeded_ = xm.find("1003") == std::string::npos;
+  s->requestFullSize();
+  if (!s->ownsProcess_) {
+    return s;  // the process's exit and signals belong to its own terminal
+  }
   s->prepareRestore();
 
   struct sigaction sa {};
@@ -180,6 +217,12 @@ void CursesSession::close() {
   open_ = false;
   setMouseTracking(false);
   endwin();
+  if (!altScreen_) {
+    // Nothing takes the program's screen away: the shell would go on below
+    // the menu, on top of it.
+    std::string clear = clearScreen();
+    writeAll(outFd_, clear.data(), clear.size());
+  }
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
   gRestore.armed = 0;
@@ -267,9 +310,39 @@ void CursesSession::prepareRestore() {
   if (!capability("kmous").empty()) {
     out += kMouseOff;
   }
-  out += capability("rmkx") + capability("rmcup");
+  out += capability("rmkx") + (altScreen_ ? capability("rmcup") : clearScreen());
   gRestore.length = std::min(out.size(), sizeof gRestore.bytes);
   std::memcpy(gRestore.bytes, out.data(), gRestore.length);
+}
+
+void CursesSession::requestFullSize() {
+  const int rows = getmaxy(stdscr);
+  const int cols = getmaxx(stdscr);
+  if (rows >= kRows && cols >= kCols) {
+    return;
+  }
+  // xterm's alternate screen marks the terminals that know xterm's window
+  // operations (the others ignore them, but the Linux console and real
+  // VT terminals cannot change their size anyway).
+  std::string smcup = capability("smcup");
+  if (smcup.find("\033[?1049h") == std::string::npos &&
+      smcup.find("\033[?47h") == std::string::npos) {
+    return;
+  }
+  std::string ask = "\033[8;" + std::to_string(std::max(rows, kRows)) + ";" +
+                    std::to_string(std::max(cols, kCols)) + "t";
+  writeAll(outFd_, ask.data(), ask.size());
+  // A terminal that obliges does so within a few milliseconds; taking its
+  // new size now saves showing the size notice for a moment.
+  for (int i = 0; i < 25; ++i) {
+    ::usleep(10000);
+    winsize ws{};
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != rows || ws.ws_col != cols)) {
+      resize_term(ws.ws_row, ws.ws_col);
+      return;
+    }
+  }
 }
 
 bool CursesSession::setMouseTracking(bool on) {
@@ -283,19 +356,21 @@ bool CursesSession::setMouseTracking(bool on) {
       mousemask(0, nullptr);
       return false;
     }
+    keyok(KEY_MOUSE, TRUE);
     mouseinterval(0);  // presses and releases as they come, no clicks
+    doupdate();        // flushes curses' own reports request first
     if (anyMotionNeeded_) {
-      putp(kAnyMotionOn);
+      writeAll(outFd_, kAnyMotionOn, std::strlen(kAnyMotionOn));
     }
     mouseOn_ = true;
-    doupdate();  // flushes
     return true;
   }
   if (mouseOn_) {
     if (anyMotionNeeded_) {
-      putp(kAnyMotionOff);
+      writeAll(outFd_, kAnyMotionOff, std::strlen(kAnyMotionOff));
     }
     mousemask(0, nullptr);
+    keyok(KEY_MOUSE, FALSE);
     mouseOn_ = false;
     doupdate();
   }
@@ -343,7 +418,7 @@ void CursesDisplay::show(const Screen& screen) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = screen.cell(r, c);
-      Cell& shown = shown_[r * kCols + c];
+      Cell& shown = shown_[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)];
       if (!valid_ || cell != shown) {
         drawCell(r, c, cell);
         shown = cell;
@@ -395,37 +470,15 @@ void CursesDisplay::drawTooSmall(int rows, int cols) {
   smallRows_ = rows;
   smallCols_ = cols;
   valid_ = false;
-  std::wstring text =
-      session_.utf8() ? L"Das Terminal ist zu klein: mindestens 80 × 25 Zeichen nötig, jetzt " +
-                            std::to_wstring(cols) + L" × " + std::to_wstring(rows) + L"."
-                      : L"Das Terminal ist zu klein: mindestens 80 x 25 Zeichen noetig, jetzt " +
-                            std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L".";
-  // Word-wrapped to the width, centred.
-  std::vector<std::wstring> lines;
-  std::wstring line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(L' ', pos);
-    if (end == std::wstring::npos) {
-      end = text.size();
-    }
-    std::wstring word = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? L"" : L" ") + word;
-  }
-  if (!line.empty()) {
-    lines.push_back(line);
-  }
+  std::vector<std::wstring> lines =
+      terminal::wrapWords(terminal::sizeNoticeText(rows, cols, session_.utf8()), cols);
   werase(stdscr);
-  int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
-  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
-    int width = std::min(cols, static_cast<int>(lines[i].size()));
-    int left = std::max(0, (cols - width) / 2);
-    mvwaddnwstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), width);
+  const int count = std::min(rows, static_cast<int>(lines.size()));
+  const int top = std::max(0, (rows - count) / 2);
+  for (int i = 0; i < count; ++i) {
+    const std::wstring& line = lines[static_cast<std::size_t>(i)];
+    const int width = static_cast<int>(line.size());
+    mvwaddnwstr(stdscr, top + i, (cols - width) / 2, line.c_str(), width);
   }
   curs_set(0);
   shape_ = 0;
@@ -447,27 +500,37 @@ TerminalEvent CursesInput::next(int timeoutMs) {
     }
     return e;
   }
-  wtimeout(stdscr, timeoutMs);
-  wint_t ch = 0;
-  int r = wget_wch(stdscr, &ch);
-  if (r == ERR) {
-    if (timeoutMs >= 0) {
-      return e;  // the time ran out
+  int ch = 0;
+  if (held_) {
+    ch = *held_;
+    held_.reset();
+  } else {
+    wtimeout(stdscr, timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    ch = wgetch(stdscr);
+    if (ch == ERR) {
+      if (timeoutMs >= 0) {
+        // A wait a signal broke off has not run out.
+        const std::chrono::duration<double, std::milli> waited =
+            std::chrono::steady_clock::now() - start;
+        if (waited.count() < timeoutMs) {
+          e.kind = TerminalEvent::kOther;
+        }
+        return e;
+      }
+      // For ever means for ever: an interrupted wait (a signal) is no
+      // timeout. A terminal that is gone (end of input, hang-up) ends the
+      // program as a hang-up signal does, with the terminal given back.
+      pollfd p{session_.inputFd(), POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        ::raise(SIGHUP);
+      }
+      e.kind = TerminalEvent::kOther;
+      return e;
     }
-    // For ever means for ever: an interrupted wait (a signal) is no
-    // timeout. A terminal that is gone (end of input, hang-up) ends the
-    // program as a hang-up signal does, with the terminal given back.
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      ::raise(SIGHUP);
-    }
-    e.kind = TerminalEvent::kOther;
-    return e;
   }
-  if (r != KEY_CODE_YES) {
-    e.kind = TerminalEvent::kCharacter;
-    e.code = static_cast<int>(ch);
-    return e;
+  if (ch < KEY_MIN) {
+    return character(ch);
   }
   if (ch == KEY_RESIZE) {
     e.kind = TerminalEvent::kResize;
@@ -498,6 +561,37 @@ TerminalEvent CursesInput::next(int timeoutMs) {
   }
   e.kind = TerminalEvent::kKeyCode;
   e.code = static_cast<int>(ch);
+  return e;
+}
+
+TerminalEvent CursesInput::character(int first) {
+  TerminalEvent e;
+  e.kind = TerminalEvent::kCharacter;
+  if (!session_.utf8()) {
+    e.code = first;  // a byte per character, taken as Latin-1
+    return e;
+  }
+  terminal::Utf8Decoder decoder;
+  terminal::Utf8Decoder::Result r = decoder.feed(static_cast<unsigned char>(first));
+  // The rest of a character comes with its first byte.
+  while (r.step == terminal::Utf8Decoder::Step::kMore) {
+    wtimeout(stdscr, 0);
+    int more = wgetch(stdscr);
+    if (more == ERR) {
+      r = {terminal::Utf8Decoder::Step::kInvalid, 0, false};
+      break;
+    }
+    if (more >= KEY_MIN) {
+      held_ = more;
+      r = {terminal::Utf8Decoder::Step::kInvalid, 0, false};
+      break;
+    }
+    r = decoder.feed(static_cast<unsigned char>(more));
+    if (r.again) {
+      held_ = more;
+    }
+  }
+  e.code = r.step == terminal::Utf8Decoder::Step::kCharacter ? static_cast<int>(r.c) : 0xFFFD;
   return e;
 }
 

@@ -3,27 +3,30 @@
 // CursesSession owns the one curses screen of the process: the locale, the
 // terminal modes (raw, no echo, no signals, no flow control, keypad), the
 // colour pairs, the extended keys, the mouse reports, and the way back: on
-// close, at exit and on fatal signals the terminal is restored (the
-// alternate screen left, the cursor shown, the modes the shell had).
+// close, and for the standard streams also at exit and on fatal signals,
+// the terminal is restored (the alternate screen left, or the screen
+// cleared where there is none; the cursor shown, the modes the shell had).
 // CursesDisplay shows a Screen on it; CursesInput reads its events.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/screen.h"
 #include "terminal/cell_style.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_keys.h"
+#include "terminal/terminal_platform.h"
 
 namespace vok {
 
 class CursesSession {
  public:
-  // Opens the session on standard input and output; nullptr with a German
-  // message in `error` when they are not a usable terminal.
-  static std::unique_ptr<CursesSession> open(std::string& error);
+  // Opens the session on the streams; nullptr with a German message in
+  // `error` when they are not a usable terminal.
+  static std::unique_ptr<CursesSession> open(const TerminalStreams& streams, std::string& error);
   ~CursesSession();
   CursesSession(const CursesSession&) = delete;
   CursesSession& operator=(const CursesSession&) = delete;
@@ -40,12 +43,16 @@ class CursesSession {
   // whether the terminal has a mouse.
   bool setMouseTracking(bool on);
   void beep();
+  int inputFd() const { return inFd_; }
 
  private:
   CursesSession() = default;
   void setUpColors();
   void setUpExtendedKeys();
   void prepareRestore();
+  // Asks an xterm-like terminal smaller than 80 x 25 to grow, and waits a
+  // moment for it to do so.
+  void requestFullSize();
 
   bool open_ = false;
   bool utf8_ = true;
@@ -53,7 +60,11 @@ class CursesSession {
   terminal::ExtendedKeys extended_;
   bool anyMotionNeeded_ = true;
   bool mouseOn_ = false;
-  bool signals_ = false;    // our fatal-signal handlers are in place
+  bool signals_ = false;      // our fatal-signal handlers are in place
+  bool ownsProcess_ = false;  // on the standard streams: exit and signals are ours
+  bool altScreen_ = true;     // the terminal has an alternate screen
+  int inFd_ = -1;
+  int outFd_ = -1;
   void* screen_ = nullptr;  // the curses SCREEN
 };
 
@@ -63,13 +74,15 @@ class CursesDisplay : public Display {
   void show(const Screen& screen) override;
   // Everything is drawn anew by the next show (after a resize).
   void invalidate();
+  // The size notice stands instead of the screen.
+  bool tooSmall() const { return small_; }
 
  private:
   void drawCell(int row, int col, const Cell& cell);
   void drawTooSmall(int rows, int cols);
 
   CursesSession& session_;
-  std::array<Cell, kRows * kCols> shown_{};
+  std::array<Cell, static_cast<std::size_t>(kRows) * kCols> shown_{};
   bool valid_ = false;
   uint64_t version_ = 0;
   int shape_ = -1;  // curs_set state sent last; -1 unknown
@@ -78,13 +91,20 @@ class CursesDisplay : public Display {
   int smallCols_ = 0;
 };
 
+// Reads bytes and key codes (wgetch) and assembles the characters itself:
+// curses' own wide reading drops what follows a byte that is no UTF-8 and
+// reports it as a wait that ran out.
 class CursesInput : public TerminalInput {
  public:
   explicit CursesInput(CursesSession& session) : session_(session) {}
   TerminalEvent next(int timeoutMs) override;
 
  private:
+  // A typed character from its first byte; U+FFFD for bytes that are none.
+  TerminalEvent character(int first);
+
   CursesSession& session_;
+  std::optional<int> held_;  // read behind a broken character, not yet used
 };
 
 }  // namespace vok

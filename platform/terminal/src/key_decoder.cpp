@@ -93,6 +93,42 @@ DecodedKey decodeCharacter(char32_t c) {
   return key(*b);
 }
 
+Utf8Decoder::Result Utf8Decoder::feed(unsigned char byte) {
+  if (need_ == 0) {
+    if (byte < 0x80) {
+      return {Step::kCharacter, byte, false};
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      need_ = 1;
+      c_ = byte & 0x1Fu;
+      least_ = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      need_ = 2;
+      c_ = byte & 0x0Fu;
+      least_ = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      need_ = 3;
+      c_ = byte & 0x07u;
+      least_ = 0x10000;
+    } else {
+      return {Step::kInvalid, 0, false};  // a continuation byte, C0, C1, F5-FF
+    }
+    return {};
+  }
+  if ((byte & 0xC0u) != 0x80u) {
+    need_ = 0;
+    return {Step::kInvalid, 0, true};
+  }
+  c_ = (c_ << 6) | (byte & 0x3Fu);
+  if (--need_ > 0) {
+    return {};
+  }
+  if (c_ < least_ || c_ > 0x10FFFF || (c_ >= 0xD800 && c_ <= 0xDFFF)) {
+    return {Step::kInvalid, 0, false};
+  }
+  return {Step::kCharacter, c_, false};
+}
+
 const std::vector<ExtendedKeyName>& extendedKeyNames() {
   static const std::vector<ExtendedKeyName> names = [] {
     struct Base {

@@ -34,6 +34,9 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
         }
         continue;
       case TerminalEvent::kPointer:
+        if (hidden()) {
+          continue;
+        }
         if (mouse_.report(e.pointer)) {
           return std::nullopt;  // the handler's key is in the keyboard buffer
         }
@@ -42,6 +45,9 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
         continue;
       case TerminalEvent::kKeyCode:
       case TerminalEvent::kCharacter:
+        if (hidden()) {
+          continue;
+        }
         break;
     }
     terminal::DecodedKey d = e.kind == TerminalEvent::kKeyCode
@@ -66,6 +72,8 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
     }
   }
 }
+
+bool TerminalKeys::hidden() const { return hooks_.hidden && hooks_.hidden(); }
 
 TerminalEvent TerminalKeys::nextEvent(int timeoutMs) {
   if (pending_) {

@@ -24,7 +24,8 @@ struct TerminalPlatform::Impl {
         input(*session),
         mouse([this](bool on) { return session->setMouseTracking(on); }),
         keys(input, *clock, screen, mouse, session->extendedKeys(),
-             {[this] { session->beep(); }, [this] { display.invalidate(); }}),
+             {[this] { session->beep(); }, [this] { display.invalidate(); },
+              [this] { return display.tooSmall(); }}),
         keyboard(keys, *clock),
         random(seed()),
         ctx{.screen = screen,
@@ -69,7 +70,7 @@ struct TerminalPlatform::Impl {
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::open(TerminalOptions options,
                                                          std::string& error) {
-  auto session = CursesSession::open(error);
+  auto session = CursesSession::open(options.streams, error);
   if (!session) {
     return nullptr;
   }

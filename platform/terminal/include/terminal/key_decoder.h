@@ -4,7 +4,9 @@
 // the terminal's extended keys) or a typed character (a Unicode code point).
 // These functions turn either into a program key (keys.h): the PC's INKEY
 // code, or a code page 437 byte for a character. They know nothing of the
-// terminal, so a table of cases tests them.
+// terminal, so a table of cases tests them. Typed characters arrive as
+// bytes; Utf8Decoder makes characters of them, so that a byte that is no
+// UTF-8 is refused instead of confusing the wait.
 //
 // A typed character code page 437 lacks is refused (the terminal beeps and
 // nothing is delivered); keys the program has no code for are ignored.
@@ -35,6 +37,29 @@ DecodedKey decodeKeyCode(int code, const ExtendedKeys& extended);
 // A typed character (get_wch returned OK). Control characters are their own
 // codes (Ctrl+C is 3, which the program reads as PgDn); DEL is Backspace.
 DecodedKey decodeCharacter(char32_t c);
+
+// The bytes of typed characters, assembled from UTF-8 one byte at a time.
+// A sequence that breaks off, an overlong form, a surrogate or a value
+// above U+10FFFF is invalid; a byte that cannot go on a begun sequence
+// ends it as invalid and is not used up (`again`: feed it once more).
+class Utf8Decoder {
+ public:
+  enum class Step { kMore, kCharacter, kInvalid };
+  struct Result {
+    Step step = Step::kMore;
+    char32_t c = 0;      // the character when step is kCharacter
+    bool again = false;  // kInvalid: the byte begins something new
+    friend bool operator==(const Result&, const Result&) = default;
+  };
+  Result feed(unsigned char byte);
+  // Inside a begun sequence.
+  bool inside() const { return need_ > 0; }
+
+ private:
+  int need_ = 0;  // continuation bytes still to come
+  char32_t c_ = 0;
+  char32_t least_ = 0;  // the smallest value the sequence's length may hold
+};
 
 // One extended key the terminal may have: its terminfo name, the sequence an
 // xterm-like terminal sends for it (used where terminfo lacks the name) and

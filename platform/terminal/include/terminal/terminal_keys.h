@@ -13,6 +13,10 @@
 // An Esc directly followed by a character (other than another Esc) is an
 // Alt combination or a sequence the terminal does not name; all of it is
 // swallowed, so it never arrives as Esc and stray letters.
+//
+// While the screen cannot be shown (the terminal is too small: the hidden
+// hook says so) keys and mouse reports are swallowed, since they would act
+// on a screen nobody sees; waits still end when their time is up.
 #pragma once
 
 #include <functional>
@@ -54,6 +58,7 @@ class TerminalKeys : public KeySource {
   struct Hooks {
     std::function<void()> beep;     // a refused character
     std::function<void()> resized;  // repaint everything
+    std::function<bool()> hidden;   // the screen is not shown (none: always shown)
   };
 
   TerminalKeys(TerminalInput& input, Clock& clock, Screen& screen, TerminalMouse& mouse,
@@ -63,6 +68,7 @@ class TerminalKeys : public KeySource {
 
  private:
   TerminalEvent nextEvent(int timeoutMs);
+  bool hidden() const;
   // Swallows the rest of an escape sequence or Alt combination.
   void skipSequence(const TerminalEvent& first);
 

@@ -10,8 +10,16 @@
 // (TERM, HUP, INT, QUIT, ABRT, SEGV, BUS, FPE, ILL: the terminal is
 // restored, then the signal takes its course). A terminal that goes away
 // ends the program as a hang-up does.
+//
+// While the terminal is smaller than 80 x 25 a notice stands in place of
+// the screen and every key and mouse report is swallowed; once it is large
+// enough the screen is drawn anew and keys count again. An xterm-like
+// terminal that small is asked once, at opening, to grow to 80 x 25. A
+// terminal without an alternate screen is cleared when the session ends,
+// so the shell's prompt lands on an empty screen at the top left.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,11 +30,23 @@
 
 namespace vok {
 
+// Where the session runs: standard input and output unless others are
+// given. Only a session on the standard streams handles the process's exit
+// and fatal signals; one on other streams (a pseudo terminal in a test, a
+// pipe of bytes in the key fuzzer) leaves the process alone.
+struct TerminalStreams {
+  FILE* in = stdin;
+  FILE* out = stdout;
+  std::string term;             // terminfo name; empty: $TERM
+  bool requireTerminal = true;  // false: a pipe will do (keys only, no real screen)
+};
+
 struct TerminalOptions {
   std::unique_ptr<Sound> sound;          // none: QuietSound
   std::unique_ptr<SpeakerPort> speaker;  // none: QuietSpeaker
   std::unique_ptr<Printer> printer;      // none: NoPrinter (never ready)
   std::string programPath;               // Context::programPath
+  TerminalStreams streams;
 };
 
 class TerminalPlatform {
