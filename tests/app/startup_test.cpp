@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "app/settings.h"
+#include "app/speech_context.h"
 #include "app_fixture.h"
 #include "helpfile/sections.h"
 #include "platform/keys.h"
@@ -126,8 +127,9 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeed) {
   } cases[] = {{20 * 55, 20}, {25 * 55, 20}, {50 * 55, 50}, {82, 1}};
   for (const auto& c : cases) {
     HeadlessPlatform p;
-    speech::SpeechEngine engine(p.context());
     p.context().programPath = (bin() / "voktaris").string();
+    SpeechContext speechContext(p.context());
+    speech::SpeechEngine engine(speechContext.context());
     p.keys().type(key::kEsc);
     StartUp s;
     s.speech = &engine;
