@@ -168,7 +168,8 @@ class Installation : public ::testing::Test {
   }
 
   // Compares whole rows; `expected` holds (row, text) pairs.
-  static void expectRows(HeadlessPlatform& p, const std::vector<std::pair<int, std::string>>& rows) {
+  static void expectRows(HeadlessPlatform& p,
+                         const std::vector<std::pair<int, std::string>>& rows) {
     for (const auto& [r, text] : rows) {
       EXPECT_EQ(row(p, r), text) << "row " << r;
     }

@@ -37,16 +37,20 @@ TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreenAndEndTheProgramWithOne)
   std::vector<Case> cases = {
       {"no help file", [](StartUpTest& t) { std::filesystem::remove(t.help()); }, kOpenHelp},
       {"no CONFIG section",
-       [](StartUpTest& t) { writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}})); },
+       [](StartUpTest& t) {
+         writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}}));
+       },
        kReadHelp},
       {"no phoneme file", [](StartUpTest& t) { std::filesystem::remove(t.samples()); },
        kOpenSamples},
   };
-  // A help file cut anywhere: in the directory, right before its end mark,
-  // in CONFIG, in the logo, in the main menu, one byte short.
-  for (std::uintmax_t cut : {std::uintmax_t{0}, std::uintmax_t{100}, std::uintmax_t{528},
-                             std::uintmax_t{600}, std::uintmax_t{6832}, std::uintmax_t{8000},
-                             helpSize - 1}) {
+  // Regression: a help file cut short made the trainer end at once, without
+  // a word and with exit code 0. Cut anywhere: in the directory, right
+  // before its end mark, in CONFIG, in the logo, in the main menu, one byte
+  // short.
+  for (std::uintmax_t cut :
+       {std::uintmax_t{0}, std::uintmax_t{100}, std::uintmax_t{528}, std::uintmax_t{600},
+        std::uintmax_t{6832}, std::uintmax_t{8000}, helpSize - 1}) {
     cases.push_back({"help file cut at " + std::to_string(cut),
                      [cut](StartUpTest& t) { cutTo(t.help(), cut); }, kReadHelp});
   }
@@ -82,22 +86,30 @@ TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
   p.keys().at([&] {
     seen = true;
     expectRows(p, {
-                      {6, "║                   ┌──────────────────────────────────────┐"
-                          "                   ║"},
-                      {7, "║                   │ Neue Vokabeln aufnehmen              │"
-                          "                   ║"},
-                      {8, "║                   │ Vokabeln bearbeiten                  │"
-                          "                   ║"},
-                      {15, "║                   │ Programm beenden                     │"
-                           "                   ║"},
-                      {16, "║                   └──────────────────────────────────────┘"
-                           "                   ║"},
-                      {22, "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste "
-                           "aktiviert werden!"},
-                      {23, "   Neue Wortpaare eingeben: englisches Wort, deutsche Bedeutung, "
-                           "Lerneinheit."},
-                      {24, " Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: "
-                           "<Cursor> <Bild>"},
+                      {6,
+                       "║                   ┌──────────────────────────────────────┐"
+                       "                   ║"},
+                      {7,
+                       "║                   │ Neue Vokabeln aufnehmen              │"
+                       "                   ║"},
+                      {8,
+                       "║                   │ Vokabeln bearbeiten                  │"
+                       "                   ║"},
+                      {15,
+                       "║                   │ Programm beenden                     │"
+                       "                   ║"},
+                      {16,
+                       "║                   └──────────────────────────────────────┘"
+                       "                   ║"},
+                      {22,
+                       "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste "
+                       "aktiviert werden!"},
+                      {23,
+                       "   Neue Wortpaare eingeben: englisches Wort, deutsche Bedeutung, "
+                       "Lerneinheit."},
+                      {24,
+                       " Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: "
+                       "<Cursor> <Bild>"},
                   });
     // The logo in GR+/B around the menu in W+/B with the highlight in N/BG.
     EXPECT_EQ(colors(p, 6), "1e*20 1f*40 1e*20");
@@ -116,9 +128,7 @@ TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
 // since the output was only brought up to date while waiting for a key.
 TEST_F(StartUpTest, FirstLogoIsShownInBrightWhiteBeforeTheSpeechStarts) {
   struct Recorder : Display {
-    void show(const Screen& s) override {
-      shown.push_back({s.rowUtf8(0), s.cell(0, 0).attr});
-    }
+    void show(const Screen& s) override { shown.push_back({s.rowUtf8(0), s.cell(0, 0).attr}); }
     std::vector<std::pair<std::string, uint8_t>> shown;
   } display;
   HeadlessPlatform p;
@@ -176,12 +186,15 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   q.keys().at([&] {
     checked = true;
     expectRows(q, {
-                      {11, "║                      │ Zufällig, jede Vokabel einmal │"
-                           "                       ║"},
-                      {12, "║                      │ Mit Wiederholungen, zufällig  │"
-                           "                       ║"},
-                      {13, "║                      │ Nach Einheit und Nummer       │"
-                           "                       ║"},
+                      {11,
+                       "║                      │ Zufällig, jede Vokabel einmal │"
+                       "                       ║"},
+                      {12,
+                       "║                      │ Mit Wiederholungen, zufällig  │"
+                       "                       ║"},
+                      {13,
+                       "║                      │ Nach Einheit und Nummer       │"
+                       "                       ║"},
                   });
     EXPECT_EQ(colors(q, 11), "1e*23 1f*33 1e*24");
     EXPECT_EQ(colors(q, 12), "1e*23 1f*2 30*29 1f*2 1e*24");
@@ -256,8 +269,8 @@ TEST_F(StartUpTest, StartsWithoutWriteAccessAnywhere) {
   for (const auto& c : cases) {
     SetUp();
     const std::string before = readFile(help());
-    auto files = std::make_unique<UnwritableFiles>(
-        c.err, std::vector<std::string>{tmp_.path().string()});
+    auto files =
+        std::make_unique<UnwritableFiles>(c.err, std::vector<std::string>{tmp_.path().string()});
     UnwritableFiles& layer = *files;
     HeadlessPlatform p(true, true, std::move(files));
     p.context().programPath = (bin() / "voktaris").string();
@@ -297,6 +310,6 @@ TEST_F(StartUpTest, MonochromeDisplayIgnoresButKeepsTheConfiguredColours) {
   EXPECT_TRUE(seen);
   List config = configOf(help());
   ASSERT_EQ(config.size(), 12u);
-  EXPECT_EQ(config[1], Value("W+/B,N/BG"));  // still the colour of the file
+  EXPECT_EQ(config[1], Value("W+/B,N/BG"));   // still the colour of the file
   EXPECT_EQ(config[kConfigVoice], Value(3));  // the speech choice made
 }
