@@ -63,16 +63,24 @@ start() {
   wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
 }
 
+# The whole row as shown (tmux drops trailing blanks).
+expect_row() {
+  local got
+  got=$(row "$1")
+  [ "$got" = "$2" ] || fail "row $1 is \"$got\", not \"$2\""
+}
+
 start
-row 22 | grep -qF "Fallbezogene Hilfe" || fail "F1 notice not on row 22"
-row 4 | grep -qF "Hauptmenü" || fail "menu title not on row 4"
-row 7 | grep -qF "Neue Vokabeln aufnehmen" || fail "first item not on row 7"
-row 15 | grep -qF "Programm beenden" || fail "last item not on row 15"
-row 6 | grep -qF "┌" || fail "no frame on row 6"
+expect_row 22 "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+expect_row 4 "╔═════════════════════════════════ Hauptmenü ══════════════════════════════════╗"
+expect_row 6 "║                   ┌──────────────────────────────────────┐                   ║"
+expect_row 7 "║                   │ Neue Vokabeln aufnehmen              │                   ║"
+expect_row 15 "║                   │ Programm beenden                     │                   ║"
+expect_row 16 "║                   └──────────────────────────────────────┘                   ║"
 
 keys F1
 wait_for "VOKTARIS Hilfefunktion"
-row 6 | grep -qF "┌" || fail "help window frame"
+expect_row 6 "║        ┌────────────────────────────────────────────────────────────┐        ║"
 keys Escape
 wait_gone "VOKTARIS Hilfefunktion"
 
