@@ -58,6 +58,7 @@ std::optional<ConfigStore> ConfigStore::open(Context& ctx, int helpHandle, bool 
   if (!ctx.files.exists(path)) {
     return store;
   }
+  store.userCopyFound_ = true;
   bool writable = true;
   int h = ctx.handles.open(ctx.files, path, OpenMode::kReadWrite);
   if (h < 0) {
@@ -84,7 +85,7 @@ bool ConfigStore::save(Context& ctx, const Settings& s) {
     return userWritable_ && H_ARTEXT(ctx, userHandle_, kSection, config) == 0 &&
            ctx.handles.get(userHandle_)->sync();
   }
-  if (helpWritable_) {
+  if (helpWritable_ && !userCopyFound_) {
     return H_ARTEXT(ctx, helpHandle_, kSection, config) == 0;
   }
   return createUserCopy(ctx, s);

@@ -93,9 +93,15 @@ TEST_F(SharedInstallation, DamagedPerUserCopyIsPassedOverAndReplacedOnTheNextCha
   EXPECT_EQ(runShared(kLookOnly), 0);
   EXPECT_EQ(std::filesystem::file_size(userCopy()), 60u) << "left alone without a change";
 
-  // The installed question order 1 was in force, not the copy's 2.
-  EXPECT_EQ(runShared(kChooseNext), 0);
-  EXPECT_EQ(configOf(userCopy())[kConfigModus], Value(2));
+  // The installed question order 1 was in force, not the copy's 2; the
+  // change goes to a new copy also where the help file could be written.
+  for (bool helpWritable : {false, true}) {
+    std::filesystem::resize_file(userCopy(), 60);
+    const std::string before = readFile(help());
+    EXPECT_EQ(runShared(kChooseNext, helpWritable), 0);
+    EXPECT_EQ(configOf(userCopy())[kConfigModus], Value(2)) << helpWritable;
+    EXPECT_EQ(readFile(help()), before) << helpWritable;
+  }
 }
 
 TEST_F(SharedInstallation, WithoutAPlaceForACopyTheChangeIsLostButTheProgramRuns) {

@@ -56,10 +56,10 @@ class ConfigStore {
   bool fromUserCopy() const { return userHandle_ >= 0; }
 
   // Writes `s` where the settings came from; when that is the help file and
-  // it cannot be written, into a new per-user copy, which is used from then
-  // on. false when nothing could be written (the section has no room for
-  // it, no per-user directory, a failing disk): the old configuration then
-  // stays as it was.
+  // it cannot be written, or a per-user copy was found but could not be
+  // read, into a new per-user copy, which is used from then on. false when nothing could be written
+  // (the section has no room for it, no per-user directory, a failing disk): the old configuration
+  // then stays as it was.
   bool save(Context& ctx, const Settings& s);
 
  private:
@@ -70,6 +70,7 @@ class ConfigStore {
   bool helpWritable_ = false;
   int userHandle_ = -1;
   bool userWritable_ = false;
+  bool userCopyFound_ = false;  // also one that could not be read
   UserConfig user_;
   std::string helpSection_;  // the installed section's bytes
   Settings read_;
