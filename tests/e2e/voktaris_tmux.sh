@@ -14,8 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program changes VOKTARIS.HLP beside itself: give it its own copy.
-mkdir -p "$work/bin" "$work/vocab"
+# The program changes VOKTARIS.HLP beside itself: give it its own copy, and
+# a configuration directory of its own, so that no per-user copy of the
+# person running the tests is read or written.
+mkdir -p "$work/bin" "$work/vocab" "$work/config"
 cp "$bin/voktaris" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
 
 fail() {
@@ -59,7 +61,7 @@ tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
 start() {
   tmux -L "$sock" kill-session -t vok 2>/dev/null || true
   tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-    "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
+    "cd '$work/vocab' && XDG_CONFIG_HOME='$work/config' TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
   wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
 }
 
@@ -95,6 +97,7 @@ keys Escape
 wait_gone "Geschwindigkeit der Sprache"
 keys Escape
 wait_gone "Fallbezogene"
+[ -z "$(ls -A "$work/config")" ] || fail "a per-user copy was made beside a writable help file"
 
 start
 keys E
