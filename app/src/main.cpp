@@ -1,10 +1,14 @@
 // The voktaris program: VOKTARIS on the real terminal, with sound on ALSA.
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "app/speech_context.h"
+#include "app/start_files.h"
 #include "app/voktaris.h"
 #include "dos/heimat.h"
+#include "platform/headless.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
@@ -38,14 +42,37 @@ class SpeakerHandle : public vok::SpeakerPort {
   vok::SpeakerPort& p_;
 };
 
+bool makeDirectories(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec);
+}
+
 }  // namespace
 
 int main() {
+  const std::string program = vok::executablePath();
+  vok::StartUp startUp;
+  startUp.userConfig.directory =
+      vok::userConfigDirectory([](const char* name) { return std::getenv(name); });
+  startUp.userConfig.makeDirectory = makeDirectories;
+
+  // The fatal start-up checks run before the terminal is taken over, so
+  // their messages stand on the console as it was.
+  {
+    vok::HeadlessPlatform check;  // only its files are used
+    check.context().programPath = program;
+    vok::Text failure;
+    if (!vok::openStartFiles(check.context(), startUp.userConfig, failure)) {
+      std::cout << failure.utf8() << "\n\n" << std::flush;
+      return 1;
+    }
+  }
+
   vok::AlsaSound sound;
   vok::LoudspeakerPort speaker(sound);
-
   vok::TerminalOptions options;
-  options.programPath = vok::executablePath();
+  options.programPath = program;
   options.sound = std::make_unique<SoundHandle>(sound);
   options.speaker = std::make_unique<SpeakerHandle>(speaker);
   std::string error;
@@ -55,12 +82,12 @@ int main() {
     return 1;
   }
   vok::Context& ctx = terminal->context();
-  vok::speech::SpeechEngine engine(ctx);
+  vok::SpeechContext speechContext(ctx);
+  vok::speech::SpeechEngine engine(speechContext.context());
 
-  // The fatal start-up messages belong on the console, which the terminal
-  // session covers: collect them and print them once it is given back.
+  // Should a file change between the check and the start, the message is
+  // kept until the terminal is given back.
   std::ostringstream console;
-  vok::StartUp startUp;
   startUp.console = &console;
   startUp.speech = &engine;
   startUp.processorFigure = [&ctx] { return vok::processorSpeedFigure(ctx.clock); };

@@ -19,7 +19,7 @@ constexpr int kSubBottom = 22;
 constexpr int kNoticeRow = 22;
 
 // Reads a menu section into a fresh menu pair; false when it cannot be read.
-bool loadMenu(Context& ctx, const Settings& s, std::string_view section, Value& pair) {
+bool loadMenu(Context& ctx, const Session& s, std::string_view section, Value& pair) {
   pair = Value(List{Value(List{}), Value(List{})});
   return H_TEXTAR(ctx, s.NHANDLE, section, pair, ";", false, true) >= 0;
 }
@@ -27,7 +27,7 @@ bool loadMenu(Context& ctx, const Settings& s, std::string_view section, Value& 
 // The loop all looping menus share: show, act on the item, show again with
 // the last choice preselected, until the exit item, Esc or an unreadable
 // section.
-void menuLoop(Context& ctx, Settings& s, std::string_view section, int bottom, int exitItem,
+void menuLoop(Context& ctx, Session& s, std::string_view section, int bottom, int exitItem,
               const std::function<void(int)>& act, const std::function<void()>& beforeShow = {},
               const std::function<void()>& afterShow = {}) {
   int last = 0;
@@ -54,9 +54,9 @@ void menuLoop(Context& ctx, Settings& s, std::string_view section, int bottom, i
 }
 
 // LERNMODUS and SPRUECHE: one display, the current value preselected; a
-// new value different from the stored one marks the configuration changed.
-void settingMenu(Context& ctx, Settings& s, std::string_view section, int& value,
-                 std::size_t configIndex) {
+// choice becomes the value in force (written back at shutdown when it
+// differs from the stored one).
+void settingMenu(Context& ctx, Session& s, std::string_view section, int& value) {
   Value pair;
   if (!loadMenu(ctx, s, section, pair)) {
     return;
@@ -65,18 +65,11 @@ void settingMenu(Context& ctx, Settings& s, std::string_view section, int& value
   if (choice > 0) {
     value = choice;
   }
-  if (configIndex < s.ACONFIG.size()) {
-    Value& stored = s.ACONFIG[configIndex];
-    if (!stored.isNumber() || stored.number() != value) {
-      stored = Value(value);
-      s.LCONFIG = true;
-    }
-  }
 }
 
 }  // namespace
 
-void HAUPTMENUE(Context& ctx, Settings& s) {
+void HAUPTMENUE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "HAUPTMENUE");
   SavedRect notice;
   menuLoop(
@@ -122,7 +115,7 @@ void HAUPTMENUE(Context& ctx, Settings& s) {
       [&] { ctx.screen.restore(notice); });
 }
 
-void TRAINING(Context& ctx, Settings& s) {
+void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
   menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 3, [&](int item) {
     s.NSPRACHE = item == 1 ? 0 : 1;
@@ -130,7 +123,7 @@ void TRAINING(Context& ctx, Settings& s) {
   });
 }
 
-void SUCHE(Context& ctx, Settings& s) {
+void SUCHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SUCHE");
   menuLoop(ctx, s, "MSPRACHE2", kSubBottom, 3, [&](int item) {
     s.NSUCHE = item == 1 ? 0 : 1;
@@ -138,7 +131,7 @@ void SUCHE(Context& ctx, Settings& s) {
   });
 }
 
-void DATENVERWA(Context& ctx, Settings& s) {
+void DATENVERWA(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENVERWA");
   menuLoop(ctx, s, "MDATENVERW", kSubBottom, 3, [&](int item) {
     if (item == 1) {
@@ -150,7 +143,7 @@ void DATENVERWA(Context& ctx, Settings& s) {
   });
 }
 
-void EINSTELLUN(Context& ctx, Settings& s) {
+void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
   menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
     switch (item) {
@@ -172,7 +165,7 @@ void EINSTELLUN(Context& ctx, Settings& s) {
   });
 }
 
-void DATENSTRUK(Context& ctx, Settings& s) {
+void DATENSTRUK(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENSTRUK");
   menuLoop(ctx, s, "MSTRUKTUR", kSubBottom, 4, [&](int item) {
     if (item == 1) {
@@ -187,17 +180,17 @@ void DATENSTRUK(Context& ctx, Settings& s) {
   });
 }
 
-void LERNMODUS(Context& ctx, Settings& s) {
+void LERNMODUS(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "LERNMODUS");
-  settingMenu(ctx, s, "MLERNMODUS", s.NMODUS, kConfigModus);
+  settingMenu(ctx, s, "MLERNMODUS", s.settings.NMODUS);
 }
 
-void SPRUECHE(Context& ctx, Settings& s) {
+void SPRUECHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
-  settingMenu(ctx, s, "MSPRACHE", s.NVOICE, kConfigVoice);
+  settingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
 }
 
-void INFORMATIO(Context& ctx, Settings& s) {
+void INFORMATIO(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "INFORMATIO");
   TextWindowArgs a;
   a.top = a.left = a.bottom = a.right = 100;

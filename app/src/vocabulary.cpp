@@ -23,7 +23,7 @@ store::TableOptions tableOptions(Context& ctx) {
 // screen comes back when the box goes.
 class MessageBox {
  public:
-  MessageBox(Context& ctx, const Settings& s, Rect r)
+  MessageBox(Context& ctx, const Session& s, Rect r)
       : ctx_(ctx), saved_(ctx.screen.save(r)), guard_(ctx.screen, s.color(kColorMessage)) {
     ctx.screen.clear(r);
     ctx.screen.frame(r);
@@ -39,7 +39,7 @@ class MessageBox {
 };
 
 // The table is there but is no vocabulary table: say so, naming the file.
-void showBadTable(Context& ctx, const Settings& s, const Text& why) {
+void showBadTable(Context& ctx, const Session& s, const Text& why) {
   MessageBox box(ctx, s, {7, 10, 16, 69});
   H_CENTS(ctx, 9, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 10, "ist keine Vokabeldatenbank von VOKTARIS"_cp);
@@ -74,7 +74,7 @@ store::Status checkFields(const store::Structure& st) {
 }
 
 // Opens the table and its indexes; a missing index is built with its key.
-std::unique_ptr<store::Table> openWith(Context& ctx, const Settings& s,
+std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
                                        const std::vector<store::IndexSpec>& indexes) {
   auto opened =
       store::Table::open(ctx.files, resolveName(ctx.files, kVocabularyTable), tableOptions(ctx));
@@ -112,7 +112,7 @@ const std::vector<store::IndexSpec>& allIndexes() {
 
 }  // namespace
 
-bool askNewTable(Context& ctx, const Settings& s) {
+bool askNewTable(Context& ctx, const Session& s) {
   MessageBox box(ctx, s, {8, 24, 16, 55});
   H_CENTS(ctx, 10, "Soll in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 11, "eine neue Datenbank"_cp);
@@ -129,7 +129,7 @@ bool askNewTable(Context& ctx, const Settings& s) {
   }
 }
 
-void showMissingTable(Context& ctx, const Settings& s) {
+void showMissingTable(Context& ctx, const Session& s) {
   MessageBox box(ctx, s, {8, 24, 15, 55});
   H_CENTS(ctx, 10, "Die benötigte Datenbank"_cp);
   H_CENTS(ctx, 11, "VOKTARIS.DBF"_cp);
@@ -138,7 +138,7 @@ void showMissingTable(Context& ctx, const Settings& s) {
   ctx.keyboard.inkey(4);
 }
 
-store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Settings& s) {
+store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Session& s) {
   Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
   if (H_TEXTAR(ctx, s.NHANDLE, "DBSTRUKTUR", rows, ";", true) < 0 || !rows.isList()) {
     return store::Status::error(store::Code::kBadStructure,
@@ -171,7 +171,7 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, cons
   return table;
 }
 
-std::unique_ptr<store::Table> openForEntry(Context& ctx, const Settings& s) {
+std::unique_ptr<store::Table> openForEntry(Context& ctx, const Session& s) {
   if (!tableExists(ctx)) {
     if (!askNewTable(ctx, s)) {
       return nullptr;
@@ -186,7 +186,7 @@ std::unique_ptr<store::Table> openForEntry(Context& ctx, const Settings& s) {
   return openWith(ctx, s, allIndexes());
 }
 
-std::unique_ptr<store::Table> openForTraining(Context& ctx, const Settings& s) {
+std::unique_ptr<store::Table> openForTraining(Context& ctx, const Session& s) {
   if (!tableExists(ctx)) {
     showMissingTable(ctx, s);
     return nullptr;
@@ -194,7 +194,7 @@ std::unique_ptr<store::Table> openForTraining(Context& ctx, const Settings& s) {
   return openWith(ctx, s, {{kUnitIndex, std::string(kUnitKey)}});
 }
 
-std::unique_ptr<store::Table> openForSearch(Context& ctx, const Settings& s, bool english) {
+std::unique_ptr<store::Table> openForSearch(Context& ctx, const Session& s, bool english) {
   if (!tableExists(ctx)) {
     showMissingTable(ctx, s);
     return nullptr;
@@ -205,7 +205,7 @@ std::unique_ptr<store::Table> openForSearch(Context& ctx, const Settings& s, boo
   return openWith(ctx, s, {{kGermanIndex, std::string(kGermanKey)}});
 }
 
-std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Settings& s, const char* index,
+std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Session& s, const char* index,
                                               const char* key) {
   return openWith(ctx, s, {{index, std::string(key)}});
 }

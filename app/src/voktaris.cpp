@@ -1,36 +1,26 @@
 #include "app/voktaris.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/menus.h"
-#include "dos/heimat.h"
+#include "app/start_files.h"
 #include "dos/mouse.h"
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
-#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace vok {
-using namespace vok::literals;
 
 namespace {
 
 // Fatal start-up messages: one line and an empty line on the console.
-int fatal(const StartUp& startUp, std::string_view cp437Message) {
+int fatal(const StartUp& startUp, const Text& message) {
   if (startUp.console != nullptr) {
-    *startUp.console << cp437::toUtf8(cp437Message) << "\n\n";
+    *startUp.console << message.utf8() << "\n\n";
     startUp.console->flush();
   }
   return 1;
-}
-
-const std::array<std::string, 8> kMonochrome = {"w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w",
-                                                "w+/n,n/w", "w+/n,n/w", "n+/w",     "n+/n"};
-
-int configNumber(const Settings& s, std::size_t index, int fallback) {
-  return index < s.ACONFIG.size() && s.ACONFIG[index].isNumber()
-             ? static_cast<int>(s.ACONFIG[index].number())
-             : fallback;
 }
 
 }  // namespace
@@ -43,56 +33,41 @@ int calibratedDelay(long processorFigure, int storedDelay) {
 
 int VOKTARIS(Context& ctx, const StartUp& startUp) {
   ActiveFunction active(ctx.keyboard.trace(), "VOKTARIS");
-  Settings s;
-
-  s.NHANDLE = H_OPENP(ctx, "VOKTARIS.HLP", 2);
-  if (s.NHANDLE < 0) {
-    return fatal(startUp, "Fehler beim Öffnen der Datei VOKTARIS.HLP!"_cp);
-  }
-  Value config{List{}};
-  if (H_TEXTAR(ctx, s.NHANDLE, "CONFIG", config) < 0 || !config.isList()) {
-    return fatal(startUp, "Fehler beim Lesen in der Datei VOKTARIS.HLP!"_cp);
-  }
-  s.ACONFIG = config.list();
-
-  // The speech engine loads its samples from a copy in the current directory.
-  const std::string samples = "MV.BIN";
-  ctx.files.copy(siblingPath(H_HEIMAT(ctx), "VOKTARIS.BIN"), samples);
-  if (!ctx.files.exists(samples)) {
-    return fatal(startUp, "Fehler beim Öffnen der Datei VOKTARIS.BIN!"_cp);
+  Text failure;
+  auto files = openStartFiles(ctx, startUp.userConfig, failure);
+  if (!files) {
+    return fatal(startUp, failure);
   }
   if (startUp.beforeFirstScreen) {
     startUp.beforeFirstScreen();
   }
 
-  for (std::size_t i = 0; i < 8; ++i) {
-    s.AFARBE[i] = ctx.screen.isColor() && i < s.ACONFIG.size() && s.ACONFIG[i].isText()
-                      ? s.ACONFIG[i].text()
-                      : kMonochrome[i];
-  }
-  s.NMODUS = configNumber(s, kConfigModus, 1);
-  s.NVOICE = configNumber(s, kConfigVoice, 2);
-  s.NDELAY = configNumber(s, kConfigDelay, 20);
+  Session s;
+  s.NHANDLE = files->NHANDLE;
+  s.settings = s.stored = files->config.settings();
+  s.colorDisplay = ctx.screen.isColor();
+  s.speechDelay = s.settings.NDELAY;
 
   ctx.keyboard.entry().statusLine = false;
   SavedRect before = ctx.screen.save({0, 0, kLastRow, kLastCol});
   CursorShape shapeBefore = ctx.screen.cursorShape();
 
+  // Bright white on the logo's background, shown while the speech starts.
   const std::string& logo = s.color(kColorLogo);
   auto slash = logo.find('/');
   std::string firstLogo = "W+" + (slash == std::string::npos ? std::string() : logo.substr(slash));
   H_TEXT(ctx, s.NHANDLE, "LOGO", {}, firstLogo);
+  ctx.screen.present();
 
   s.speech = startUp.speech;
   if (s.speech != nullptr && s.speech->V_INIT() == speech::kInitOk) {
     if (startUp.processorFigure) {
-      s.NDELAY = calibratedDelay(startUp.processorFigure(), s.NDELAY);
+      s.speechDelay = calibratedDelay(startUp.processorFigure(), s.speechDelay);
     }
-    s.speech->V_SETDELAY(s.NDELAY);
+    s.speech->V_SETDELAY(s.speechDelay);
     s.speech->V_SETRES(1);
     s.speech->V_SETSPACE(2);
   }
-  ctx.files.remove(samples);
 
   ctx.keyboard.setHandler(key::kF1, [&ctx, &s](const HandlerCall& call) {
     ONLINE_HIL(ctx, s.NHANDLE, s.color(kColorHelp), call);
@@ -103,9 +78,8 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   HAUPTMENUE(ctx, s);
 
   H_MAUSI(ctx, s.maus, {});
-  if (s.LCONFIG) {
-    Value out{s.ACONFIG};
-    H_ARTEXT(ctx, s.NHANDLE, "CONFIG", out);
+  if (s.LCONFIG() && files->config.save(ctx, s.settings)) {
+    s.stored = s.settings;
   }
   ctx.keyboard.setHandler(key::kF1, {});
   ctx.screen.restore(before);

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "app/settings.h"
+#include "app/speech_context.h"
 #include "app_fixture.h"
 #include "helpfile/sections.h"
 #include "platform/keys.h"
@@ -8,24 +9,63 @@
 using namespace vok;
 using namespace vok::test;
 
+namespace {
+
 class StartUpTest : public Installation {};
 
-TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreen) {
+const char* const kOpenHelp = "Fehler beim Öffnen der Datei VOKTARIS.HLP!\n\n";
+const char* const kReadHelp = "Fehler beim Lesen in der Datei VOKTARIS.HLP!\n\n";
+const char* const kOpenSamples = "Fehler beim Öffnen der Datei VOKTARIS.BIN!\n\n";
+
+void cutTo(const std::filesystem::path& file, std::uintmax_t size) {
+  std::filesystem::resize_file(file, size);
+}
+
+// Keys from the main menu into the question order menu.
+constexpr std::initializer_list<int> kToQuestionOrder = {
+    key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kReturn};
+
+}  // namespace
+
+TEST_F(StartUpTest, FatalErrorsArePrintedBeforeAnyScreenAndEndTheProgramWithOne) {
+  const auto helpSize = std::filesystem::file_size(help());
   struct Case {
-    const char* name;
+    std::string name;
     std::function<void(StartUpTest&)> damage;
     const char* message;
-  } cases[] = {
-      {"no help file", [](StartUpTest& t) { std::filesystem::remove(t.help()); },
-       "Fehler beim Öffnen der Datei VOKTARIS.HLP!\n\n"},
+  };
+  std::vector<Case> cases = {
+      {"no help file", [](StartUpTest& t) { std::filesystem::remove(t.help()); }, kOpenHelp},
       {"no CONFIG section",
        [](StartUpTest& t) {
          writeFile(t.help(), helpFileBytes({{"LOGO", "Logo\n"}}));
        },
-       "Fehler beim Lesen in der Datei VOKTARIS.HLP!\n\n"},
-      {"no phoneme file", [](StartUpTest& t) { std::filesystem::remove(t.bin() / "VOKTARIS.BIN"); },
-       "Fehler beim Öffnen der Datei VOKTARIS.BIN!\n\n"},
+       kReadHelp},
+      {"no phoneme file", [](StartUpTest& t) { std::filesystem::remove(t.samples()); },
+       kOpenSamples},
   };
+  // Regression: a help file cut short made the trainer end at once, without
+  // a word and with exit code 0. Cut anywhere: in the directory, right
+  // before its end mark, in CONFIG, in the logo, in the main menu, one byte
+  // short.
+  for (std::uintmax_t cut :
+       {std::uintmax_t{0}, std::uintmax_t{100}, std::uintmax_t{528}, std::uintmax_t{600},
+        std::uintmax_t{6832}, std::uintmax_t{8000}, helpSize - 1}) {
+    cases.push_back({"help file cut at " + std::to_string(cut),
+                     [cut](StartUpTest& t) { cutTo(t.help(), cut); }, kReadHelp});
+  }
+  // Samples of the wrong length: none, one block, one byte short, one too many.
+  for (std::uintmax_t size : {0, 575, 20699, 20701}) {
+    cases.push_back({"phoneme file of " + std::to_string(size) + " bytes",
+                     [size](StartUpTest& t) {
+                       if (size > 20700) {
+                         writeFile(t.samples(), readFile(t.samples()) + "x");
+                       } else {
+                         cutTo(t.samples(), size);
+                       }
+                     },
+                     kOpenSamples});
+  }
   for (const auto& c : cases) {
     SetUp();  // a fresh installation for each case
     c.damage(*this);
@@ -45,19 +85,69 @@ TEST_F(StartUpTest, MainMenuStandsOverTheLogoWithTheF1Notice) {
   bool seen = false;
   p.keys().at([&] {
     seen = true;
-    EXPECT_NE(
-        p.row(22).find("Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"),
-        std::string::npos);
-    EXPECT_NE(p.row(6).find("┌"), std::string::npos);
-    EXPECT_NE(p.row(16).find("└"), std::string::npos);
-    EXPECT_NE(p.row(24).find("Wählen: <Return> <1.Zeichen>"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists("MV.BIN") == false);  // deleted after the speech set-up
+    expectRows(p, {
+                      {6,
+                       "║                   ┌──────────────────────────────────────┐"
+                       "                   ║"},
+                      {7,
+                       "║                   │ Neue Vokabeln aufnehmen              │"
+                       "                   ║"},
+                      {8,
+                       "║                   │ Vokabeln bearbeiten                  │"
+                       "                   ║"},
+                      {15,
+                       "║                   │ Programm beenden                     │"
+                       "                   ║"},
+                      {16,
+                       "║                   └──────────────────────────────────────┘"
+                       "                   ║"},
+                      {22,
+                       "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste "
+                       "aktiviert werden!"},
+                      {23,
+                       "   Neue Wortpaare eingeben: englisches Wort, deutsche Bedeutung, "
+                       "Lerneinheit."},
+                      {24,
+                       " Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: "
+                       "<Cursor> <Bild>"},
+                  });
+    // The logo in GR+/B around the menu in W+/B with the highlight in N/BG.
+    EXPECT_EQ(colors(p, 6), "1e*20 1f*40 1e*20");
+    EXPECT_EQ(colors(p, 7), "1e*20 1f*2 30*36 1f*2 1e*20");
+    EXPECT_EQ(colors(p, 8), "1e*20 1f*40 1e*20");
   });
   std::string helpBefore = readFile(help());
   EXPECT_EQ(run(p, {key::kEsc}), 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(p.dump(), std::string(25, '\n'));  // the screen found at start is back
   EXPECT_EQ(readFile(help()), helpBefore);     // nothing changed, nothing written
+  EXPECT_FALSE(std::filesystem::exists(userCopy()));
+}
+
+// Regression: the first logo, in bright white, was drawn but never shown,
+// since the output was only brought up to date while waiting for a key.
+TEST_F(StartUpTest, FirstLogoIsShownInBrightWhiteBeforeTheSpeechStarts) {
+  struct Recorder : Display {
+    void show(const Screen& s) override { shown.push_back({s.rowUtf8(0), s.cell(0, 0).attr}); }
+    std::vector<std::pair<std::string, uint8_t>> shown;
+  } display;
+  HeadlessPlatform p;
+  p.screen().setDisplay(&display);
+  p.context().programPath = (bin() / "voktaris").string();
+  SpeechContext speechContext(p.context());
+  speech::SpeechEngine engine(speechContext.context());
+  p.keys().type(key::kEsc);
+  StartUp s = startUp(&engine);
+  std::size_t shownBeforeCalibration = 0;
+  s.processorFigure = [&] {
+    shownBeforeCalibration = display.shown.size();
+    return 20L * 55;
+  };
+  EXPECT_EQ(VOKTARIS(p.context(), s), 0);
+  ASSERT_EQ(shownBeforeCalibration, 1u);
+  EXPECT_EQ(display.shown[0].first,
+            "░▒▓   ██   ██  ▄█████▄  ██  ▄█▀  ███████   ▄███▄   ██████▄  ████  ▄██████    ▓▒░");
+  EXPECT_EQ(display.shown[0].second, 0x1f);  // W+/B
 }
 
 TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime) {
@@ -84,23 +174,31 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
             before.substr(0, static_cast<std::size_t>(offset)));
   EXPECT_EQ(after.substr(static_cast<std::size_t>(offset + length)),
             before.substr(static_cast<std::size_t>(offset + length)));
-  Value config{List{}};
-  ASSERT_EQ(H_TEXTAR(p.context(), h, "CONFIG", config), 0);
-  EXPECT_EQ(config.list()[kConfigModus], Value(2));
-  EXPECT_EQ(config.list().size(), 12u);
+  List config = configOf(help());
+  ASSERT_EQ(config.size(), 12u);
+  EXPECT_EQ(config[kConfigModus], Value(2));
 
-  // Started again, the menu offers item 2. Its box (title and three items,
-  // bottom row 22) has the items on rows 11 to 13.
-  ASSERT_TRUE(config.list()[1].isText());
-  uint8_t highlight = parseColorSpec(config.list()[1].text()).enhanced;
+  // Started again, the menu offers item 2: its row highlighted, its hint
+  // on row 23.
   HeadlessPlatform q;
-  q.keys().type(
-      {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kReturn});
+  q.keys().type(kToQuestionOrder);
   bool checked = false;
   q.keys().at([&] {
     checked = true;
-    EXPECT_EQ(q.screen().cell(12, 40).attr, highlight);
-    EXPECT_NE(q.screen().cell(11, 40).attr, highlight);
+    expectRows(q, {
+                      {11,
+                       "║                      │ Zufällig, jede Vokabel einmal │"
+                       "                       ║"},
+                      {12,
+                       "║                      │ Mit Wiederholungen, zufällig  │"
+                       "                       ║"},
+                      {13,
+                       "║                      │ Nach Einheit und Nummer       │"
+                       "                       ║"},
+                  });
+    EXPECT_EQ(colors(q, 11), "1e*23 1f*33 1e*24");
+    EXPECT_EQ(colors(q, 12), "1e*23 1f*2 30*29 1f*2 1e*24");
+    EXPECT_NE(row(q, 23).find("wiederkehren"), std::string::npos) << row(q, 23);
   });
   run(q, {key::kEsc, key::kEsc, key::kEsc});
   EXPECT_TRUE(checked);
@@ -119,25 +217,80 @@ TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
   }
 }
 
-TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeed) {
+TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeedWhichIsNotStored) {
   struct Case {
     long figure;
     long delay;
   } cases[] = {{20 * 55, 20}, {25 * 55, 20}, {50 * 55, 50}, {82, 1}};
+  const std::string before = readFile(help());
   for (const auto& c : cases) {
     HeadlessPlatform p;
-    speech::SpeechEngine engine(p.context());
     p.context().programPath = (bin() / "voktaris").string();
+    SpeechContext speechContext(p.context());
+    speech::SpeechEngine engine(speechContext.context());
     p.keys().type(key::kEsc);
-    StartUp s;
-    s.speech = &engine;
+    StartUp s = startUp(&engine);
     s.processorFigure = [&] { return c.figure; };
     EXPECT_EQ(VOKTARIS(p.context(), s), 0);
     EXPECT_EQ(engine.state().___V_DEL, c.delay) << c.figure;
     EXPECT_EQ(engine.state().___V_RES, 1);
     EXPECT_EQ(engine.state().___V_SPC, 2);
     EXPECT_EQ(engine.state().___V_DATA.size(), 36u);
-    EXPECT_FALSE(std::filesystem::exists("MV.BIN"));
+    EXPECT_EQ(readFile(help()), before) << c.figure;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(vocab()));  // no copy of the samples was made
+}
+
+// Regression: the samples were copied to MV.BIN in the current directory
+// and that file deleted at the end, so a user's own MV.BIN was overwritten
+// and then lost.
+TEST_F(StartUpTest, AUsersFileNamedMvBinIsNeitherReadNorTouched) {
+  const std::string mine(20700, 'x');
+  writeFile(vocab() / "MV.BIN", mine);
+  HeadlessPlatform p;
+  p.context().programPath = (bin() / "voktaris").string();
+  SpeechContext speechContext(p.context());
+  speech::SpeechEngine engine(speechContext.context());
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0);
+  ASSERT_EQ(engine.state().___V_DATA.size(), 36u);
+  EXPECT_EQ(engine.state().___V_DATA[0], readFile(samples()).substr(0, 575));
+  EXPECT_EQ(readFile(vocab() / "MV.BIN"), mine);
+}
+
+// Regression: the start copied the samples into the current directory, so
+// it failed in a read-only vocabulary directory and left MV.BIN.part behind
+// on a full disk.
+TEST_F(StartUpTest, StartsWithoutWriteAccessAnywhere) {
+  struct Case {
+    const char* name;
+    int err;
+  } cases[] = {{"read-only", EROFS}, {"full disk", ENOSPC}};
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string before = readFile(help());
+    auto files =
+        std::make_unique<UnwritableFiles>(c.err, std::vector<std::string>{tmp_.path().string()});
+    UnwritableFiles& layer = *files;
+    HeadlessPlatform p(true, true, std::move(files));
+    p.context().programPath = (bin() / "voktaris").string();
+    SpeechContext speechContext(p.context());
+    speech::SpeechEngine engine(speechContext.context());
+    bool menu = false;
+    p.keys().at([&] {
+      menu = true;
+      EXPECT_EQ(row(p, 22),
+                "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!");
+    });
+    p.keys().type(key::kEsc);
+    EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0) << c.name;
+    EXPECT_TRUE(menu) << c.name;
+    EXPECT_EQ(console_.str(), "") << c.name;
+    EXPECT_EQ(engine.state().___V_DATA.size(), 36u) << c.name;
+    // Only the help file's open for writing was tried, and refused.
+    EXPECT_EQ(layer.refusals(), 1) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(vocab())) << c.name;
+    EXPECT_EQ(readFile(help()), before) << c.name;
   }
 }
 
@@ -146,20 +299,17 @@ TEST_F(StartUpTest, MonochromeDisplayIgnoresButKeepsTheConfiguredColours) {
   bool seen = false;
   p.keys().at([&] {
     seen = true;
-    // Menus draw in "w/n,n/w" on a monochrome display: black on white marks
+    // A monochrome display shows white on black, and black on white for
     // the highlighted item.
-    EXPECT_EQ(p.screen().cell(7, 40).attr, 0x70);
-    EXPECT_EQ(p.screen().cell(8, 40).attr, 0x07);
+    EXPECT_EQ(colors(p, 7), "07*22 70*36 07*22");
+    EXPECT_EQ(colors(p, 8), "07*80");
   });
   // Change a setting so that the configuration is written back.
   run(p, {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kDown,
           key::kDown, key::kReturn, key::kDown, key::kReturn, key::kEsc, key::kEsc});
   EXPECT_TRUE(seen);
-  HeadlessPlatform q;
-  q.context().programPath = (bin() / "voktaris").string();
-  int h = H_OPENP(q.context(), "VOKTARIS.HLP", 0);
-  Value config{List{}};
-  ASSERT_EQ(H_TEXTAR(q.context(), h, "CONFIG", config), 0);
-  EXPECT_EQ(config.list()[1], Value("W+/B,N/BG"));  // still the colour of the file
-  EXPECT_EQ(config.list()[kConfigVoice], Value(3));  // the speech choice made
+  List config = configOf(help());
+  ASSERT_EQ(config.size(), 12u);
+  EXPECT_EQ(config[1], Value("W+/B,N/BG"));   // still the colour of the file
+  EXPECT_EQ(config[kConfigVoice], Value(3));  // the speech choice made
 }

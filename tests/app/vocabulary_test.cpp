@@ -18,7 +18,7 @@ class Vocabulary : public Installation {
     Installation::SetUp();
     p.context().programPath = (bin() / "voktaris").string();
     s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-    s.AFARBE.fill("W+/R,GR+/R");
+    s.settings.AFARBE.fill("W+/R,GR+/R");
   }
 
   // A vocabulary of `units` units with `perUnit` words each, made through
@@ -40,7 +40,7 @@ class Vocabulary : public Installation {
   }
 
   HeadlessPlatform p;
-  Settings s;
+  Session s;
 };
 
 }  // namespace

@@ -14,8 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program changes VOKTARIS.HLP beside itself: give it its own copy.
-mkdir -p "$work/bin" "$work/vocab"
+# The program changes VOKTARIS.HLP beside itself: give it its own copy, and
+# a configuration directory of its own, so that no per-user copy of the
+# person running the tests is read or written.
+mkdir -p "$work/bin" "$work/vocab" "$work/config"
 cp "$bin/voktaris" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
 
 fail() {
@@ -59,20 +61,28 @@ tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
 start() {
   tmux -L "$sock" kill-session -t vok 2>/dev/null || true
   tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-    "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
+    "cd '$work/vocab' && XDG_CONFIG_HOME='$work/config' TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
   wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
 }
 
+# The whole row as shown (tmux drops trailing blanks).
+expect_row() {
+  local got
+  got=$(row "$1")
+  [ "$got" = "$2" ] || fail "row $1 is \"$got\", not \"$2\""
+}
+
 start
-row 22 | grep -qF "Fallbezogene Hilfe" || fail "F1 notice not on row 22"
-row 4 | grep -qF "Hauptmenü" || fail "menu title not on row 4"
-row 7 | grep -qF "Neue Vokabeln aufnehmen" || fail "first item not on row 7"
-row 15 | grep -qF "Programm beenden" || fail "last item not on row 15"
-row 6 | grep -qF "┌" || fail "no frame on row 6"
+expect_row 22 "     Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+expect_row 4 "╔═════════════════════════════════ Hauptmenü ══════════════════════════════════╗"
+expect_row 6 "║                   ┌──────────────────────────────────────┐                   ║"
+expect_row 7 "║                   │ Neue Vokabeln aufnehmen              │                   ║"
+expect_row 15 "║                   │ Programm beenden                     │                   ║"
+expect_row 16 "║                   └──────────────────────────────────────┘                   ║"
 
 keys F1
 wait_for "VOKTARIS Hilfefunktion"
-row 6 | grep -qF "┌" || fail "help window frame"
+expect_row 6 "║        ┌────────────────────────────────────────────────────────────┐        ║"
 keys Escape
 wait_gone "VOKTARIS Hilfefunktion"
 
@@ -87,6 +97,7 @@ keys Escape
 wait_gone "Geschwindigkeit der Sprache"
 keys Escape
 wait_gone "Fallbezogene"
+[ -z "$(ls -A "$work/config")" ] || fail "a per-user copy was made beside a writable help file"
 
 start
 keys E

@@ -2,19 +2,19 @@
 // through which every screen is reached.
 #pragma once
 
-#include "app/settings.h"
+#include "app/session.h"
 #include "platform/context.h"
 
 namespace vok {
 
-void HAUPTMENUE(Context& ctx, Settings& s);
-void TRAINING(Context& ctx, Settings& s);
-void SUCHE(Context& ctx, Settings& s);
-void DATENVERWA(Context& ctx, Settings& s);
-void EINSTELLUN(Context& ctx, Settings& s);
-void DATENSTRUK(Context& ctx, Settings& s);
-void LERNMODUS(Context& ctx, Settings& s);
-void SPRUECHE(Context& ctx, Settings& s);
-void INFORMATIO(Context& ctx, Settings& s);
+void HAUPTMENUE(Context& ctx, Session& s);
+void TRAINING(Context& ctx, Session& s);
+void SUCHE(Context& ctx, Session& s);
+void DATENVERWA(Context& ctx, Session& s);
+void EINSTELLUN(Context& ctx, Session& s);
+void DATENSTRUK(Context& ctx, Session& s);
+void LERNMODUS(Context& ctx, Session& s);
+void SPRUECHE(Context& ctx, Session& s);
+void INFORMATIO(Context& ctx, Session& s);
 
 }  // namespace vok

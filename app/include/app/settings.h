@@ -1,20 +1,20 @@
-// The program-wide settings of VOKTARIS, created by the main function and
-// handed to every screen.
+// Settings: the trainer's configuration, typed.
 //
-// ACONFIG is the configuration record as read from the help file's CONFIG
-// section (colours 1-8, question order, speech choice, speech speed, then
-// the filler line); only the setting screens change it, and they set
-// LCONFIG so that it is written back at shutdown.
+// The CONFIG section of the help file keeps it as a record list, one value
+// a line: the eight colour specifications (by ColorRole), the question
+// order, the speech choice, the speech speed, and a filler line of dots that
+// is replaced on every rewrite. fromConfig reads such a list (a value that is
+// missing or of the wrong type takes its default); toConfig gives the list
+// that H_ARTEXT writes back. The setting screens change a Settings and
+// nothing else, and it is written back only when it differs from the one
+// read (Session::LCONFIG).
 #pragma once
 
 #include <array>
-#include <functional>
+#include <cstddef>
 #include <string>
 
-#include "dos/mouse.h"
 #include "platform/value.h"
-#include "speech/engine.h"
-#include "toolkit/text_window.h"
 
 namespace vok {
 
@@ -30,30 +30,33 @@ enum ColorRole : int {
   kColorLogo = 7,      // the logo screen
 };
 
-// Indexes into ACONFIG (0-based; the record counts them from 1).
+// Indexes into the CONFIG record (0-based; the record counts them from 1).
 inline constexpr std::size_t kConfigModus = 8;
 inline constexpr std::size_t kConfigVoice = 9;
 inline constexpr std::size_t kConfigDelay = 10;
+inline constexpr std::size_t kConfigFiller = 11;
+inline constexpr std::size_t kConfigValues = 12;  // with the filler line
+
+// The colours of a monochrome display, by role; also the default of a
+// colour the record lacks.
+inline const std::array<std::string, 8> kMonochromeColors = {
+    "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "n+/w", "n+/n"};
 
 struct Settings {
-  int NHANDLE = -1;
-  List ACONFIG;
-  bool LCONFIG = false;
-  std::array<std::string, 8> AFARBE;
-  int NMODUS = 1;  // 1 random once, 2 random with repetitions, 3 unit and number order
-  int NVOICE = 2;  // 1 comments only, 2 words and comments, 3 no speech
-  int NDELAY = 20;
-  // Set by the menus for the screens they call.
-  int NSPRACHE = 0;  // training: 0 German to English, 1 English to German
-  int NSUCHE = 0;    // search: 0 a German word, 1 an English word
+  // The colour specifications as configured (a monochrome display shows
+  // others, Session::color, but keeps these).
+  std::array<std::string, 8> AFARBE = kMonochromeColors;
+  int NMODUS = 1;   // 1 random once, 2 random with repetitions, 3 unit and number order
+  int NVOICE = 2;   // 1 comments only, 2 words and comments, 3 no speech
+  int NDELAY = 20;  // speech speed, 1 (fast) to 100
 
-  // The speech engine; nullptr without speech output.
-  speech::SpeechEngine* speech = nullptr;
-
-  MausState maus;
-  TextWindowState textWindow;
+  static Settings fromConfig(const List& ACONFIG);
+  // Twelve values; the last stands for the filler line, which H_ARTEXT
+  // writes anew.
+  List toConfig() const;
 
   const std::string& color(ColorRole role) const { return AFARBE[static_cast<std::size_t>(role)]; }
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 }  // namespace vok

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/settings.h"
+#include "app/session.h"
 #include "app/vocabulary_names.h"
 #include "platform/context.h"
 #include "store/table.h"
@@ -20,16 +20,16 @@ namespace vok {
 // The entry screen: without a table, asks whether to create one (nullptr
 // when the user says no or it cannot be made); all three indexes, UNIT.NTX
 // controlling.
-std::unique_ptr<store::Table> openForEntry(Context& ctx, const Settings& s);
+std::unique_ptr<store::Table> openForEntry(Context& ctx, const Session& s);
 
 // Training: UNIT.NTX only. Without a table, the missing-table message.
-std::unique_ptr<store::Table> openForTraining(Context& ctx, const Settings& s);
+std::unique_ptr<store::Table> openForTraining(Context& ctx, const Session& s);
 
 // Search: DEUTSCH.NTX for a German word, VOKTARIS.NTX for an English one.
-std::unique_ptr<store::Table> openForSearch(Context& ctx, const Settings& s, bool english);
+std::unique_ptr<store::Table> openForSearch(Context& ctx, const Session& s, bool english);
 
 // Printing: the one index of the chosen order.
-std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Settings& s, const char* index,
+std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Session& s, const char* index,
                                               const char* key);
 
 // The records visible under the table's filter, walked from the first to
@@ -38,11 +38,11 @@ long countVisible(store::Table& table);
 
 // Creates VOKTARIS.DBF from the help file's DBSTRUKTUR section and its three
 // indexes, leaving them open (UNIT.NTX controlling).
-store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Settings& s);
+store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Session& s);
 
 // The new-table dialogue: true when the user answers "J".
-bool askNewTable(Context& ctx, const Settings& s);
+bool askNewTable(Context& ctx, const Session& s);
 // The message for a missing table, shown up to 4 seconds.
-void showMissingTable(Context& ctx, const Settings& s);
+void showMissingTable(Context& ctx, const Session& s);
 
 }  // namespace vok

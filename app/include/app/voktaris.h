@@ -4,7 +4,8 @@
 #include <functional>
 #include <ostream>
 
-#include "app/settings.h"
+#include "app/config_store.h"
+#include "app/session.h"
 #include "platform/context.h"
 #include "speech/engine.h"
 
@@ -15,14 +16,16 @@ struct StartUp {
   // The fatal start-up messages go here, before any screen is drawn.
   std::ostream* console = nullptr;
   // Called once the fatal checks passed, right before the first screen is
-  // drawn (the terminal starts there).
+  // drawn.
   std::function<void()> beforeFirstScreen;
-  // The speech engine, started from "MV.BIN" in the current directory;
-  // none: no speech.
+  // The speech engine, started on a SpeechContext (which reads the samples
+  // beside the program); none: no speech.
   speech::SpeechEngine* speech = nullptr;
   // The processor speed figure on the speech timing's scale (figure / 55 is
   // the speed value that suits this machine).
   std::function<long()> processorFigure;
+  // Where changed settings go when the help file cannot be written.
+  UserConfig userConfig;
 };
 
 // Runs the whole program; returns the process exit code (1 after a fatal

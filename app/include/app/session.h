@@ -1,0 +1,49 @@
+// Session: the state of one run of the trainer, handed to every screen.
+//
+// It holds the settings in force (the only thing the setting screens
+// change) beside the settings as last read from or written to the
+// configuration, so that a changed configuration is a difference between
+// the two (LCONFIG) and choosing the stored value again changes nothing.
+// Everything else here lives for the run only: the open help file, what the
+// display allows, the speech engine and its speed, the mouse, the text
+// window left open, and the directions the menus set for the screens they
+// call.
+#pragma once
+
+#include <string>
+
+#include "app/settings.h"
+#include "dos/mouse.h"
+#include "speech/engine.h"
+#include "toolkit/text_window.h"
+
+namespace vok {
+
+struct Session {
+  int NHANDLE = -1;   // the open help file VOKTARIS.HLP
+  Settings settings;  // in force
+  Settings stored;    // as last read or written
+  bool colorDisplay = true;
+  // The speech speed of this run: settings.NDELAY, or the value the
+  // start-up calibration found for this machine, which is not stored
+  // unless the speed screen stores it.
+  int speechDelay = 20;
+  // Set by the menus for the screens they call.
+  int NSPRACHE = 0;  // training: 0 German to English, 1 English to German
+  int NSUCHE = 0;    // search: 0 a German word, 1 an English word
+
+  // The speech engine; nullptr without speech output.
+  speech::SpeechEngine* speech = nullptr;
+  MausState maus;
+  TextWindowState textWindow;
+
+  // True when the settings must be written back at shutdown.
+  bool LCONFIG() const { return settings != stored; }
+  // The colour specification in use for a role: the configured one, or on
+  // a monochrome display the monochrome one.
+  const std::string& color(ColorRole role) const {
+    return colorDisplay ? settings.color(role) : kMonochromeColors[static_cast<std::size_t>(role)];
+  }
+};
+
+}  // namespace vok

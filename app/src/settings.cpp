@@ -1,0 +1,37 @@
+#include "app/settings.h"
+
+namespace vok {
+
+namespace {
+
+int wholeOr(const List& config, std::size_t index, int fallback) {
+  return index < config.size() && config[index].isNumber()
+             ? static_cast<int>(config[index].number())
+             : fallback;
+}
+
+}  // namespace
+
+Settings Settings::fromConfig(const List& ACONFIG) {
+  Settings s;
+  for (std::size_t i = 0; i < s.AFARBE.size(); ++i) {
+    if (i < ACONFIG.size() && ACONFIG[i].isText()) {
+      s.AFARBE[i] = ACONFIG[i].text();
+    }
+  }
+  s.NMODUS = wholeOr(ACONFIG, kConfigModus, s.NMODUS);
+  s.NVOICE = wholeOr(ACONFIG, kConfigVoice, s.NVOICE);
+  s.NDELAY = wholeOr(ACONFIG, kConfigDelay, s.NDELAY);
+  return s;
+}
+
+List Settings::toConfig() const {
+  List config(AFARBE.begin(), AFARBE.end());
+  config.emplace_back(NMODUS);
+  config.emplace_back(NVOICE);
+  config.emplace_back(NDELAY);
+  config.emplace_back(std::string());  // the filler line's place
+  return config;
+}
+
+}  // namespace vok

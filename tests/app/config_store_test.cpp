@@ -1,0 +1,146 @@
+#include "app/config_store.h"
+
+#include <filesystem>
+#include <map>
+
+#include "app_fixture.h"
+#include "platform/keys.h"
+
+using namespace vok;
+using namespace vok::test;
+
+namespace {
+
+// An installation whose program directory cannot be written (a prefix
+// shared by several users, or mounted read-only); the user's configuration
+// directory can.
+class SharedInstallation : public Installation {
+ public:
+  // Runs the program with the keys; the help file beside it is read-only
+  // unless `helpWritable`.
+  int runShared(const std::vector<int>& keys, bool helpWritable = false) {
+    std::unique_ptr<Files> files =
+        helpWritable
+            ? makePosixFiles()
+            : std::make_unique<UnwritableFiles>(EROFS, std::vector<std::string>{bin().string()});
+    HeadlessPlatform p(true, true, std::move(files));
+    p.context().programPath = (bin() / "voktaris").string();
+    for (int k : keys) {
+      p.keys().type(k);
+    }
+    return VOKTARIS(p.context(), start_);
+  }
+
+  void SetUp() override {
+    Installation::SetUp();
+    start_ = startUp();
+  }
+
+  StartUp start_;
+};
+
+// Main menu -> Einstellungen -> Abfragereihenfolge, the item below (or
+// above) the preselected one chosen, back to the end.
+std::vector<int> questionOrder(int move) {
+  return {key::kDown,   key::kDown, key::kDown,   key::kDown, key::kDown, key::kReturn,
+          key::kReturn, move,       key::kReturn, key::kEsc,  key::kEsc};
+}
+const std::vector<int> kChooseNext = questionOrder(key::kDown);
+const std::vector<int> kLookOnly = {key::kEsc};
+
+}  // namespace
+
+TEST_F(SharedInstallation, FirstChangeWritesAPerUserCopyAndLeavesTheHelpFileAlone) {
+  const std::string before = readFile(help());
+  EXPECT_EQ(runShared(kLookOnly), 0);
+  EXPECT_FALSE(std::filesystem::exists(configHome())) << "nothing changed, nothing made";
+
+  EXPECT_EQ(runShared(kChooseNext), 0);
+  EXPECT_EQ(readFile(help()), before);
+  ASSERT_TRUE(std::filesystem::exists(userCopy()));
+  EXPECT_FALSE(std::filesystem::exists(userCopy().string() + ".part"));
+  List own = configOf(userCopy());
+  ASSERT_EQ(own.size(), kConfigValues);
+  EXPECT_EQ(own[kConfigModus], Value(2));
+  // Everything else as installed.
+  List installed = configOf(help());
+  for (std::size_t i = 0; i < kConfigFiller; ++i) {
+    if (i != kConfigModus) {
+      EXPECT_EQ(own[i], installed[i]) << "value " << i + 1;
+    }
+  }
+}
+
+TEST_F(SharedInstallation, PerUserCopyIsReadFirstFromThenOn) {
+  ASSERT_EQ(runShared(kChooseNext), 0);  // question order 2, in the copy
+  const std::string help1 = readFile(help());
+
+  // Started again: item 2 is preselected, so the next one is 3.
+  EXPECT_EQ(runShared(kChooseNext), 0);
+  EXPECT_EQ(configOf(userCopy())[kConfigModus], Value(3));
+
+  // Also when the installed file can be written, the copy is the user's.
+  EXPECT_EQ(runShared(questionOrder(key::kUp), /*helpWritable=*/true), 0);
+  EXPECT_EQ(configOf(userCopy())[kConfigModus], Value(2));
+  EXPECT_EQ(readFile(help()), help1);
+  EXPECT_EQ(configOf(help())[kConfigModus], Value(1));  // as delivered
+}
+
+TEST_F(SharedInstallation, DamagedPerUserCopyIsPassedOverAndReplacedOnTheNextChange) {
+  ASSERT_EQ(runShared(kChooseNext), 0);
+  std::filesystem::resize_file(userCopy(), 60);  // cut inside its section
+
+  EXPECT_EQ(runShared(kLookOnly), 0);
+  EXPECT_EQ(std::filesystem::file_size(userCopy()), 60u) << "left alone without a change";
+
+  // The installed question order 1 was in force, not the copy's 2; the
+  // change goes to a new copy also where the help file could be written.
+  for (bool helpWritable : {false, true}) {
+    std::filesystem::resize_file(userCopy(), 60);
+    const std::string before = readFile(help());
+    EXPECT_EQ(runShared(kChooseNext, helpWritable), 0);
+    EXPECT_EQ(configOf(userCopy())[kConfigModus], Value(2)) << helpWritable;
+    EXPECT_EQ(readFile(help()), before) << helpWritable;
+  }
+}
+
+TEST_F(SharedInstallation, WithoutAPlaceForACopyTheChangeIsLostButTheProgramRuns) {
+  struct Case {
+    const char* name;
+    std::function<void(StartUp&)> setUp;
+  } cases[] = {
+      {"no per-user directory known", [](StartUp& s) { s.userConfig.directory.clear(); }},
+      {"directory cannot be made",
+       [](StartUp& s) { s.userConfig.makeDirectory = [](const std::string&) { return false; }; }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string before = readFile(help());
+    c.setUp(start_);
+    EXPECT_EQ(runShared(kChooseNext), 0) << c.name;
+    EXPECT_EQ(readFile(help()), before) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(configHome())) << c.name;
+  }
+}
+
+TEST(UserConfigDirectory, FollowsXdgConfigHomeElseHome) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* dir;
+  } cases[] = {
+      {{{"XDG_CONFIG_HOME", "/x/cfg"}, {"HOME", "/home/anna"}}, "/x/cfg/voktaris"},
+      {{{"XDG_CONFIG_HOME", "relative/cfg"}, {"HOME", "/home/anna"}},
+       "/home/anna/.config/voktaris"},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/anna/"}}, "/home/anna/.config/voktaris"},
+      {{{"HOME", "/"}}, "/.config/voktaris"},
+      {{{"HOME", ""}}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(userConfigDirectory(env), c.dir);
+  }
+}
