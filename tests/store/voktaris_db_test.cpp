@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -180,39 +181,64 @@ TEST_F(Tool, ExportSkipsDeletedRecordsAndFindsLowerCaseFiles) {
                                             "VOKTARIS.NTX"}));
 }
 
-TEST_F(Tool, CheckRebuildsAStaleIndexAndReportsADamagedOne) {
+// check only reads: it reports a stale, damaged or foreign index, leaves
+// every file as it was and fails; check --repair rebuilds it.
+TEST_F(Tool, CheckReportsABadIndexWithoutWritingAndRepairRebuildsIt) {
   writeFile(dir.file("a.csv"), "unit,english,german\n1,cat,Katze\n1,dog,Hund\n");
   ASSERT_EQ(run("import a.csv").rc, 0);
+  auto snapshot = [&] {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : names()) out[n] = readFile(dir.file(n));
+    return out;
+  };
   {
     // Changed without its indexes, as another program would.
     auto t = Table::open(*files, dir.file("VOKTARIS.DBF"));
     t->get()->goTo(1);
     ASSERT_TRUE(t->get()->put("VOKTARIS", Value("zebra")));
   }
+  auto before = snapshot();
   ToolRun r = run("check");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("check --repair"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(), before) << "check wrote";
+  r = run("check --repair");
   EXPECT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank und wird neu aufgebaut."),
+            std::string::npos)
+      << r.err;
   r = run("check");
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
   std::string ntx = readFile(dir.file("DEUTSCH.NTX"));
   ntx[4096 + 20] ^= 0x40;
   writeFile(dir.file("DEUTSCH.NTX"), ntx);
+  before = snapshot();
   r = run("check");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("DEUTSCH.NTX"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(), before) << "check wrote";
+  EXPECT_EQ(run("check --repair").rc, 0);
   EXPECT_EQ(run("check").rc, 0) << "repaired";
 
   writeFile(dir.file("UNIT.NTX"), "not an index");
   r = run("check");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("UNIT.NTX ist keine Indexdatei"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir.file("UNIT.NTX")), "not an index");
+  EXPECT_EQ(run("check --repair").rc, 0);
 
   std::filesystem::remove(dir.file("VOKTARIS.NTX"));
+  r = run("check");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("VOKTARIS.NTX fehlt."), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("VOKTARIS.NTX")));
   r = run("reindex");
   EXPECT_EQ(r.rc, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("VOKTARIS.NTX")));
+  EXPECT_EQ(run("check").rc, 0);
 }
 
 TEST_F(Tool, CheckOfADamagedTableFailsAndLeavesItAlone) {

@@ -1,6 +1,10 @@
 #include "csv.h"
 
+#include "platform/cp437.h"
+
 namespace vok::dbtool {
+
+using namespace vok::literals;
 
 CsvResult parseCsv(std::string_view text) {
   CsvResult out;
@@ -22,7 +26,7 @@ CsvResult parseCsv(std::string_view text) {
         while (true) {
           if (i >= text.size()) {
             out.errorLine = started;
-            out.error = "Anführungszeichen nicht geschlossen";
+            out.error = "Anführungszeichen nicht geschlossen"_cp;
             return out;
           }
           char c = text[i++];
@@ -41,7 +45,7 @@ CsvResult parseCsv(std::string_view text) {
         }
         if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
           out.errorLine = line;
-          out.error = "Text nach dem schließenden Anführungszeichen";
+          out.error = "Text nach dem schließenden Anführungszeichen"_cp;
           return out;
         }
       } else {
