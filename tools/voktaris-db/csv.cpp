@@ -84,8 +84,11 @@ std::string csvLine(const std::vector<std::string>& fields) {
       out.push_back(',');
     }
     const std::string& f = fields[k];
+    // A field that starts like a byte order mark is quoted too: at the start
+    // of a file the reader would skip those bytes.
     bool quote = f.find_first_of(",\"\r\n") != std::string::npos ||
-                 (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+                 (!f.empty() && (f.front() == ' ' || f.back() == ' ')) ||
+                 f.starts_with("\xEF\xBB\xBF");
     if (!quote) {
       out += f;
       continue;

@@ -46,27 +46,31 @@ void say(const Status& st) { say(Message(st.message())); }
 bool print(const std::string& utf8) {
   return std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size();
 }
+// One line of our own on standard output.
+bool print(const Message& m) { return print(m.utf8() + "\n"); }
 
 void usage(FILE* to) {
-  std::fputs(cp437::toUtf8(
-                 "voktaris-db - die Vokabeldatenbank im aktuellen Verzeichnis bearbeiten\n"
-                 "\n"
-                 "  voktaris-db import DATEI.csv   Vokabeln aus einer CSV-Datei (UTF-8, Kopfzeile\n"
-                 "                                 unit,english,german) anhängen; legt VOKTARIS.DBF\n"
-                 "                                 an, wenn es sie nicht gibt. Bei einer fehlerhaften\n"
-                 "                                 Zeile wird nichts geschrieben.\n"
-                 "  voktaris-db export             alle nicht gelöschten Vokabeln nach Units sortiert\n"
-                 "                                 als CSV ausgeben\n"
-                 "  voktaris-db check              Datenbank und Indexdateien prüfen, ohne etwas zu\n"
-                 "                                 ändern\n"
-                 "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte\n"
-                 "                                 Indexdateien neu aufbauen\n"
-                 "  voktaris-db reindex            die drei Indexdateien neu aufbauen\n"
-                 "\n"
-                 "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,\n"
-                 "2 falscher Aufruf.\n"_cp)
-                 .c_str(),
-             to);
+  static constexpr TextView kLines[] = {
+      "voktaris-db - die Vokabeldatenbank im aktuellen Verzeichnis bearbeiten"_cp,
+      ""_cp,
+      "  voktaris-db import DATEI.csv   Vokabeln aus einer CSV-Datei (UTF-8, Kopfzeile"_cp,
+      "                                 unit,english,german) anhängen; legt VOKTARIS.DBF"_cp,
+      "                                 an, wenn es sie nicht gibt. Bei einer fehlerhaften"_cp,
+      "                                 Zeile wird nichts geschrieben."_cp,
+      "  voktaris-db export             alle nicht gelöschten Vokabeln nach Units sortiert"_cp,
+      "                                 als CSV ausgeben"_cp,
+      "  voktaris-db check              Datenbank und Indexdateien prüfen, ohne etwas zu"_cp,
+      "                                 ändern"_cp,
+      "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte"_cp,
+      "                                 Indexdateien neu aufbauen"_cp,
+      "  voktaris-db reindex            die drei Indexdateien neu aufbauen"_cp,
+      ""_cp,
+      "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
+      "2 falscher Aufruf."_cp,
+  };
+  for (TextView line : kLines) {
+    std::fprintf(to, "%s\n", Message(line).utf8().c_str());
+  }
 }
 
 // The whole file, or what kept it from being read.
@@ -176,8 +180,8 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
   }
   Message done;
   done << static_cast<long>(read.words.size()) << " Vokabeln importiert, VOKTARIS.DBF enthält jetzt "_cp
-       << static_cast<long>(before + read.words.size()) << " Datensätze.\n"_cp;
-  return print(done.utf8()) ? kExitOk : kExitBad;
+       << static_cast<long>(before + read.words.size()) << " Datensätze."_cp;
+  return print(done) ? kExitOk : kExitBad;
 }
 
 // Every visible record in the order of UNIT.NTX (UNIT*100000+NUMMER, ties in
@@ -312,8 +316,8 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
   }
   Message ok;
   ok << "VOKTARIS.DBF mit "_cp << x.recordCount() << " Datensätzen und die drei Indexdateien sind in Ordnung"_cp
-     << (repaired > 0 ? " (nach der Reparatur).\n"_cp : ".\n"_cp);
-  return print(ok.utf8()) ? kExitOk : kExitBad;
+     << (repaired > 0 ? " (nach der Reparatur)."_cp : "."_cp);
+  return print(ok) ? kExitOk : kExitBad;
 }
 
 int runReindex(Files& files, Clock& clock) {
@@ -326,7 +330,7 @@ int runReindex(Files& files, Clock& clock) {
       say(st);
       return kExitBad;
     }
-    if (!print((Message(Text::fromUtf8(spec.path)) << " neu aufgebaut.\n"_cp).utf8())) {
+    if (!print(Message(Text::fromUtf8(spec.path)) << " neu aufgebaut."_cp)) {
       return kExitBad;
     }
   }

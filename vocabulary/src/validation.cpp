@@ -110,8 +110,8 @@ store::Result<long> checkVocabularyRecords(Files& files, const std::string& path
     }
   }
 
-  // The records in chunks; a file cut short reads as far as it goes (the
-  // store reports the rest).
+  // The records in chunks (the header has promised that the file holds
+  // them all; a read that falls short stops the walk).
   const uint64_t len = header->recordLength;
   const uint32_t perChunk = std::max<uint32_t>(1, static_cast<uint32_t>(65536 / len));
   std::string chunk;
