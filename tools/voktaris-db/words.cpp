@@ -146,6 +146,9 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
       result.words.push_back(std::move(w));
     }
   }
+  if (!result.problems.empty()) {
+    result.words.clear();  // all or nothing
+  }
   return result;
 }
 
