@@ -1,11 +1,10 @@
 // The voktaris-db tool, run as the user runs it, in a directory of its own.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -318,8 +317,7 @@ TEST_F(Tool, ImportAndCheckSayTheirResultAsOnePlainLine) {
   ToolRun r = run("import a.csv");
   EXPECT_EQ(r.out, "2 Vokabeln importiert, VOKTARIS.DBF enthält jetzt 2 Datensätze.\n");
   r = run("check");
-  EXPECT_EQ(r.out,
-            "VOKTARIS.DBF mit 2 Datensätzen und die drei Indexdateien sind in Ordnung.\n");
+  EXPECT_EQ(r.out, "VOKTARIS.DBF mit 2 Datensätzen und die drei Indexdateien sind in Ordnung.\n");
 }
 
 TEST_F(Tool, WrongArgumentsExplainAndFail) {

@@ -29,21 +29,23 @@ TEST_P(Escaping, ShowsControlAndInvalidBytesAsEscapes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Escaping,
-    ::testing::Values(
-        EscapeCase{"plain words", "Größe, 3 €", "Größe, 3 €"},
-        EscapeCase{"colour and title sequences", "\x1b[31mrot\x1b]0;x\x07",
-                   "\\x1b[31mrot\\x1b]0;x\\x07"},
-        EscapeCase{"tab, line feed, carriage return", "a\tb\nc\r", "a\\tb\\nc\\r"},
-        EscapeCase{"a backslash", "a\\b", "a\\\\b"},
-        EscapeCase{"DEL", "x\x7fy", "x\\x7fy"},
-        EscapeCase{"C1 control NEL and CSI", "\xc2\x85\xc2\x9b", "\\x85\\x9b"},
-        EscapeCase{"a Latin-1 byte", "\xc4pfel", "\\xc4pfel"},
-        EscapeCase{"0xFF", "\xff", "\\xff"},
-        EscapeCase{"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
-        EscapeCase{"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-        EscapeCase{"a sequence cut short", "ab\xe2\x82", "ab\\xe2\\x82"},
-        EscapeCase{"a right-to-left override", "a\xe2\x80\xae" "b", "a\\u{202e}b"},
-        EscapeCase{"a NUL byte", std::string("a\0b", 3), "a\\x00b"}));
+    ::testing::Values(EscapeCase{"plain words", "Größe, 3 €", "Größe, 3 €"},
+                      EscapeCase{"colour and title sequences", "\x1b[31mrot\x1b]0;x\x07",
+                                 "\\x1b[31mrot\\x1b]0;x\\x07"},
+                      EscapeCase{"tab, line feed, carriage return", "a\tb\nc\r", "a\\tb\\nc\\r"},
+                      EscapeCase{"a backslash", "a\\b", "a\\\\b"},
+                      EscapeCase{"DEL", "x\x7fy", "x\\x7fy"},
+                      EscapeCase{"C1 control NEL and CSI", "\xc2\x85\xc2\x9b", "\\x85\\x9b"},
+                      EscapeCase{"a Latin-1 byte", "\xc4pfel", "\\xc4pfel"},
+                      EscapeCase{"0xFF", "\xff", "\\xff"},
+                      EscapeCase{"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+                      EscapeCase{"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                      EscapeCase{"a sequence cut short", "ab\xe2\x82", "ab\\xe2\\x82"},
+                      EscapeCase{"a right-to-left override",
+                                 "a\xe2\x80\xae"
+                                 "b",
+                                 "a\\u{202e}b"},
+                      EscapeCase{"a NUL byte", std::string("a\0b", 3), "a\\x00b"}));
 
 TEST(StrictUtf8, FindsTheFirstByteThatIsNotUtf8) {
   EXPECT_EQ(firstInvalidUtf8("unit,english\n1,\xc3\xa4,x"), std::nullopt);
@@ -65,9 +67,11 @@ TEST(Csv, AFieldStartingLikeAByteOrderMarkReadsBackAsWritten) {
 }
 
 TEST(Csv, WrittenFieldsReadBackWithTheirLines) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"unit", "english", "german"}, {"1", "yes, please", "ja, bitte"},
-      {"2", "say \"hi\"", " padded "}, {"3", "two\nlines", "x"}, {"4", "a", "b"}};
+  const std::vector<std::vector<std::string>> rows = {{"unit", "english", "german"},
+                                                      {"1", "yes, please", "ja, bitte"},
+                                                      {"2", "say \"hi\"", " padded "},
+                                                      {"3", "two\nlines", "x"},
+                                                      {"4", "a", "b"}};
   std::string text;
   for (const auto& r : rows) {
     text += csvLine(r) + "\r\n";
@@ -91,7 +95,8 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.what; }
 class ImportFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(ImportFile, SaysWhatIsWrongWithItsLineAndNoRawControlByte) {
-  WordsResult r = readWords("in.csv", "unit,english,german\n1,cat,Katze\n" + GetParam().csv, 40, 40);
+  WordsResult r =
+      readWords("in.csv", "unit,english,german\n1,cat,Katze\n" + GetParam().csv, 40, 40);
   EXPECT_TRUE(r.words.empty());
   ASSERT_EQ(r.problems.size(), 1u);
   const std::string& m = r.problems[0].utf8();
@@ -123,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"DEL", "2,x,y\x7f\n",
                  "in.csv, Zeile 3: im deutschen Text: das Steuerzeichen \\x7f ist in einer "
                  "Vokabel nicht möglich."},
-        FileCase{"a C1 control", "2,x,\xc2\x9b" "2J\n",
+        FileCase{"a C1 control",
+                 "2,x,\xc2\x9b"
+                 "2J\n",
                  "in.csv, Zeile 3: im deutschen Text: das Steuerzeichen \\x9b ist in einer "
                  "Vokabel nicht möglich."},
         FileCase{"a character code page 437 lacks", "2,euro,\xe2\x82\xac\n",

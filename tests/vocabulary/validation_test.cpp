@@ -130,13 +130,14 @@ TEST_P(VocabularyRecords, ReportsEachBadUnitAndNummerWithTheRecordNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VocabularyRecords,
-    ::testing::Values(RecordCase{"   0", "    2", nullptr}, RecordCase{"9999", "99999", nullptr},
-                      RecordCase{"   1", "    0", "Satz 2: NUMMER 0 liegt nicht zwischen 1 und 99.999."},
-                      RecordCase{"   1", "     ", "Satz 2: NUMMER (leer) liegt nicht zwischen 1 und 99.999."},
-                      RecordCase{"  -1", "    2", "Satz 2: UNIT -1 liegt nicht zwischen 0 und 9999."},
-                      RecordCase{" 1.5", "    2", "Satz 2: UNIT 1.5 liegt nicht zwischen 0 und 9999."},
-                      RecordCase{"   1", "  abc", "Satz 2: NUMMER \"  abc\" ist keine Zahl."},
-                      RecordCase{"\x1b[2J", "    2", "Satz 2: UNIT \"\\x1b[2J\" ist keine Zahl."}));
+    ::testing::Values(
+        RecordCase{"   0", "    2", nullptr}, RecordCase{"9999", "99999", nullptr},
+        RecordCase{"   1", "    0", "Satz 2: NUMMER 0 liegt nicht zwischen 1 und 99.999."},
+        RecordCase{"   1", "     ", "Satz 2: NUMMER (leer) liegt nicht zwischen 1 und 99.999."},
+        RecordCase{"  -1", "    2", "Satz 2: UNIT -1 liegt nicht zwischen 0 und 9999."},
+        RecordCase{" 1.5", "    2", "Satz 2: UNIT 1.5 liegt nicht zwischen 0 und 9999."},
+        RecordCase{"   1", "  abc", "Satz 2: NUMMER \"  abc\" ist keine Zahl."},
+        RecordCase{"\x1b[2J", "    2", "Satz 2: UNIT \"\\x1b[2J\" ist keine Zahl."}));
 
 TEST(VocabularyRecords, ATableCutShortIsTheStoresDamageNotAListOfBadValues) {
   MemoryFiles files;

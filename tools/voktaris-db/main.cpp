@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -160,27 +161,30 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
     return kExitBad;
   }
   if (Status st = checkVocabularyCount(before + read.words.size()); !st) {
-    say(Message("Zu viele Vokabeln: "_cp) << before << " vorhanden, "_cp
-                                           << static_cast<long>(read.words.size()) << " neu; "_cp
-                                           << st.message() << " Nichts importiert."_cp);
+    say(Message("Zu viele Vokabeln: "_cp)
+        << before << " vorhanden, "_cp << static_cast<long>(read.words.size()) << " neu; "_cp
+        << st.message() << " Nichts importiert."_cp);
     return kExitBad;
   }
   if (Status st = appendWords(files, clock, read.words); !st) {
     say(Message("Der Import ist fehlgeschlagen: "_cp) << st.message());
     uint32_t now = recordsNow(files, clock);
     if (now == before) {
-      say(Message("Nichts importiert; VOKTARIS.DBF enthält "_cp) << now << " Datensätze wie vorher."_cp);
+      say(Message("Nichts importiert; VOKTARIS.DBF enthält "_cp)
+          << now << " Datensätze wie vorher."_cp);
     } else {
       say(Message("VOKTARIS.DBF enthält jetzt "_cp)
-          << now << " Datensätze (vorher "_cp << before
-          << "). "_cp << quoted("voktaris-db check")
+          << now << " Datensätze (vorher "_cp << before << "). "_cp << quoted("voktaris-db check")
           << " zeigt, ob Tabelle und Indexe in Ordnung sind."_cp);
     }
     return kExitBad;
   }
+  const long added = static_cast<long>(read.words.size());
+  const long now = static_cast<long>(before) + added;
   Message done;
-  done << static_cast<long>(read.words.size()) << " Vokabeln importiert, VOKTARIS.DBF enthält jetzt "_cp
-       << static_cast<long>(before + read.words.size()) << " Datensätze."_cp;
+  done << added << (added == 1 ? " Vokabel"_cp : " Vokabeln"_cp)
+       << " importiert, VOKTARIS.DBF enthält jetzt "_cp << now
+       << (now == 1 ? " Datensatz."_cp : " Datensätze."_cp);
   return print(done) ? kExitOk : kExitBad;
 }
 
@@ -238,8 +242,8 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
     say(Message("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht."_cp));
     return kExitBad;
   }
-  auto opened = store::Table::open(files, kVocabularyTable,
-                                   vocabularyOptions(clock, repair ? Access::kWrite : Access::kRead));
+  auto opened = store::Table::open(
+      files, kVocabularyTable, vocabularyOptions(clock, repair ? Access::kWrite : Access::kRead));
   if (!opened) {
     say(opened.status());
     return kExitBad;
@@ -249,8 +253,8 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
     say(st);
     return kExitBad;
   }
-  long problems = 0;   // what stays wrong
-  long repaired = 0;   // what --repair put right
+  long problems = 0;  // what stays wrong
+  long repaired = 0;  // what --repair put right
   if (Status st = checkVocabularyCount(x.recordCount()); !st) {
     say(Message("VOKTARIS.DBF: "_cp) << st.message());
     ++problems;
@@ -315,7 +319,8 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
     return kExitBad;
   }
   Message ok;
-  ok << "VOKTARIS.DBF mit "_cp << x.recordCount() << " Datensätzen und die drei Indexdateien sind in Ordnung"_cp
+  ok << "VOKTARIS.DBF mit "_cp << x.recordCount()
+     << " Datensätzen und die drei Indexdateien sind in Ordnung"_cp
      << (repaired > 0 ? " (nach der Reparatur)."_cp : "."_cp);
   return print(ok) ? kExitOk : kExitBad;
 }
@@ -383,12 +388,22 @@ int run(const std::vector<std::string>& args) {
 }  // namespace vok::dbtool
 
 int main(int argc, char** argv) {
+  using namespace vok::dbtool;
   using namespace vok::literals;
-  int rc = vok::dbtool::run(std::vector<std::string>(argv + 1, argv + argc));
+  int rc = kExitBad;
+  try {
+    rc = run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    say(Message("Nicht genug Arbeitsspeicher."_cp));
+    return kExitBad;
+  } catch (...) {
+    say(Message("Unerwarteter interner Fehler."_cp));
+    return kExitBad;
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     int err = errno;
-    vok::dbtool::say(vok::dbtool::Message("Die Ausgabe lässt sich nicht schreiben: "_cp) << vok::Files::errorText(err));
-    return rc == vok::dbtool::kExitUsage ? rc : vok::dbtool::kExitBad;
+    say(Message("Die Ausgabe lässt sich nicht schreiben: "_cp) << vok::Files::errorText(err));
+    return rc == kExitUsage ? rc : kExitBad;
   }
   return rc;
 }

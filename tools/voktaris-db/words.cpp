@@ -107,7 +107,8 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
     bool digits = !unitText.empty() && unitText.size() <= 4 &&
                   unitText.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits) {
-      problem(row.line) << "die Unit "_cp << quoted(unitText) << " ist keine Zahl von 0 bis 9999."_cp;
+      problem(row.line) << "die Unit "_cp << quoted(unitText)
+                        << " ist keine Zahl von 0 bis 9999."_cp;
       continue;
     }
     Word w;

@@ -6,17 +6,20 @@ namespace vok {
 using namespace vok::literals;
 
 const store::Structure& vocabularyStructure() {
-  static const store::Structure kStructure = store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
-                                                                     {"DEUTSCH", store::kText, 40, 0},
-                                                                     {"UNIT", store::kNumber, 4, 0},
-                                                                     {"NUMMER", store::kNumber, 5, 0}})
-                                                 .value();
+  static const store::Structure kStructure =
+      store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
+                              {"DEUTSCH", store::kText, 40, 0},
+                              {"UNIT", store::kNumber, 4, 0},
+                              {"NUMMER", store::kNumber, 5, 0}})
+          .value();
   return kStructure;
 }
 
 namespace {
 
-store::Status foreign(Text why) { return store::Status::error(store::Code::kForeign, std::move(why)); }
+store::Status foreign(Text why) {
+  return store::Status::error(store::Code::kForeign, std::move(why));
+}
 
 // A whole-number field of at least `digits` places.
 store::Status checkNumberField(const store::Structure& s, TextView name, int digits,

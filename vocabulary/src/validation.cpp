@@ -62,8 +62,8 @@ store::Status ioError(Files& files, const std::string& path) {
 
 store::Status checkVocabularyCount(uint64_t records) {
   if (records > store::Table::kMaxRecords) {
-    return store::Status::error(store::Code::kFull, grouped(records) +
-                                                        " Datensätze, höchstens 99.999 sind möglich."_cp);
+    return store::Status::error(
+        store::Code::kFull, grouped(records) + " Datensätze, höchstens 99.999 sind möglich."_cp);
   }
   return store::Status::ok();
 }
@@ -134,8 +134,10 @@ store::Result<long> checkVocabularyRecords(Files& files, const std::string& path
         if (!v) {
           what = TextView(c.name) + " "_cp + quoted(bytes) + " ist keine Zahl."_cp;
         } else if (*v != std::floor(*v) || *v < c.low || *v > c.high) {
-          std::string_view trimmed = bytes.substr(std::min(bytes.find_first_not_of(' '), bytes.size()));
-          what = TextView(c.name) + " "_cp + (trimmed.empty() ? Text("(leer)"_cp) : Text::ofBytes(std::string(trimmed))) +
+          std::string_view trimmed =
+              bytes.substr(std::min(bytes.find_first_not_of(' '), bytes.size()));
+          what = TextView(c.name) + " "_cp +
+                 (trimmed.empty() ? Text("(leer)"_cp) : Text::ofBytes(std::string(trimmed))) +
                  " liegt nicht zwischen "_cp + c.range + "."_cp;
         } else {
           continue;

@@ -14,8 +14,7 @@ inline constexpr const char* kUnitKey = "UNIT*100000+NUMMER";
 
 inline constexpr const char* kFilterVisible = "! deleted()";
 inline constexpr const char* kFilterNewEntries = "! deleted() .AND. recno() > nRecord";
-inline constexpr const char* kFilterUnits =
-    "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
+inline constexpr const char* kFilterUnits = "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
 
 // The ranges the program relies on: UNIT*100000+NUMMER orders by unit only
 // while NUMMER stays below 100,000.
