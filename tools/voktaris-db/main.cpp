@@ -299,8 +299,12 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
     say(st);
     return kExitBad;
   }
+  const int refusedBefore = readOnly.refused();
   Status st = x.check([](TextView line) { say(Message(line)); });
-  if (!st && st.code() != store::Code::kDamaged && !(readOnly.refused() > 0 && !repair)) {
+  // Without --repair, the store's wish to rebuild an index it found wrong is
+  // refused by the read-only files: a finding, not a failure.
+  const bool wantedToWrite = !repair && readOnly.refused() > refusedBefore;
+  if (!st && st.code() != store::Code::kDamaged && !wantedToWrite) {
     say(st);
     return kExitBad;
   }

@@ -1,6 +1,8 @@
 // ReadOnlyFiles: the file layer for the commands that must never write
 // (export, check): every call that would create, change, rename or remove a
-// file is refused with EROFS and counted, whatever the layer above tries.
+// file is refused with EROFS, whatever the layer above tries. An open for
+// writing is refused quietly (the store then opens for reading); the other
+// refusals are counted, since they mean that something wanted to write.
 #pragma once
 
 #include <cerrno>
@@ -15,7 +17,7 @@ class ReadOnlyFiles : public FilesWrapper {
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     if (mode != OpenMode::kRead) {
-      refuse();
+      error_ = EROFS;
       return nullptr;
     }
     error_ = 0;
@@ -30,7 +32,7 @@ class ReadOnlyFiles : public FilesWrapper {
   bool copy(const std::string&, const std::string&) override { return refuse(); }
   int lastErrno() override { return error_ != 0 ? error_ : FilesWrapper::lastErrno(); }
 
-  // How many writes were refused.
+  // How many creates, removes, renames and copies were refused.
   int refused() const { return refused_; }
 
  private:
