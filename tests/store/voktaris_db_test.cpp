@@ -188,7 +188,9 @@ TEST_F(Tool, CheckReportsABadIndexWithoutWritingAndRepairRebuildsIt) {
   ASSERT_EQ(run("import a.csv").rc, 0);
   auto snapshot = [&] {
     std::map<std::string, std::string> out;
-    for (const std::string& n : names()) out[n] = readFile(dir.file(n));
+    for (const std::string& n : names()) {
+      out[n] = readFile(dir.file(n));
+    }
     return out;
   };
   {

@@ -48,7 +48,9 @@ TEST(VocabularyValidation, RefusesMoreThan99999RecordsOnOpen) {
   writeTable(files, 100001, record("   1", "    1"));
   std::string before = files.bytes(kVocabularyTable);
   for (Access a : {Access::kRead, Access::kWrite}) {
-    auto t = openVocabulary(files, store::TableOptions{.readOnly = a == Access::kRead});
+    store::TableOptions o;
+    o.readOnly = a == Access::kRead;
+    auto t = openVocabulary(files, o);
     ASSERT_FALSE(t);
     EXPECT_EQ(t.status().code(), store::Code::kFull);
     EXPECT_EQ(t.status().message().utf8(), "100.001 Datensätze, höchstens 99.999 sind möglich.");
