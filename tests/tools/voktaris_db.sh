@@ -100,7 +100,8 @@ case_control() {
   run_in "$d" import "no${esc}[31msuch.csv"
   [[ $rc == 1 ]] || fail "missing file: exit $rc"
   has_raw_control "$work/err" && fail "missing file name echoed raw: $(od -c "$work/err" | head -3)"
-  grep -q 'Datei' "$work/err" || fail "missing file: $(cat "$work/err")"
+  grep -qF 'Die Datei „no\x1b[31msuch.csv“ lässt sich nicht lesen: ' "$work/err" ||
+    fail "missing file: $(cat "$work/err")"
 
   # Output that cannot be written is a failure, not a success.
   words 3 cat Katze 2 >"$d/ok.csv"

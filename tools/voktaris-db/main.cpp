@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,16 @@ void usage(FILE* to) {
 }
 
 // The whole file, or what kept it from being read.
-store::Result<std::string> fileBytes(Files& files, const std::string& path) {
+std::optional<std::string> fileBytes(Files& files, const std::string& path, Message& why) {
   auto cannot = [&](int err) {
-    Text why = Files::errorText(err);
-    return Status::error(store::Code::kIoError,
-                         "Die Datei "_cp + Text::fromUtf8(path) + " lässt sich nicht lesen"_cp +
-                             (why.empty() ? Text("."_cp) : ": "_cp + why + "."_cp));
+    Text reason = Files::errorText(err);
+    why << "Die Datei "_cp << quoted(path) << " lässt sich nicht lesen"_cp;
+    if (reason.empty()) {
+      why << "."_cp;
+    } else {
+      why << ": "_cp << reason;  // a sentence of its own, with its full stop
+    }
+    return std::nullopt;
   };
   auto f = files.open(path, OpenMode::kRead);
   if (!f) {
@@ -128,9 +133,10 @@ uint32_t recordsNow(Files& files, Clock& clock) {
 }
 
 int runImport(Files& files, Clock& clock, const std::string& csvPath) {
-  auto bytes = fileBytes(files, csvPath);
+  Message why;
+  auto bytes = fileBytes(files, csvPath, why);
   if (!bytes) {
-    say(Message(bytes.status().message()) << " Nichts importiert."_cp);
+    say(why << " Nichts importiert."_cp);
     return kExitBad;
   }
   int widthEnglish = vocabularyStructure().field(1).length;
