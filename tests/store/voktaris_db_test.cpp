@@ -314,6 +314,20 @@ INSTANTIATE_TEST_SUITE_P(
                             1, kWords + "   1    1"),
                  "Das 1. Feld ist nicht VOKTARIS (Text)."}));
 
+TEST_F(Tool, RepairRebuildsTheIndexesButABadValueStaysAFinding) {
+  std::string dbf = tableBytes(vocabularyStructure(), 3, kWords + "   1    0");
+  writeFile(dir.file("VOKTARIS.DBF"), dbf);
+  ToolRun r = run("check --repair");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("UNIT.NTX fehlt und wird neu aufgebaut."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Satz 3: NUMMER 0 liegt nicht zwischen 1 und 99.999."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(dir.file("VOKTARIS.DBF")), dbf) << "records are never changed";
+  r = run("check");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.err.find("fehlt"), std::string::npos) << "the indexes are there now: " << r.err;
+}
+
 TEST_F(Tool, ImportAndCheckSayTheirResultAsOnePlainLine) {
   writeFile(dir.file("a.csv"), "unit,english,german\n1,cat,Katze\n1,dog,Hund\n");
   ToolRun r = run("import a.csv");
