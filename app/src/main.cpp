@@ -1,10 +1,12 @@
-// The voktaris program: VOKTARIS on the real terminal, with sound on ALSA.
+// The voktaris program: VOKTARIS on the real terminal, with sound on ALSA
+// and the printer on the default CUPS destination.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "app/voktaris.h"
 #include "dos/heimat.h"
+#include "printer/cups_printer.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
@@ -48,6 +50,7 @@ int main() {
   options.programPath = vok::executablePath();
   options.sound = std::make_unique<SoundHandle>(sound);
   options.speaker = std::make_unique<SpeakerHandle>(speaker);
+  options.printer = std::make_unique<vok::CupsPrinter>();
   std::string error;
   auto terminal = vok::TerminalPlatform::open(std::move(options), error);
   if (!terminal) {
