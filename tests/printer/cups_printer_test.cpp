@@ -211,26 +211,44 @@ class NoCupsServerTest : public ::testing::Test {
   int listener_ = -1;
 };
 
+// With no name the default is asked of the server; a name in LPDEST is
+// looked for on the server and then among the printers on the network.
+const char* const kLpdestCases[] = {nullptr, "lpt1"};
+
 TEST_F(NoCupsServerTest, AMissingServerIsNotReadyAndTakesNoJob) {
   setenv("CUPS_SERVER", (dir_ + "/missing.sock").c_str(), 1);
-  CupsPrinter printer(CupsPrinter::Options{.timeout = 1000ms});
-  EXPECT_FALSE(printer.ready());
-  EXPECT_NE(printer.lastError().find("missing.sock"), std::string::npos) << printer.lastError();
-  EXPECT_TRUE(printer.write("text\f"));
-  EXPECT_FALSE(printer.finish());
+  for (const char* lpdest : kLpdestCases) {
+    SCOPED_TRACE(lpdest != nullptr ? lpdest : "no LPDEST");
+    if (lpdest != nullptr) {
+      setenv("LPDEST", lpdest, 1);
+    }
+    CupsPrinter printer(CupsPrinter::Options{.timeout = 1000ms});
+    EXPECT_FALSE(printer.ready());
+    EXPECT_NE(printer.lastError().find("missing.sock"), std::string::npos) << printer.lastError();
+    EXPECT_TRUE(printer.write("text\f"));
+    EXPECT_FALSE(printer.finish());
+    unsetenv("LPDEST");
+  }
 }
 
 TEST_F(NoCupsServerTest, AServerThatNeverAnswersIsNotReadyOnceTheBoundHasPassed) {
   ASSERT_NO_FATAL_FAILURE(listenSilently());
-  CupsPrinter printer(CupsPrinter::Options{.timeout = 1000ms});
-  // Not a speed figure: a call that waits for an answer that never comes
-  // must give up, or the waiting box could never be cancelled. The bound is
-  // 1 s; 10 s leaves room for a slow machine.
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(printer.ready());
-  EXPECT_TRUE(printer.write("text\f"));
-  EXPECT_FALSE(printer.finish());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  for (const char* lpdest : kLpdestCases) {
+    SCOPED_TRACE(lpdest != nullptr ? lpdest : "no LPDEST");
+    if (lpdest != nullptr) {
+      setenv("LPDEST", lpdest, 1);
+    }
+    CupsPrinter printer(CupsPrinter::Options{.timeout = 1000ms});
+    // Not a speed figure: a call that waits for an answer that never comes
+    // must give up, or the waiting box could never be cancelled. The bound
+    // is 1 s a call; 10 s for both leaves room for a slow machine.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(printer.ready());
+    EXPECT_TRUE(printer.write("text\f"));
+    EXPECT_FALSE(printer.finish());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    unsetenv("LPDEST");
+  }
 }
 
 }  // namespace

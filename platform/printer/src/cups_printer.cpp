@@ -43,6 +43,14 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   http_t* get() const { return http_; }
+  // Why there is no connection.
+  static std::string error() {
+    std::string server = cupsServer();
+    if (server.empty() || server[0] != '/') {
+      server += ":" + std::to_string(ippPort());  // not a socket path
+    }
+    return "cannot reach the CUPS server at " + server;
+  }
 
  private:
   Clock::time_point deadline_;
@@ -70,10 +78,6 @@ class DefaultDest {
   cups_dest_t* dest_;
 };
 
-std::string noServer() {
-  return std::string("no CUPS server at ") + cupsServer() + ": " + cupsLastErrorString();
-}
-
 std::string noDefault() { return std::string("no default destination: ") + cupsLastErrorString(); }
 
 }  // namespace
@@ -85,7 +89,7 @@ CupsPrinter::CupsPrinter(Options options) : options_(std::move(options)) {}
 bool CupsPrinter::ready() {
   Connection http(options_.timeout);
   if (http.get() == nullptr) {
-    lastError_ = noServer();
+    lastError_ = Connection::error();
     return false;
   }
   DefaultDest dest(http.get());
@@ -121,7 +125,7 @@ bool CupsPrinter::finish() {
   }
   Connection http(options_.timeout);
   if (http.get() == nullptr) {
-    lastError_ = noServer();
+    lastError_ = Connection::error();
     return false;
   }
   DefaultDest dest(http.get());
