@@ -45,11 +45,13 @@ class Connection {
   http_t* get() const { return http_; }
   // Why there is no connection.
   static std::string error() {
-    std::string server = cupsServer();
-    if (server.empty() || server[0] != '/') {
-      server += ":" + std::to_string(ippPort());  // not a socket path
+    const char* server = cupsServer();
+    std::string message = std::string("cannot reach the CUPS server at ") + server;
+    if (server[0] != '/') {
+      message += ':';  // not a socket path
+      message += std::to_string(ippPort());
     }
-    return "cannot reach the CUPS server at " + server;
+    return message;
   }
 
  private:
