@@ -116,13 +116,14 @@ TEST_F(CupsPrinterTest, PrintsWhereCupsPutsTheUsersDefault) {
   struct Case {
     const char* how;
     std::vector<std::string> command;  // run before printing
-    const char* lpdest;                // LPDEST, or none
+    const char* variable;              // set to "second" before printing, or none
     const char* queue;                 // where the job must go
   };
   const Case cases[] = {
       {"the server's default", {}, nullptr, "first"},
       {"lpoptions -d", {"lpoptions", "-d", "second"}, nullptr, "second"},
-      {"LPDEST", {}, "second", "second"},
+      {"LPDEST", {}, "LPDEST", "second"},
+      {"PRINTER", {}, "PRINTER", "second"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -133,14 +134,16 @@ TEST_F(CupsPrinterTest, PrintsWhereCupsPutsTheUsersDefault) {
     if (!c.command.empty()) {
       ASSERT_NO_FATAL_FAILURE(run(c.command));
     }
-    if (c.lpdest != nullptr) {
-      setenv("LPDEST", c.lpdest, 1);
+    if (c.variable != nullptr) {
+      setenv(c.variable, "second", 1);
     }
     CupsPrinter printer;
     EXPECT_TRUE(printer.ready()) << printer.lastError();
     printer.write("Hallo\f");
     EXPECT_TRUE(printer.finish()) << printer.lastError();
-    unsetenv("LPDEST");
+    if (c.variable != nullptr) {
+      unsetenv(c.variable);
+    }
     EXPECT_EQ(cupsd_->waitForJobs(c.queue).completed, 1) << cupsd_->logTail();
     EXPECT_EQ(cupsd_->printed(c.queue), "Hallo\f");
   }
