@@ -1,0 +1,168 @@
+// Copies of a Table's records into new table files, the walk over every
+// record, and the check.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "platform/cp437.h"
+#include "store/field_value.h"
+#include "store/key_order.h"
+#include "store/table.h"
+#include "table_private.h"
+
+namespace vok::store {
+
+using namespace vok::literals;
+using namespace detail;
+
+// Copies and bulk operations
+
+Status Table::copyRecordTo(const std::string& path) {
+  std::string out = resolveName(files_, path);
+  if (out == path_) {
+    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
+  }
+  std::vector<char> rec;
+  uint32_t n = 0;
+  if (!eof_ && recno_ <= count_) {
+    const char* r = record(recno_);
+    rec.assign(r, r + header_.recordLength);
+    n = 1;
+  }
+  return writeNewTable(files_, out, header_.structure, options_, rec, n);
+}
+
+Status Table::sortedCopyTo(const std::string& path, const std::vector<std::string>& fields) {
+  std::string out = resolveName(files_, path);
+  if (out == path_) {
+    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
+  }
+  const Structure& s = header_.structure;
+  std::vector<int> pos;
+  std::size_t keyLen = 0;
+  for (const auto& name : fields) {
+    int p = s.find(name);
+    if (p == 0) {
+      return Status::error(Code::kNoSuchField, "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
+    }
+    pos.push_back(p);
+    const FieldDesc& f = s.field(p);
+    keyLen += f.type == kNumber ? kNumberSortKeyLength
+              : f.type == kText ? textSortKeyLength(static_cast<std::size_t>(f.length))
+                                : static_cast<std::size_t>(f.length);
+  }
+  std::vector<uint32_t> kept;
+  std::vector<char> keys;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    const char* rec = record(r);
+    if (rec[0] == dbf::kDeleted) {
+      continue;
+    }
+    kept.push_back(r);
+    std::size_t at = keys.size();
+    keys.resize(at + keyLen);
+    for (int p : pos) {
+      const FieldDesc& f = s.field(p);
+      const char* b = rec + s.offset(p);
+      if (f.type == kNumber) {
+        numberSortKey(
+            parseNumber(std::string_view(b, static_cast<std::size_t>(f.length))).value_or(0.0),
+            &keys[at]);
+        at += kNumberSortKeyLength;
+      } else if (f.type == kText) {
+        textSortKey(std::string_view(b, static_cast<std::size_t>(f.length)),
+                    static_cast<std::size_t>(f.length), &keys[at]);
+        at += textSortKeyLength(static_cast<std::size_t>(f.length));
+      } else {
+        std::memcpy(&keys[at], b, static_cast<std::size_t>(f.length));
+        at += static_cast<std::size_t>(f.length);
+      }
+    }
+  }
+  std::vector<uint32_t> order =
+      keyLen == 0 ? [&] {
+        std::vector<uint32_t> o(kept.size());
+        std::iota(o.begin(), o.end(), 0u);
+        return o;
+      }()
+                  : sortedOrder(keys, keyLen);
+  const std::size_t len = header_.recordLength;
+  std::vector<char> records(order.size() * len);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::memcpy(&records[i * len], record(kept[order[i]]), len);
+  }
+  return writeNewTable(files_, out, s, options_, records, static_cast<uint32_t>(order.size()));
+}
+
+Status Table::forEach(const std::function<Status(Table&)>& action) {
+  const uint32_t n = count_;
+  for (uint32_t r = 1; r <= n; ++r) {
+    goTo(r);
+    if (Status st = action(*this); !st) {
+      return st;
+    }
+  }
+  placeAtEnd();
+  return Status::ok();
+}
+
+Status Table::check(const std::function<void(TextView)>& report) {
+  int problems = 0;
+  const Structure& s = header_.structure;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    const char* rec = record(r);
+    if (rec[0] != dbf::kActive && rec[0] != dbf::kDeleted) {
+      report("Satz "_cp + Text::number(r) + ": unbekannte Löschmarke."_cp);
+      ++problems;
+    }
+    for (int i = 1; i <= s.count(); ++i) {
+      if (!fieldIsValid(s.field(i), rec + s.offset(i))) {
+        report("Satz "_cp + Text::number(r) + ": Feld "_cp + TextView::ofBytes(s.field(i).name) +
+               " enthält keinen gültigen Wert."_cp);
+        ++problems;
+      }
+    }
+  }
+  if (!lastStatus_) {
+    report(lastStatus_.message());
+    ++problems;
+  }
+  if (foreignRecords_ > 0) {
+    report("Hinter den "_cp + Text::number(header_.recordCount) + " gezählten Datensätzen stehen "_cp +
+           Text::number(foreignRecords_) +
+           " weitere, die ein anderes Programm geschrieben hat."_cp);
+    ++problems;
+  }
+  for (auto& ix : indexes_) {
+    const std::size_t e = ix.index->layout().entrySize();
+    std::vector<char> expected(static_cast<std::size_t>(count_) * e);
+    for (uint32_t r = 1; r <= count_; ++r) {
+      entryFor(ix, record(r), r, &expected[(r - 1) * e]);
+    }
+    std::vector<uint32_t> order = sortedOrder(expected, e);
+    std::size_t at = 0;
+    bool same = true;
+    Status st = ix.index->verify([&](const char* x) {
+      if (at >= order.size() || std::memcmp(x, &expected[order[at] * e], e) != 0) {
+        same = false;
+      }
+      ++at;
+    });
+    if (st && same && at == order.size()) {
+      continue;
+    }
+    ++problems;
+    report("Index "_cp + Text::fromUtf8(ix.path) +
+           (st ? " passt nicht zur Datenbank"_cp : " ist beschädigt"_cp) + ": wird neu aufgebaut."_cp);
+    if (Status rebuilt = rebuild(ix); !rebuilt) {
+      return rebuilt;
+    }
+  }
+  cursorRecno_ = 0;
+  if (problems > 0) {
+    return Status::error(Code::kDamaged, Text::number(problems) + " Fehler gefunden."_cp);
+  }
+  return Status::ok();
+}
+
+}  // namespace vok::store
