@@ -275,6 +275,16 @@ char* Table::writableRecord(uint32_t recno) {
   return r;
 }
 
+const char* Table::recordBytes(uint32_t recno) const {
+  return recno >= 1 && recno <= count_ ? record(recno) : blank_.data();
+}
+
+Status Table::write(Files& files, const std::string& path, const Structure& structure,
+                    const TableOptions& options, const std::vector<char>& records,
+                    uint32_t count) {
+  return writeNewTable(files, path, structure, options, records, count);
+}
+
 const char* Table::currentBytes() const {
   return eof_ || recno_ < 1 || recno_ > count_ ? blank_.data() : record(recno_);
 }

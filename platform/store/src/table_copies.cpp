@@ -1,5 +1,7 @@
-// Copies of a Table's records into new table files, the walk over every
-// record, and the check.
+// Copies of a table's records into new table files, and the check of a
+// whole table: over the Table's public interface.
+#include "store/table_copies.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -7,7 +9,6 @@
 #include "platform/cp437.h"
 #include "store/field_value.h"
 #include "store/key_order.h"
-#include "store/table.h"
 #include "table_private.h"
 
 namespace vok::store {
@@ -15,29 +16,35 @@ namespace vok::store {
 using namespace vok::literals;
 using namespace detail;
 
-// Copies and bulk operations
+namespace {
 
-Status Table::copyRecordTo(const std::string& path) {
-  std::string out = resolveName(files_, path);
-  if (out == path_) {
-    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
+Status isOpen(const std::string& path) {
+  return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
+}
+
+}  // namespace
+
+Status copyRecord(Table& from, const std::string& path) {
+  std::string out = resolveName(from.files(), path);
+  if (out == from.path()) {
+    return isOpen(path);
   }
   std::vector<char> rec;
   uint32_t n = 0;
-  if (!eof_ && recno_ <= count_) {
-    const char* r = record(recno_);
-    rec.assign(r, r + header_.recordLength);
+  if (!from.eof() && from.recno() <= from.recordCount()) {
+    const char* r = from.recordBytes(from.recno());
+    rec.assign(r, r + from.structure().recordLength());
     n = 1;
   }
-  return writeNewTable(files_, out, header_.structure, options_, rec, n);
+  return Table::write(from.files(), out, from.structure(), from.options(), rec, n);
 }
 
-Status Table::sortedCopyTo(const std::string& path, const std::vector<std::string>& fields) {
-  std::string out = resolveName(files_, path);
-  if (out == path_) {
-    return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist offen."_cp);
+Status sortedCopy(Table& from, const std::string& path, const std::vector<std::string>& fields) {
+  std::string out = resolveName(from.files(), path);
+  if (out == from.path()) {
+    return isOpen(path);
   }
-  const Structure& s = header_.structure;
+  const Structure& s = from.structure();
   std::vector<int> pos;
   std::size_t keyLen = 0;
   for (const auto& name : fields) {
@@ -53,8 +60,8 @@ Status Table::sortedCopyTo(const std::string& path, const std::vector<std::strin
   }
   std::vector<uint32_t> kept;
   std::vector<char> keys;
-  for (uint32_t r = 1; r <= count_; ++r) {
-    const char* rec = record(r);
+  for (uint32_t r = 1; r <= from.recordCount(); ++r) {
+    const char* rec = from.recordBytes(r);
     if (rec[0] == dbf::kDeleted) {
       continue;
     }
@@ -86,12 +93,62 @@ Status Table::sortedCopyTo(const std::string& path, const std::vector<std::strin
         return o;
       }()
                   : sortedOrder(keys, keyLen);
-  const std::size_t len = header_.recordLength;
+  const std::size_t len = static_cast<std::size_t>(s.recordLength());
   std::vector<char> records(order.size() * len);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    std::memcpy(&records[i * len], record(kept[order[i]]), len);
+    std::memcpy(&records[i * len], from.recordBytes(kept[order[i]]), len);
   }
-  return writeNewTable(files_, out, s, options_, records, static_cast<uint32_t>(order.size()));
+  return Table::write(from.files(), out, s, from.options(), records,
+                      static_cast<uint32_t>(order.size()));
+}
+
+Status checkTable(Table& table, const std::function<void(TextView)>& report) {
+  int problems = 0;
+  const Structure& s = table.structure();
+  for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+    const char* rec = table.recordBytes(r);
+    if (rec[0] != dbf::kActive && rec[0] != dbf::kDeleted) {
+      report("Satz "_cp + Text::number(r) + ": unbekannte Löschmarke."_cp);
+      ++problems;
+    }
+    for (int i = 1; i <= s.count(); ++i) {
+      if (!fieldIsValid(s.field(i), rec + s.offset(i))) {
+        report("Satz "_cp + Text::number(r) + ": Feld "_cp + TextView::ofBytes(s.field(i).name) +
+               " enthält keinen gültigen Wert."_cp);
+        ++problems;
+      }
+    }
+  }
+  if (!table.lastStatus()) {
+    report(table.lastStatus().message());
+    ++problems;
+  }
+  if (table.foreignRecords() > 0) {
+    report("Hinter den "_cp + Text::number(table.recordCount()) +
+           " gezählten Datensätzen stehen "_cp + Text::number(table.foreignRecords()) +
+           " weitere, die ein anderes Programm geschrieben hat."_cp);
+    ++problems;
+  }
+  auto wrong = table.verifyIndexes(report);
+  if (!wrong) {
+    return wrong.status();
+  }
+  problems += wrong.value();
+  if (problems > 0) {
+    return Status::error(Code::kDamaged, Text::number(problems) + " Fehler gefunden."_cp);
+  }
+  return Status::ok();
+}
+
+// The members that keep the Table's interface.
+Status Table::copyRecordTo(const std::string& path) { return copyRecord(*this, path); }
+
+Status Table::sortedCopyTo(const std::string& path, const std::vector<std::string>& fields) {
+  return sortedCopy(*this, path, fields);
+}
+
+Status Table::check(const std::function<void(TextView)>& report) {
+  return checkTable(*this, report);
 }
 
 Status Table::forEach(const std::function<Status(Table&)>& action) {
@@ -106,33 +163,8 @@ Status Table::forEach(const std::function<Status(Table&)>& action) {
   return Status::ok();
 }
 
-Status Table::check(const std::function<void(TextView)>& report) {
+Result<int> Table::verifyIndexes(const std::function<void(TextView)>& report) {
   int problems = 0;
-  const Structure& s = header_.structure;
-  for (uint32_t r = 1; r <= count_; ++r) {
-    const char* rec = record(r);
-    if (rec[0] != dbf::kActive && rec[0] != dbf::kDeleted) {
-      report("Satz "_cp + Text::number(r) + ": unbekannte Löschmarke."_cp);
-      ++problems;
-    }
-    for (int i = 1; i <= s.count(); ++i) {
-      if (!fieldIsValid(s.field(i), rec + s.offset(i))) {
-        report("Satz "_cp + Text::number(r) + ": Feld "_cp + TextView::ofBytes(s.field(i).name) +
-               " enthält keinen gültigen Wert."_cp);
-        ++problems;
-      }
-    }
-  }
-  if (!lastStatus_) {
-    report(lastStatus_.message());
-    ++problems;
-  }
-  if (foreignRecords_ > 0) {
-    report("Hinter den "_cp + Text::number(header_.recordCount) + " gezählten Datensätzen stehen "_cp +
-           Text::number(foreignRecords_) +
-           " weitere, die ein anderes Programm geschrieben hat."_cp);
-    ++problems;
-  }
   for (auto& ix : indexes_) {
     const std::size_t e = ix.index->layout().entrySize();
     std::vector<char> expected(static_cast<std::size_t>(count_) * e);
@@ -159,10 +191,7 @@ Status Table::check(const std::function<void(TextView)>& report) {
     }
   }
   cursorRecno_ = 0;
-  if (problems > 0) {
-    return Status::error(Code::kDamaged, Text::number(problems) + " Fehler gefunden."_cp);
-  }
-  return Status::ok();
+  return problems;
 }
 
 }  // namespace vok::store

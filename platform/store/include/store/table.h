@@ -104,6 +104,8 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   const std::string& path() const { return path_; }
+  Files& files() const { return files_; }
+  const TableOptions& options() const { return options_; }
   bool readOnly() const { return options_.readOnly; }
   const Structure& structure() const { return header_.structure; }
   // The status of the last navigation that went wrong (ok otherwise).
@@ -138,6 +140,15 @@ class Table {
   Status put(std::string_view name, const Value& value);
   bool deleted() const;
   Status setDeleted(bool mark);
+  // The bytes of any record 1..recordCount() as the file holds them (deleted
+  // mark first, then the fields; structure().recordLength() bytes), with
+  // the uncommitted changes; blanks for any other number.
+  const char* recordBytes(uint32_t recno) const;
+  // Writes a complete new table file holding `count` records of these bytes
+  // (an existing file of that name is replaced).
+  static Status write(Files& files, const std::string& path, const Structure& structure,
+                      const TableOptions& options, const std::vector<char>& records,
+                      uint32_t count);
   // A blank record at the end; it becomes current.
   Status appendBlank();
   // Commits every change since the last commit, all or nothing; on failure
@@ -184,7 +195,7 @@ class Table {
   // The filter's text, "" without one.
   const std::string& filterText() const;
 
-  // Copies and bulk operations.
+  // Copies and bulk operations (table_copies.h has them as free functions).
   // A new table file of the same structure holding the current record.
   Status copyRecordTo(const std::string& path);
   // Appends every record of another table (fields matched by name, missing
@@ -206,6 +217,9 @@ class Table {
   // result is kDamaged when something was wrong. A leftover temporary index
   // file of an interrupted rebuild is no problem.
   Status check(const std::function<void(TextView)>& report);
+  // The part of the check that needs the indexes: each open index verified
+  // against the records and rebuilt when wrong; the number of wrong ones.
+  Result<int> verifyIndexes(const std::function<void(TextView)>& report);
 
   // Counters for tests and benchmarks.
   struct Stats {
