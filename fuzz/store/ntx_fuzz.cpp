@@ -10,8 +10,8 @@
 #include <string>
 
 #include "crc32.h"
-#include "platform/memory_files.h"
 #include "platform/little_endian.h"
+#include "platform/memory_files.h"
 #include "store/ntx_format.h"
 #include "store/table.h"
 

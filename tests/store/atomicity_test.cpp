@@ -77,7 +77,8 @@ class Atomicity : public ::testing::TestWithParam<Operation> {
     ASSERT_TRUE(t.isOk());
     std::vector<std::vector<Value>> rows;
     for (uint32_t i = 1; i <= kBase; ++i) {
-      rows.push_back(row("word" + std::to_string(i * 7 % kBase), "Wort", static_cast<int>(i % 3), i));
+      rows.push_back(
+          row("word" + std::to_string(i * 7 % kBase), "Wort", static_cast<int>(i % 3), i));
     }
     ASSERT_TRUE(t.value()->openIndexes(allThree()));
     ASSERT_TRUE(t.value()->importRecords(rows));

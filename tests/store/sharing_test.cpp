@@ -29,8 +29,8 @@ std::vector<IndexSpec> allThree(const std::string& dir = "") {
 std::vector<std::vector<Value>> words(uint32_t n, uint32_t first = 1) {
   std::vector<std::vector<Value>> rows;
   for (uint32_t i = first; i < first + n; ++i) {
-    rows.push_back({Value("word" + std::to_string(i)), Value("Wort"), Value(static_cast<int>(i % 5)),
-                    Value(static_cast<double>(i % 100000))});
+    rows.push_back({Value("word" + std::to_string(i)), Value("Wort"),
+                    Value(static_cast<int>(i % 5)), Value(static_cast<double>(i % 100000))});
   }
   return rows;
 }
@@ -193,8 +193,9 @@ TEST(ForeignRecords, AreReportedWithTheirNumbersAndNeverCut) {
   std::vector<Text> report;
   EXPECT_EQ(x.check([&](TextView l) { report.emplace_back(l); }).code(), Code::kDamaged);
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0], "Hinter den 99 gezählten Datensätzen stehen 21 weitere, die ein anderes "
-                       "Programm geschrieben hat."_cp);
+  EXPECT_EQ(report[0],
+            "Hinter den 99 gezählten Datensätzen stehen 21 weitere, die ein anderes "
+            "Programm geschrieben hat."_cp);
   ASSERT_TRUE(x.close());
   EXPECT_TRUE(snapshot(mem) == before);
 }

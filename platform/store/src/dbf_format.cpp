@@ -47,12 +47,12 @@ bool otherDbaseVersion(uint8_t v) {
 }
 
 Status notATable(const std::string& name) {
-  return Status::error(Code::kNotATable, "Die Datei "_cp + Text::fromUtf8(name) + " ist keine dBASE-III-Datenbank."_cp);
+  return Status::error(Code::kNotATable, "Die Datei "_cp + Text::fromUtf8(name) +
+                                             " ist keine dBASE-III-Datenbank."_cp);
 }
 Status foreign(const std::string& name, TextView why) {
-  return Status::error(
-      Code::kForeign,
-      "Die Datenbank "_cp + Text::fromUtf8(name) + " hat ein fremdes Format ("_cp + why + ")."_cp);
+  return Status::error(Code::kForeign, "Die Datenbank "_cp + Text::fromUtf8(name) +
+                                           " hat ein fremdes Format ("_cp + why + ")."_cp);
 }
 Status damaged(const std::string& name, TextView why) {
   return Status::error(Code::kDamaged, "Die Datenbank "_cp + Text::fromUtf8(name) +

@@ -30,12 +30,12 @@ void sealPage(char* p) { put32(p + kCrcOffset, crc32c(p, kCrcOffset)); }
 bool sealed(const char* p) { return get32(p + kCrcOffset) == crc32c(p, kCrcOffset); }
 
 Status damagedIndex(const std::string& path) {
-  return Status::error(Code::kDamaged, "Die Indexdatei "_cp + Text::fromUtf8(path) +
-                                           " ist beschädigt."_cp);
+  return Status::error(Code::kDamaged,
+                       "Die Indexdatei "_cp + Text::fromUtf8(path) + " ist beschädigt."_cp);
 }
 Status foreignIndex(const std::string& path) {
-  return Status::error(Code::kForeign,
-                       "Die Datei "_cp + Text::fromUtf8(path) + " ist keine Indexdatei dieses Programms."_cp);
+  return Status::error(Code::kForeign, "Die Datei "_cp + Text::fromUtf8(path) +
+                                           " ist keine Indexdatei dieses Programms."_cp);
 }
 std::string directoryOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -80,13 +80,13 @@ Index::Layout Index::layoutFor(KeyType type, int width) {
   return l;
 }
 
-Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path,
-                                           OpenMode mode) {
+Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path, OpenMode mode) {
   auto file = files.open(path, mode);
   if (!file) {
     int err = files.lastErrno();
     if (!files.exists(path)) {
-      return Status::error(Code::kNotFound, "Die Indexdatei "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
+      return Status::error(Code::kNotFound,
+                           "Die Indexdatei "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
     }
     return ioFailure(IoStep::kOpen, path, err);
   }
@@ -142,9 +142,8 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   const std::size_t e = layout.entrySize();
   if (keyText.empty() || keyText.size() > kMaxKeyText ||
       (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
-    return Status::error(Code::kBadExpression,
-                         "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
-                             "\" lässt sich nicht indizieren."_cp);
+    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
+                                                   "\" lässt sich nicht indizieren."_cp);
   }
   const std::size_t n = entries.size() / e;
 

@@ -280,8 +280,7 @@ const char* Table::recordBytes(uint32_t recno) const {
 }
 
 Status Table::write(Files& files, const std::string& path, const Structure& structure,
-                    const TableOptions& options, const std::vector<char>& records,
-                    uint32_t count) {
+                    const TableOptions& options, const std::vector<char>& records, uint32_t count) {
   return writeNewTable(files, path, structure, options, records, count);
 }
 
@@ -423,7 +422,8 @@ Status Table::importRecords(const std::vector<std::vector<Value>>& rows) {
   std::vector<char> records(rows.size() * len, ' ');
   for (std::size_t r = 0; r < rows.size(); ++r) {
     char* to = &records[r * len];
-    const std::size_t n = std::min<std::size_t>(rows[r].size(), static_cast<std::size_t>(s.count()));
+    const std::size_t n =
+        std::min<std::size_t>(rows[r].size(), static_cast<std::size_t>(s.count()));
     for (std::size_t i = 0; i < n; ++i) {
       const int pos = static_cast<int>(i) + 1;
       if (Status st = encodeField(s.field(pos), rows[r][i], to + s.offset(pos)); !st) {

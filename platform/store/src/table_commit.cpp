@@ -142,8 +142,8 @@ Status Table::rollback(Status why) {
     placeAtEnd();
   }
   if (!restored) {
-    return Status::error(why.code(), why.message() +
-                                         " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
+    return Status::error(
+        why.code(), why.message() + " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
   }
   return why;
 }
@@ -176,8 +176,9 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
     fileSize_ = size < 0 ? fileSize_ : static_cast<uint64_t>(size);
     reopenIndexes();
     if (!restored) {
-      return Status::error(why.code(), why.message() +
-                                           " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
+      return Status::error(
+          why.code(),
+          why.message() + " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
     }
     return why;
   };

@@ -50,7 +50,8 @@ Status sortedCopy(Table& from, const std::string& path, const std::vector<std::s
   for (const auto& name : fields) {
     int p = s.find(name);
     if (p == 0) {
-      return Status::error(Code::kNoSuchField, "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
+      return Status::error(Code::kNoSuchField,
+                           "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
     }
     pos.push_back(p);
     const FieldDesc& f = s.field(p);
@@ -185,7 +186,8 @@ Result<int> Table::verifyIndexes(const std::function<void(TextView)>& report) {
     }
     ++problems;
     report("Index "_cp + Text::fromUtf8(ix.path) +
-           (st ? " passt nicht zur Datenbank"_cp : " ist beschädigt"_cp) + ": wird neu aufgebaut."_cp);
+           (st ? " passt nicht zur Datenbank"_cp : " ist beschädigt"_cp) +
+           ": wird neu aufgebaut."_cp);
     if (Status rebuilt = rebuild(ix); !rebuilt) {
       return rebuilt;
     }

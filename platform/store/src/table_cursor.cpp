@@ -20,7 +20,8 @@ Status Table::setFilter(const std::string& text, const Bindings& names) {
     return f.status();
   }
   if (f->type() != Expression::Type::kLogical) {
-    return Status::error(Code::kBadExpression, "Der Filter \""_cp + TextView::ofBytes(text) + "\" ist keine Bedingung."_cp);
+    return Status::error(Code::kBadExpression, "Der Filter \""_cp + TextView::ofBytes(text) +
+                                                   "\" ist keine Bedingung."_cp);
   }
   filter_ = std::move(f.value());
   computeBounds();

@@ -57,9 +57,9 @@ Result<std::unique_ptr<Index>> Table::build(const std::string& path, const Expre
                                             bool clean,
                                             const std::function<const char*(uint32_t)>& records) {
   if (key.type() == Expression::Type::kLogical || key.usesDeleted()) {
-    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp +
-                                                   TextView::ofBytes(key.text()) +
-                                                   "\" ist kein Indexschlüssel."_cp);
+    return Status::error(
+        Code::kBadExpression,
+        "Der Schlüssel \""_cp + TextView::ofBytes(key.text()) + "\" ist kein Indexschlüssel."_cp);
   }
   Index::Layout layout = Index::layoutFor(
       key.type() == Expression::Type::kText ? Index::KeyType::kText : Index::KeyType::kNumber,
@@ -69,8 +69,8 @@ Result<std::unique_ptr<Index>> Table::build(const std::string& path, const Expre
   for (uint32_t r = 1; r <= count_; ++r) {
     makeEntry(layout, key, records(r), r, &entries[(r - 1) * e]);
   }
-  auto ix = Index::create(indexFiles(), path, key.text(), layout, std::move(entries), stamp(),
-                          clean);
+  auto ix =
+      Index::create(indexFiles(), path, key.text(), layout, std::move(entries), stamp(), clean);
   if (!ix) {
     return ix.status();
   }

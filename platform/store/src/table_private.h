@@ -20,8 +20,7 @@ Status readOnlyError(const std::string& path);
 Date dateOr(const TableOptions& o, Date fallback);
 // Writes a complete new table file: header, records, end mark, synced.
 Status writeNewTable(Files& files, const std::string& path, const Structure& structure,
-                     const TableOptions& options, const std::vector<char>& records,
-                     uint32_t count);
+                     const TableOptions& options, const std::vector<char>& records, uint32_t count);
 void putRecno(char* out, uint32_t recno);
 // The order of fixed-size byte strings (size e) as memcmp sorts them.
 std::vector<uint32_t> sortedOrder(const std::vector<char>& keys, std::size_t e);

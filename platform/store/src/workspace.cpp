@@ -75,10 +75,12 @@ Status Workspace::open(const std::string& path, const OpenOptions& options) {
       continue;
     }
     if (slots_[i].table->path() == resolved) {
-      return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
+      return Status::error(Code::kInUse,
+                           "Die Datenbank "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
     }
     if (slots_[i].name == name) {
-      return Status::error(Code::kInUse, "Der Name "_cp + Text::fromUtf8(name) + " ist schon vergeben."_cp);
+      return Status::error(Code::kInUse,
+                           "Der Name "_cp + Text::fromUtf8(name) + " ist schon vergeben."_cp);
     }
   }
   auto t = Table::open(files_, path, tableOptions(options.readOnly));
