@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "record_cache.h"
 #include "store/field_value.h"
+#include "table_cursor.h"
 #include "table_private.h"
 
 namespace vok::store {
@@ -140,7 +141,8 @@ Table::Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::He
       fileSize_(fileSize),
       journal_(std::make_unique<Journal>()),
       cache_(std::make_unique<RecordCache>(*file_, header_.headerLength, header_.recordLength,
-                                           header_.recordCount)) {
+                                           header_.recordCount)),
+      cursor_(std::make_unique<Cursor>(*this)) {
   blank_.assign(header_.recordLength, ' ');
   if (options_.readOnly) {
     memory_ = std::make_unique<MemoryFiles>();
@@ -285,12 +287,8 @@ Status Table::write(Files& files, const std::string& path, const Structure& stru
 }
 
 const char* Table::currentBytes() const {
-  return eof_ || recno_ < 1 || recno_ > count_ ? blank_.data() : record(recno_);
-}
-
-bool Table::visible(uint32_t recno) const {
-  ++stats_.recordReads;
-  return !filter_ || filter_->test({record(recno), recno});
+  return cursor_->eof_ || cursor_->recno_ < 1 || cursor_->recno_ > count_ ? blank_.data()
+                                                                          : record(cursor_->recno_);
 }
 
 // ---------------------------------------------------------------------------
@@ -322,7 +320,7 @@ Status Table::put(int pos, const Value& value) {
     return Status::error(Code::kNoSuchField,
                          "Das Feld Nummer "_cp + Text::number(pos) + " gibt es nicht."_cp);
   }
-  if (eof_ || recno_ > count_) {
+  if (cursor_->eof_ || cursor_->recno_ > count_) {
     return noRecord();
   }
   const FieldDesc& f = header_.structure.field(pos);
@@ -331,7 +329,7 @@ Status Table::put(int pos, const Value& value) {
   if (Status st = encodeField(f, value, buf); !st) {
     return st;
   }
-  if (std::memcmp(record(recno_) + off, buf, static_cast<std::size_t>(f.length)) == 0) {
+  if (std::memcmp(record(cursor_->recno_) + off, buf, static_cast<std::size_t>(f.length)) == 0) {
     return Status::ok();
   }
   if (Status st = beginChange(); !st) {
@@ -341,17 +339,17 @@ Status Table::put(int pos, const Value& value) {
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     if (indexes_[i].key.usesField(pos)) {
       before[i].resize(indexes_[i].index->layout().entrySize());
-      entryFor(indexes_[i], record(recno_), recno_, before[i].data());
+      entryFor(indexes_[i], record(cursor_->recno_), cursor_->recno_, before[i].data());
     }
   }
-  char* rec = writableRecord(recno_);
+  char* rec = writableRecord(cursor_->recno_);
   std::memcpy(rec + off, buf, static_cast<std::size_t>(f.length));
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     if (before[i].empty()) {
       continue;
     }
     std::vector<char> after(before[i].size());
-    entryFor(indexes_[i], rec, recno_, after.data());
+    entryFor(indexes_[i], rec, cursor_->recno_, after.data());
     if (after != before[i]) {
       // A failure marks the index damaged; the repair below rebuilds it.
       (void)indexes_[i].index->erase(before[i].data());
@@ -367,11 +365,11 @@ Status Table::setDeleted(bool mark) {
   if (Status st = writable(); !st) {
     return st;
   }
-  if (eof_ || recno_ > count_) {
+  if (cursor_->eof_ || cursor_->recno_ > count_) {
     return noRecord();
   }
   char want = mark ? dbf::kDeleted : dbf::kActive;
-  if (record(recno_)[0] == want) {
+  if (record(cursor_->recno_)[0] == want) {
     return Status::ok();
   }
   if (Status st = beginChange(); !st) {
@@ -379,7 +377,7 @@ Status Table::setDeleted(bool mark) {
   }
   // No key holds the mark (deleted() is refused in keys): the indexes only
   // learn that the table is changing.
-  writableRecord(recno_)[0] = want;
+  writableRecord(cursor_->recno_)[0] = want;
   return Status::ok();
 }
 
@@ -401,8 +399,7 @@ Status Table::appendBlank() {
     entryFor(ix, rec, count_, e.data());
     (void)ix.index->insert(e.data());  // a failure marks it damaged: repaired below
   }
-  recno_ = count_;
-  eof_ = bof_ = found_ = false;
+  cursor_->moveTo(count_);
   return repairIndexes();
 }
 
@@ -500,7 +497,7 @@ Value Table::keyValue() const {
   if (indexes_.empty()) {
     return Value();
   }
-  return indexes_[0].key.value({currentBytes(), recno_});
+  return indexes_[0].key.value({currentBytes(), cursor_->recno_});
 }
 
 }  // namespace vok::store

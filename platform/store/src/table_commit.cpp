@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "record_cache.h"
 #include "store/table.h"
+#include "table_cursor.h"
 #include "table_private.h"
 
 namespace vok::store {
@@ -138,8 +139,8 @@ Status Table::rollback(Status why) {
   fileSize_ = size < 0 ? fileSize_ : static_cast<uint64_t>(size);
   changing_ = false;
   reopenIndexes();
-  if (recno_ > count_) {
-    placeAtEnd();
+  if (cursor_->recno_ > count_) {
+    cursor_->placeAtEnd();
   }
   if (!restored) {
     return Status::error(
@@ -226,9 +227,7 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   retired_.clear();
   committed_ = header_;
   cache_->reset(count_);
-  cursorRecno_ = 0;
-  recno_ = count_;
-  eof_ = bof_ = found_ = false;
+  cursor_->moveTo(count_);
   return Status::ok();
 }
 

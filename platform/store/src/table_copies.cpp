@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "store/field_value.h"
 #include "store/key_order.h"
+#include "table_cursor.h"
 #include "table_private.h"
 
 namespace vok::store {
@@ -160,7 +161,7 @@ Status Table::forEach(const std::function<Status(Table&)>& action) {
       return st;
     }
   }
-  placeAtEnd();
+  cursor_->placeAtEnd();
   return Status::ok();
 }
 
@@ -192,7 +193,7 @@ Result<int> Table::verifyIndexes(const std::function<void(TextView)>& report) {
       return rebuilt;
     }
   }
-  cursorRecno_ = 0;
+  cursor_->forget();
   return problems;
 }
 

@@ -1,12 +1,14 @@
-// Table navigation: the filter, the order walks over the controlling index
-// or the file, and go, skip and seek on top of them.
+// The cursor of a Table: its position, the filter, the order walks over the
+// controlling index or the file, and go, skip and seek on top of them.
+#include "table_cursor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "record_cache.h"
 #include "store/key_order.h"
-#include "store/table.h"
 
 namespace vok::store {
 
@@ -14,8 +16,8 @@ using namespace vok::literals;
 
 // Filter
 
-Status Table::setFilter(const std::string& text, const Bindings& names) {
-  auto f = Expression::compile(text, header_.structure, names);
+Status Table::Cursor::setFilter(const std::string& text, const Bindings& names) {
+  auto f = Expression::compile(text, t_.header_.structure, names);
   if (!f) {
     return f.status();
   }
@@ -28,21 +30,22 @@ Status Table::setFilter(const std::string& text, const Bindings& names) {
   return Status::ok();
 }
 
-void Table::clearFilter() {
+void Table::Cursor::clearFilter() {
   filter_.reset();
   computeBounds();
 }
 
-const std::string& Table::filterText() const { return filter_ ? filter_->text() : noText_; }
+const std::string& Table::Cursor::filterText() const { return filter_ ? filter_->text() : noText_; }
 
-void Table::computeBounds() {
+void Table::Cursor::computeBounds() {
   recnoBounds_ = filter_ ? filter_->recnoBounds() : Bounds{};
   keyLow_.clear();
   keyHigh_.clear();
-  if (!filter_ || indexes_.empty() || indexes_[0].index->layout().type != Index::KeyType::kNumber) {
+  if (!filter_ || t_.indexes_.empty() ||
+      t_.indexes_[0].index->layout().type != Index::KeyType::kNumber) {
     return;
   }
-  Bounds b = indexes_[0].key.keyBoundsUnder(*filter_);
+  Bounds b = t_.indexes_[0].key.keyBoundsUnder(*filter_);
   if (b.low) {
     keyLow_.resize(kNumberSortKeyLength);
     numberSortKey(*b.low, keyLow_.data());
@@ -56,125 +59,134 @@ void Table::computeBounds() {
 // ---------------------------------------------------------------------------
 // Navigation
 
-void Table::placeAtEnd() {
-  recno_ = count_ + 1;
+bool Table::Cursor::visible(uint32_t recno) const {
+  ++t_.stats_.recordReads;
+  return !filter_ || filter_->test({t_.record(recno), recno});
+}
+
+void Table::Cursor::placeAtEnd() {
+  recno_ = t_.count_ + 1;
   eof_ = true;
 }
 
-bool Table::locate() {
-  Index& ix = *indexes_[0].index;
-  if (cursorRecno_ == recno_ && cursorVersion_ == ix.version()) {
+bool Table::Cursor::locate() {
+  Index& ix = *t_.indexes_[0].index;
+  if (atRecno_ == recno_ && atVersion_ == ix.version()) {
     return true;
   }
   const std::size_t e = ix.layout().entrySize();
   std::vector<char> want(e);
-  entryFor(indexes_[0], record(recno_), recno_, want.data());
+  t_.entryFor(t_.indexes_[0], t_.record(recno_), recno_, want.data());
   auto before = [&want, e](const char* x) { return std::memcmp(x, want.data(), e) < 0; };
-  if (!ix.lowerBound(before, cursor_) || std::memcmp(ix.entry(cursor_), want.data(), e) != 0) {
+  if (!ix.lowerBound(before, at_) || std::memcmp(ix.entry(at_), want.data(), e) != 0) {
     // The record is not where its key says: the index does not match.
-    cursorRecno_ = 0;
+    atRecno_ = 0;
     if (!ix.damaged()) {
       (void)ix.erase(want.data());  // fails and marks the index damaged
     }
     return false;
   }
-  cursorVersion_ = ix.version();
-  cursorRecno_ = recno_;
+  atVersion_ = ix.version();
+  atRecno_ = recno_;
   return true;
 }
 
 // A record number read from the controlling index; an impossible one marks
 // the index damaged (and reads as "no more").
-static uint32_t checkedRecno(Index& ix, uint32_t recno, uint32_t count) {
+namespace {
+uint32_t checkedRecno(Index& ix, uint32_t recno, uint32_t count) {
   if (recno == 0 || recno > count) {
     ix.markDamaged();
     return 0;
   }
   return recno;
 }
+}  // namespace
 
-uint32_t Table::firstCandidate() {
-  if (indexes_.empty()) {
+uint32_t Table::Cursor::firstCandidate() {
+  if (t_.indexes_.empty()) {
     double low = recnoBounds_.low.value_or(1);
     uint32_t r =
-        low <= 1 ? 1 : static_cast<uint32_t>(std::min<double>(std::ceil(low), count_ + 1.0));
-    double high = recnoBounds_.high.value_or(count_);
-    return r <= count_ && r <= high ? r : 0;
+        low <= 1 ? 1 : static_cast<uint32_t>(std::min<double>(std::ceil(low), t_.count_ + 1.0));
+    double high = recnoBounds_.high.value_or(t_.count_);
+    return r <= t_.count_ && r <= high ? r : 0;
   }
-  Index& ix = *indexes_[0].index;
+  Index& ix = *t_.indexes_[0].index;
   const std::size_t kb = ix.layout().keyBytes;
-  bool ok = keyLow_.empty()
-                ? ix.first(cursor_)
-                : ix.lowerBound(
-                      [this, kb](const char* x) { return std::memcmp(x, keyLow_.data(), kb) < 0; },
-                      cursor_);
-  if (!ok || (!keyHigh_.empty() && std::memcmp(ix.entry(cursor_), keyHigh_.data(), kb) > 0)) {
+  bool ok =
+      keyLow_.empty()
+          ? ix.first(at_)
+          : ix.lowerBound(
+                [this, kb](const char* x) { return std::memcmp(x, keyLow_.data(), kb) < 0; }, at_);
+  if (!ok || (!keyHigh_.empty() && std::memcmp(ix.entry(at_), keyHigh_.data(), kb) > 0)) {
     return 0;
   }
-  cursorVersion_ = ix.version();
-  return cursorRecno_ = checkedRecno(ix, ix.recno(cursor_), count_);
+  atVersion_ = ix.version();
+  return atRecno_ = checkedRecno(ix, ix.recno(at_), t_.count_);
 }
 
-uint32_t Table::lastCandidate() {
-  if (indexes_.empty()) {
-    double high = recnoBounds_.high.value_or(count_);
-    uint32_t r = high >= count_ ? count_ : high < 1 ? 0 : static_cast<uint32_t>(std::floor(high));
+uint32_t Table::Cursor::lastCandidate() {
+  if (t_.indexes_.empty()) {
+    double high = recnoBounds_.high.value_or(t_.count_);
+    uint32_t r = high >= t_.count_ ? t_.count_
+                 : high < 1        ? 0
+                                   : static_cast<uint32_t>(std::floor(high));
     double low = recnoBounds_.low.value_or(1);
     return r >= 1 && r >= low ? r : 0;
   }
-  Index& ix = *indexes_[0].index;
+  Index& ix = *t_.indexes_[0].index;
   const std::size_t kb = ix.layout().keyBytes;
   bool ok;
   if (keyHigh_.empty()) {
-    ok = ix.last(cursor_);
+    ok = ix.last(at_);
   } else if (ix.lowerBound(
                  [this, kb](const char* x) { return std::memcmp(x, keyHigh_.data(), kb) <= 0; },
-                 cursor_)) {
-    ok = ix.prev(cursor_);
+                 at_)) {
+    ok = ix.prev(at_);
   } else {
-    ok = !ix.damaged() && ix.last(cursor_);
+    ok = !ix.damaged() && ix.last(at_);
   }
-  if (!ok || (!keyLow_.empty() && std::memcmp(ix.entry(cursor_), keyLow_.data(), kb) < 0)) {
+  if (!ok || (!keyLow_.empty() && std::memcmp(ix.entry(at_), keyLow_.data(), kb) < 0)) {
     return 0;
   }
-  cursorVersion_ = ix.version();
-  return cursorRecno_ = checkedRecno(ix, ix.recno(cursor_), count_);
+  atVersion_ = ix.version();
+  return atRecno_ = checkedRecno(ix, ix.recno(at_), t_.count_);
 }
 
-uint32_t Table::nextCandidate() {
-  if (indexes_.empty()) {
+uint32_t Table::Cursor::nextCandidate() {
+  if (t_.indexes_.empty()) {
     uint32_t r = recno_ + 1;
-    return r <= count_ && r <= recnoBounds_.high.value_or(count_) ? r : 0;
+    return r <= t_.count_ && r <= recnoBounds_.high.value_or(t_.count_) ? r : 0;
   }
-  Index& ix = *indexes_[0].index;
+  Index& ix = *t_.indexes_[0].index;
   const std::size_t kb = ix.layout().keyBytes;
-  if (!locate() || !ix.next(cursor_) ||
-      (!keyHigh_.empty() && std::memcmp(ix.entry(cursor_), keyHigh_.data(), kb) > 0)) {
-    cursorRecno_ = 0;
+  if (!locate() || !ix.next(at_) ||
+      (!keyHigh_.empty() && std::memcmp(ix.entry(at_), keyHigh_.data(), kb) > 0)) {
+    atRecno_ = 0;
     return 0;
   }
-  return cursorRecno_ = checkedRecno(ix, ix.recno(cursor_), count_);
+  return atRecno_ = checkedRecno(ix, ix.recno(at_), t_.count_);
 }
 
-uint32_t Table::prevCandidate() {
-  if (indexes_.empty()) {
+uint32_t Table::Cursor::prevCandidate() {
+  if (t_.indexes_.empty()) {
     return recno_ > 1 && recno_ - 1 >= recnoBounds_.low.value_or(1) ? recno_ - 1 : 0;
   }
-  Index& ix = *indexes_[0].index;
+  Index& ix = *t_.indexes_[0].index;
   const std::size_t kb = ix.layout().keyBytes;
-  if (!locate() || !ix.prev(cursor_) ||
-      (!keyLow_.empty() && std::memcmp(ix.entry(cursor_), keyLow_.data(), kb) < 0)) {
-    cursorRecno_ = 0;
+  if (!locate() || !ix.prev(at_) ||
+      (!keyLow_.empty() && std::memcmp(ix.entry(at_), keyLow_.data(), kb) < 0)) {
+    atRecno_ = 0;
     return 0;
   }
-  return cursorRecno_ = checkedRecno(ix, ix.recno(cursor_), count_);
+  return atRecno_ = checkedRecno(ix, ix.recno(at_), t_.count_);
 }
 
 // The walks below move recno_ onto each candidate they look at; the callers
 // save and restore the position where a walk finds nothing.
-uint32_t Table::firstVisible() {
+uint32_t Table::Cursor::firstVisible() {
   for (uint32_t r = firstCandidate(); r != 0; r = nextCandidate()) {
-    if (r > count_) {
+    if (r > t_.count_) {
       return 0;  // an entry for a record that does not exist
     }
     recno_ = r;
@@ -186,9 +198,9 @@ uint32_t Table::firstVisible() {
   return 0;
 }
 
-uint32_t Table::lastVisible() {
+uint32_t Table::Cursor::lastVisible() {
   for (uint32_t r = lastCandidate(); r != 0; r = prevCandidate()) {
-    if (r > count_) {
+    if (r > t_.count_) {
       return 0;
     }
     recno_ = r;
@@ -201,12 +213,12 @@ uint32_t Table::lastVisible() {
 }
 
 template <typename Op>
-void Table::navigate(Op op) {
-  lastStatus_ = Status::ok();
+void Table::Cursor::navigate(Op op) {
+  t_.lastStatus_ = Status::ok();
   const uint32_t recno = recno_;
   const bool eof = eof_, bof = bof_;
   op();
-  bool damaged = std::any_of(indexes_.begin(), indexes_.end(),
+  bool damaged = std::any_of(t_.indexes_.begin(), t_.indexes_.end(),
                              [](const OpenIndex& ix) { return ix.index->damaged(); });
   if (!damaged) {
     return;
@@ -214,18 +226,18 @@ void Table::navigate(Op op) {
   recno_ = recno;
   eof_ = eof;
   bof_ = bof;
-  if (Status st = repairIndexes(); !st) {
-    lastStatus_ = st;
+  if (Status st = t_.repairIndexes(); !st) {
+    t_.lastStatus_ = st;
   }
   op();
-  if (std::any_of(indexes_.begin(), indexes_.end(),
+  if (std::any_of(t_.indexes_.begin(), t_.indexes_.end(),
                   [](const OpenIndex& ix) { return ix.index->damaged(); })) {
     placeAtEnd();
-    lastStatus_ = Status::error(Code::kDamaged, "Ein Index ist nicht lesbar."_cp);
+    t_.lastStatus_ = Status::error(Code::kDamaged, "Ein Index ist nicht lesbar."_cp);
   }
 }
 
-void Table::goTop() {
+void Table::Cursor::goTop() {
   navigate([this] {
     found_ = false;
     bof_ = false;
@@ -236,7 +248,7 @@ void Table::goTop() {
   });
 }
 
-void Table::goBottom() {
+void Table::Cursor::goBottom() {
   navigate([this] {
     found_ = false;
     bof_ = false;
@@ -247,10 +259,10 @@ void Table::goBottom() {
   });
 }
 
-void Table::goTo(uint32_t recno) {
+void Table::Cursor::goTo(uint32_t recno) {
   found_ = false;
   bof_ = false;
-  if (recno >= 1 && recno <= count_) {
+  if (recno >= 1 && recno <= t_.count_) {
     recno_ = recno;
     eof_ = false;
   } else {
@@ -258,7 +270,7 @@ void Table::goTo(uint32_t recno) {
   }
 }
 
-long Table::skip(long n) {
+long Table::Cursor::skip(long n) {
   long moved = 0;
   navigate([this, n, &moved] {
     moved = 0;
@@ -267,7 +279,7 @@ long Table::skip(long n) {
     if (n == 0) {
       return;
     }
-    if (count_ == 0) {
+    if (t_.count_ == 0) {
       placeAtEnd();
       bof_ = true;
       return;
@@ -278,14 +290,14 @@ long Table::skip(long n) {
       }
       while (moved < n) {
         uint32_t r = nextCandidate();
-        while (r != 0 && r <= count_) {
+        while (r != 0 && r <= t_.count_) {
           recno_ = r;
           if (visible(r)) {
             break;
           }
           r = nextCandidate();
         }
-        if (r == 0 || r > count_) {
+        if (r == 0 || r > t_.count_) {
           placeAtEnd();
           return;
         }
@@ -304,17 +316,17 @@ long Table::skip(long n) {
     while (moved > n) {
       uint32_t from = recno_;
       uint32_t r = prevCandidate();
-      while (r != 0 && r <= count_) {
+      while (r != 0 && r <= t_.count_) {
         recno_ = r;
         if (visible(r)) {
           break;
         }
         r = prevCandidate();
       }
-      if (r == 0 || r > count_) {
+      if (r == 0 || r > t_.count_) {
         // Past the first visible record: back onto it.
         recno_ = from;
-        cursorRecno_ = 0;
+        atRecno_ = 0;
         if (!visible(from)) {
           if (firstVisible() == 0) {
             placeAtEnd();
@@ -329,15 +341,15 @@ long Table::skip(long n) {
   return moved;
 }
 
-bool Table::seek(const Value& key) {
+bool Table::Cursor::seek(const Value& key) {
   navigate([this, &key] {
     found_ = false;
     bof_ = false;
-    if (indexes_.empty()) {
+    if (t_.indexes_.empty()) {
       placeAtEnd();
       return;
     }
-    Index& ix = *indexes_[0].index;
+    Index& ix = *t_.indexes_[0].index;
     const Index::Layout& l = ix.layout();
     // The key is cut or blank-filled to the key's width and compared in the
     // key order; found means the landed key begins with it.
@@ -365,16 +377,16 @@ bool Table::seek(const Value& key) {
       return std::memcmp(x, target.data(), kb) < 0 ||
              (!keyLow_.empty() && std::memcmp(x, keyLow_.data(), kb) < 0);
     };
-    if (!ix.lowerBound(before, cursor_)) {
+    if (!ix.lowerBound(before, at_)) {
       placeAtEnd();
       return;
     }
-    cursorVersion_ = ix.version();
-    uint32_t r = cursorRecno_ = checkedRecno(ix, ix.recno(cursor_), count_);
-    if (!keyHigh_.empty() && std::memcmp(ix.entry(cursor_), keyHigh_.data(), kb) > 0) {
+    atVersion_ = ix.version();
+    uint32_t r = atRecno_ = checkedRecno(ix, ix.recno(at_), t_.count_);
+    if (!keyHigh_.empty() && std::memcmp(ix.entry(at_), keyHigh_.data(), kb) > 0) {
       r = 0;
     }
-    while (r != 0 && r <= count_) {
+    while (r != 0 && r <= t_.count_) {
       recno_ = r;
       eof_ = false;
       if (visible(r)) {
@@ -382,13 +394,29 @@ bool Table::seek(const Value& key) {
       }
       r = nextCandidate();
     }
-    if (r == 0 || r > count_) {
+    if (r == 0 || r > t_.count_) {
       placeAtEnd();
       return;
     }
-    found_ = std::memcmp(ix.entry(cursor_), prefix.data(), prefix.size()) == 0;
+    found_ = std::memcmp(ix.entry(at_), prefix.data(), prefix.size()) == 0;
   });
   return found_;
 }
+
+// The Table's navigation is its cursor's.
+uint32_t Table::recno() const { return cursor_->recno_; }
+bool Table::eof() const { return cursor_->eof_; }
+bool Table::bof() const { return cursor_->bof_; }
+bool Table::found() const { return cursor_->found_; }
+void Table::goTop() { cursor_->goTop(); }
+void Table::goBottom() { cursor_->goBottom(); }
+long Table::skip(long n) { return cursor_->skip(n); }
+void Table::goTo(uint32_t recno) { cursor_->goTo(recno); }
+bool Table::seek(const Value& key) { return cursor_->seek(key); }
+Status Table::setFilter(const std::string& text, const Bindings& names) {
+  return cursor_->setFilter(text, names);
+}
+void Table::clearFilter() { cursor_->clearFilter(); }
+const std::string& Table::filterText() const { return cursor_->filterText(); }
 
 }  // namespace vok::store

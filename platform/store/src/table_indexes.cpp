@@ -10,6 +10,7 @@
 #include "record_cache.h"
 #include "store/key_order.h"
 #include "store/table.h"
+#include "table_cursor.h"
 #include "table_private.h"
 
 namespace vok::store {
@@ -107,7 +108,7 @@ Status Table::repairIndexes() {
   indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(),
                                 [](const OpenIndex& ix) { return !ix.index; }),
                  indexes_.end());
-  cursorRecno_ = 0;
+  cursor_->forget();
   return result;
 }
 
@@ -126,8 +127,8 @@ void Table::reopenIndexes() {
   indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(),
                                 [](const OpenIndex& ix) { return !ix.index; }),
                  indexes_.end());
-  cursorRecno_ = 0;
-  computeBounds();
+  cursor_->forget();
+  cursor_->computeBounds();
 }
 
 Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
@@ -211,7 +212,7 @@ Status Table::createIndex(const std::string& path, const std::string& keyText) {
     return st;
   }
   indexes_.push_back(std::move(ix));
-  computeBounds();
+  cursor_->computeBounds();
   goTop();
   return Status::ok();
 }
@@ -225,7 +226,7 @@ Status Table::openIndexes(const std::vector<IndexSpec>& specs) {
     std::string path = resolveName(files_, spec.path);
     if (std::find(seen.begin(), seen.end(), path) != seen.end()) {
       indexes_.clear();
-      computeBounds();
+      cursor_->computeBounds();
       return Status::error(Code::kInUse,
                            "Die Indexdatei "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
     }
@@ -233,12 +234,12 @@ Status Table::openIndexes(const std::vector<IndexSpec>& specs) {
     auto ix = attach(spec);
     if (!ix) {
       indexes_.clear();
-      computeBounds();
+      cursor_->computeBounds();
       return ix.status();
     }
     indexes_.push_back(std::move(ix.value()));
   }
-  computeBounds();
+  cursor_->computeBounds();
   goTop();
   return Status::ok();
 }
@@ -246,8 +247,8 @@ Status Table::openIndexes(const std::vector<IndexSpec>& specs) {
 Status Table::clearIndexes() {
   Status st = flush();
   indexes_.clear();
-  cursorRecno_ = 0;
-  computeBounds();
+  cursor_->forget();
+  cursor_->computeBounds();
   return st;
 }
 
@@ -314,7 +315,7 @@ Status Table::reindex() {
         return st;
       }
     }
-    cursorRecno_ = 0;
+    cursor_->forget();
     return Status::ok();
   }
   std::vector<SavedFile> saved;
@@ -342,7 +343,7 @@ Status Table::reindex() {
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     indexes_[i].index = std::move(built[i]);
   }
-  cursorRecno_ = 0;
+  cursor_->forget();
   return Status::ok();
 }
 

@@ -112,12 +112,12 @@ class Table {
   const Status& lastStatus() const { return lastStatus_; }
 
   // Position.
-  uint32_t recno() const { return recno_; }
+  uint32_t recno() const;
   uint32_t recordCount() const { return count_; }
-  bool eof() const { return eof_; }
-  bool bof() const { return bof_; }
+  bool eof() const;
+  bool bof() const;
   // Whether the last seek found its key.
-  bool found() const { return found_; }
+  bool found() const;
   void goTop();
   void goBottom();
   // Steps n visible records (back when negative); returns the steps made.
@@ -241,6 +241,7 @@ class Table {
     std::string bytes;
   };
   class RecordCache;
+  class Cursor;
 
   Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::Header header,
         TableOptions options, uint64_t fileSize);
@@ -249,7 +250,6 @@ class Table {
   const char* record(uint32_t recno) const;
   char* writableRecord(uint32_t recno);
   const char* currentBytes() const;
-  bool visible(uint32_t recno) const;
   uint32_t limit() const;
   Status settleTail();
 
@@ -276,20 +276,6 @@ class Table {
   Result<SavedFile> saveFile(const std::string& path);
   Status restoreFile(const SavedFile& saved);
 
-  // Navigation (table_cursor.cpp): order walking (controlling index or file
-  // order), ignoring the filter.
-  void placeAtEnd();
-  void computeBounds();
-  uint32_t firstCandidate();
-  uint32_t lastCandidate();
-  uint32_t nextCandidate();
-  uint32_t prevCandidate();
-  bool locate();  // puts the index cursor on the current record
-  uint32_t firstVisible();
-  uint32_t lastVisible();
-  template <typename Op>
-  void navigate(Op op);
-
   Files& files_;
   std::string path_;
   std::unique_ptr<File> file_;
@@ -306,23 +292,11 @@ class Table {
   std::string blank_;
   mutable Status lastStatus_;
 
-  uint32_t recno_ = 1;
-  bool eof_ = true;
-  bool bof_ = false;
-  bool found_ = false;
-
   std::vector<OpenIndex> indexes_;
   // Indexes replaced during a change: kept open until the journal that may
   // hold their files is done.
   std::vector<std::unique_ptr<Index>> retired_;
-  Index::Cursor cursor_;
-  uint64_t cursorVersion_ = 0;
-  uint32_t cursorRecno_ = 0;
-
-  std::optional<Expression> filter_;
-  std::string noText_;
-  Bounds recnoBounds_;
-  std::vector<char> keyLow_, keyHigh_;  // sort key bounds from the filter
+  std::unique_ptr<Cursor> cursor_;
 
   mutable Stats stats_;
 };
