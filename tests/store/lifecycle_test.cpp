@@ -102,6 +102,22 @@ TEST_F(Lifecycle, InspectingAnIndexWritesNothingEvenWithChangesPending) {
   ASSERT_TRUE(x.close());
 }
 
+TEST_F(Lifecycle, OnAReadOnlyMediumAChangeSaysSoAndLeavesTheTableAsItWas) {
+  FailingFiles files(mem);
+  auto t = Table::open(files, "VOKTARIS.DBF");
+  ASSERT_TRUE(t.isOk());
+  ASSERT_TRUE(t.value()->openIndexes(allThree()));
+  const auto before = snapshot(mem);
+  files.failAt(Fault::kWrite, 1, EROFS, /*dead=*/true);
+  t.value()->goTo(5);
+  Status st = t.value()->put("DEUTSCH", Value("neu"));
+  EXPECT_EQ(st.code(), Code::kIoError);
+  EXPECT_EQ(st.message(), "Fehler beim Schreiben von VOKTARIS.DBF: "_cp + Files::errorText(EROFS))
+      << "nothing was written, so nothing needed putting back";
+  EXPECT_TRUE(snapshot(mem) == before);
+  EXPECT_EQ(t.value()->get("DEUTSCH").text().substr(0, 1), "W");
+}
+
 TEST_F(Lifecycle, AttachingAnIndexOpensItsFileOnce) {
   // Regression: attaching inspected the file, then opened it a second time.
   CountingFiles files(mem);
@@ -112,6 +128,49 @@ TEST_F(Lifecycle, AttachingAnIndexOpensItsFileOnce) {
   for (const IndexSpec& spec : allThree()) {
     EXPECT_EQ(files.opens[spec.path], 1) << spec.path;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a failed change left the table file with a new time, so its
+// indexes counted as stale and were rebuilt by the next session.
+TEST(OnDisk, AfterAFailedChangeTheIndexesStillCountAsCurrent) {
+  std::unique_ptr<Files> real = makePosixFiles();
+  TempDir dir;
+  const std::string path = dir.file("VOKTARIS.DBF");
+  auto specs = [&] {
+    return std::vector<IndexSpec>{{dir.file("UNIT.NTX"), kUnitKey},
+                                  {dir.file("VOKTARIS.NTX"), kEnglishKey},
+                                  {dir.file("DEUTSCH.NTX"), kGermanKey}};
+  };
+  ASSERT_TRUE(Table::create(*real, path, vocabularyStructure()));
+  {
+    auto t = Table::open(*real, path);
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->openIndexes(specs()));
+    ASSERT_TRUE(t.value()->importRecords({{Value("a"), Value("b"), Value(1), Value(1)},
+                                          {Value("c"), Value("d"), Value(2), Value(2)}}));
+    ASSERT_TRUE(t.value()->close());
+  }
+  const std::string before = readFile(path);
+  {
+    FailingFiles files(*real);
+    auto t = Table::open(files, path);
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->openIndexes(specs()));
+    t.value()->goTo(1);
+    ASSERT_TRUE(t.value()->put("VOKTARIS", Value("zebra")));
+    files.failAt(Fault::kSync, 3, EIO);
+    EXPECT_FALSE(t.value()->flush());
+    ASSERT_TRUE(t.value()->close());
+  }
+  EXPECT_EQ(readFile(path), before);
+  auto t = Table::open(*real, path);
+  ASSERT_TRUE(t.isOk());
+  ASSERT_TRUE(t.value()->openIndexes(specs()));
+  EXPECT_EQ(t.value()->stats().indexBuilds, 0u);
 }
 
 }  // namespace

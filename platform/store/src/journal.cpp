@@ -11,23 +11,36 @@ Journal::Touched& Journal::touch(File& file) {
     }
   }
   int64_t size = file.size();
-  touched_.push_back({&file, size < 0 ? 0 : static_cast<uint64_t>(size)});
+  touched_.push_back({&file, size < 0 ? 0 : static_cast<uint64_t>(size), false});
   return touched_.back();
 }
 
 bool Journal::write(File& file, uint64_t offset, const void* data, std::size_t n) {
-  const uint64_t old = touch(file).size;
-  if (offset < old) {
+  Touched& t = touch(file);
+  const uint64_t old = t.size;
+  const bool keep = offset < old;
+  if (keep) {
     std::string bytes(static_cast<std::size_t>(std::min<uint64_t>(n, old - offset)), '\0');
     long got = file.readAt(offset, bytes.data(), bytes.size());
     bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     saved_.push_back({&file, offset, std::move(bytes)});
   }
-  return file.writeAt(offset, data, n) == static_cast<long>(n);
+  long wrote = file.writeAt(offset, data, n);
+  if (wrote < 0) {
+    // Nothing reached the file: nothing to undo.
+    if (keep) {
+      saved_.pop_back();
+    }
+    return false;
+  }
+  t.changed = true;
+  return wrote == static_cast<long>(n);
 }
 
 bool Journal::truncate(File& file, uint64_t size) {
-  const uint64_t old = touch(file).size;
+  Touched& t = touch(file);
+  t.changed = true;
+  const uint64_t old = t.size;
   if (size < old) {
     std::string bytes(static_cast<std::size_t>(old - size), '\0');
     long got = file.readAt(size, bytes.data(), bytes.size());
@@ -45,6 +58,9 @@ bool Journal::rollback() {
          ok;
   }
   for (Touched& t : touched_) {
+    if (!t.changed) {
+      continue;
+    }
     int64_t size = t.file->size();
     if (size != static_cast<int64_t>(t.size)) {
       ok = t.file->truncate(t.size) && ok;

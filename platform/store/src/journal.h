@@ -31,6 +31,7 @@ class Journal {
   struct Touched {
     File* file;
     uint64_t size;
+    bool changed = false;  // a write or cut reached it (or may have)
   };
   struct Saved {
     File* file;

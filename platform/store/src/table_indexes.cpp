@@ -113,13 +113,24 @@ Status Table::repairIndexes() {
 }
 
 // After a rollback the files are as before: the indexes are read anew, and
-// one that is not clean is rebuilt (or dropped when even that fails).
+// one that is not clean is rebuilt (or dropped when even that fails). Putting
+// the old bytes back gave the table file a new time, so an index that
+// matched the table before is stamped with it: the bytes it was written for
+// are the same, and the next session need not rebuild it.
 void Table::reopenIndexes() {
+  const TableStamp now = stamp();
   for (auto& ix : indexes_) {
     ix.index.reset();
     auto opened = Index::open(indexFiles(), ix.path, indexMode());
     if (opened && opened.value()->clean()) {
       ix.index = std::move(opened.value());
+      TableStamp was = ix.index->stamp();
+      was.modified = now.modified;
+      if (was == now && !(ix.index->stamp() == now)) {
+        Journal once;
+        (void)ix.index->flush(now, once);  // failing, it is rebuilt next time
+        once.forget();
+      }
     } else {
       (void)rebuild(ix);
     }
