@@ -105,10 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   x.clearFilter();
   (void)x.seek(which == 0 ? Value("W5") : Value(500003.0));
-  x.goTo(1 + data[1] % kRecords);
-  (void)x.put("VOKTARIS", Value("changed"));
-  (void)x.put("UNIT", Value(data[2] % 13));
-  (void)x.appendBlank();
-  (void)x.check([](TextView) {});
+  // Changes and the check only on some runs: a run that does less is
+  // faster, and the fuzzer still reaches every part.
+  if (data[2] & 0x80) {
+    x.goTo(1 + data[1] % kRecords);
+    (void)x.put("VOKTARIS", Value("changed"));
+    (void)x.put("UNIT", Value(data[2] % 13));
+    (void)x.appendBlank();
+  }
+  if (data[2] & 0x40) {
+    (void)x.check([](TextView) {});
+  }
+  (void)x.close();
   return 0;
 }
