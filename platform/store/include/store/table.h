@@ -95,8 +95,9 @@ class Table {
   // writes: it removes the records of an interrupted append of ours.
   static Result<std::unique_ptr<Table>> open(Files& files, const std::string& path,
                                              const TableOptions& options = {});
-  // Commits what is pending (flush()) and closes the table and its indexes;
-  // the table is closed afterwards whatever the result.
+  // Commits what is pending (flush()) and closes the table and its indexes,
+  // releasing the lock; the table is closed afterwards whatever the result,
+  // and nothing but its destruction may follow.
   Status close();
   // Writes nothing: uncommitted changes are dropped (call close()).
   ~Table();
@@ -200,8 +201,9 @@ class Table {
   Status copyRecordTo(const std::string& path);
   // Appends every record of another table (fields matched by name, missing
   // ones blank, deleted marks kept); the last one appended becomes current.
-  // All or nothing: a value that does not fit or the record limit refuses the
-  // whole append.
+  // One commit, as importRecords() (pending changes are committed first):
+  // a value that does not fit, the record limit or a failed write refuses
+  // the whole append.
   Status appendFrom(const std::string& path);
   // A new table file of the same structure holding the unmarked records,
   // sorted by the fields (ascending, ties in record order).
