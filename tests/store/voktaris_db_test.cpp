@@ -171,6 +171,7 @@ TEST_F(Tool, ExportSkipsDeletedRecordsAndFindsLowerCaseFiles) {
     auto t = Table::open(*files, dir.file("VOKTARIS.DBF"));
     t->get()->goTo(3);
     ASSERT_TRUE(t->get()->setDeleted(true));
+    ASSERT_TRUE(t->get()->close());
   }
   std::filesystem::rename(dir.file("VOKTARIS.DBF"), dir.file("voktaris.dbf"));
   std::filesystem::rename(dir.file("UNIT.NTX"), dir.file("unit.ntx"));
@@ -198,6 +199,7 @@ TEST_F(Tool, CheckReportsABadIndexWithoutWritingAndRepairRebuildsIt) {
     auto t = Table::open(*files, dir.file("VOKTARIS.DBF"));
     t->get()->goTo(1);
     ASSERT_TRUE(t->get()->put("VOKTARIS", Value("zebra")));
+    ASSERT_TRUE(t->get()->close());
   }
   auto before = snapshot();
   ToolRun r = run("check");
