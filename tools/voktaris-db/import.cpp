@@ -17,26 +17,18 @@ store::Status appendWords(Files& files, Clock& clock, const std::vector<Word>& w
   if (store::Status st = table.openIndexes(vocabularyIndexes()); !st) {
     return st;
   }
-  // Record by record, every index kept up to date on each append.
+  // One commit: the records written and synced, each index built once and
+  // replaced, then the count; on any failure nothing is imported.
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(words.size());
+  double nummer = table.recordCount();
   for (const Word& w : words) {
-    store::Status st = table.appendBlank();
-    if (st) {
-      st = table.put("VOKTARIS", Value(w.english));
-    }
-    if (st) {
-      st = table.put("DEUTSCH", Value(w.german));
-    }
-    if (st) {
-      st = table.put("UNIT", Value(w.unit));
-    }
-    if (st) {
-      st = table.put("NUMMER", Value(static_cast<double>(table.recno())));
-    }
-    if (!st) {
-      return st;
-    }
+    rows.push_back({Value(w.english), Value(w.german), Value(w.unit), Value(++nummer)});
   }
-  return table.flush();
+  if (store::Status st = table.importRecords(rows); !st) {
+    return st;
+  }
+  return table.close();
 }
 
 }  // namespace vok::dbtool

@@ -328,8 +328,15 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
     say(Message("VOKTARIS.DBF ist nicht in Ordnung: "_cp) << problems << " Befund(e)."_cp);
     return kExitBad;
   }
+  const uint32_t count = x.recordCount();
+  if (repair) {
+    if (Status closed = x.close(); !closed) {
+      say(closed);
+      return kExitBad;
+    }
+  }
   Message ok;
-  ok << "VOKTARIS.DBF mit "_cp << x.recordCount()
+  ok << "VOKTARIS.DBF mit "_cp << count
      << " Datensätzen und die drei Indexdateien sind in Ordnung"_cp
      << (repaired > 0 ? " (nach der Reparatur)."_cp : "."_cp);
   return print(ok) ? kExitOk : kExitBad;
@@ -348,6 +355,10 @@ int runReindex(Files& files, Clock& clock) {
     if (!print(Message(Text::fromUtf8(spec.path)) << " neu aufgebaut."_cp)) {
       return kExitBad;
     }
+  }
+  if (Status st = t->close(); !st) {
+    say(st);
+    return kExitBad;
   }
   return kExitOk;
 }

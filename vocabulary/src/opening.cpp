@@ -11,6 +11,7 @@ namespace vok {
 store::TableOptions vocabularyOptions(Clock& clock, Access access) {
   store::TableOptions o;
   o.readOnly = access == Access::kRead;
+  o.maxRecords = store::Table::kMaxRecords;  // NUMMER holds five digits
   o.today = [&clock] {
     std::tm t = clock.localTime();
     return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
