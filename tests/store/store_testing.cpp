@@ -208,7 +208,14 @@ class FailingFile : public FileWrapper {
   FailingFile(std::unique_ptr<File> f, FailingFiles& owner)
       : FileWrapper(std::move(f)), owner_(owner) {}
   long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
-    return pass(Fault::kWrite) ? FileWrapper::writeAt(offset, buf, n) : -1;
+    if (pass(Fault::kWrite)) {
+      return FileWrapper::writeAt(offset, buf, n);
+    }
+    // A full disk or a size limit cuts a write: its first half lands.
+    if (n > 1 && !owner_.dead()) {
+      (void)FileWrapper::writeAt(offset, buf, n / 2);
+    }
+    return -1;
   }
   bool truncate(uint64_t size) override {
     return pass(Fault::kTruncate) && FileWrapper::truncate(size);

@@ -107,6 +107,7 @@ class FailingFiles : public FilesWrapper {
   void failAt(Fault kind, int n, int err = EIO, bool dead = false);
   int calls(Fault kind) const { return calls_[static_cast<int>(kind)]; }
   bool failed() const { return failed_; }
+  bool dead() const { return dead_ && failed_; }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<File> create(const std::string& path) override;

@@ -3,6 +3,24 @@
 #include <algorithm>
 
 namespace vok::store {
+namespace {
+
+// Whether a failed write left a trace: the file grew, or the bytes it kept
+// from before are no longer there.
+bool reachedFile(File& file, uint64_t oldSize, const std::string* keptBytes, uint64_t offset) {
+  int64_t size = file.size();
+  if (size < 0 || static_cast<uint64_t>(size) != oldSize) {
+    return true;
+  }
+  if (keptBytes == nullptr) {
+    return false;
+  }
+  std::string now(keptBytes->size(), '\0');
+  long got = file.readAt(offset, now.data(), now.size());
+  return got != static_cast<long>(now.size()) || now != *keptBytes;
+}
+
+}  // namespace
 
 Journal::Touched& Journal::touch(File& file) {
   for (Touched& t : touched_) {
@@ -26,13 +44,15 @@ bool Journal::write(File& file, uint64_t offset, const void* data, std::size_t n
     saved_.push_back({&file, offset, std::move(bytes)});
   }
   long wrote = file.writeAt(offset, data, n);
-  if (wrote < 0) {
-    // Nothing reached the file: nothing to undo.
+  if (wrote < 0 && !reachedFile(file, old, keep ? &saved_.back().bytes : nullptr, offset)) {
+    // Nothing reached the file (a read-only medium): nothing to undo.
     if (keep) {
       saved_.pop_back();
     }
     return false;
   }
+  // A failed write may still have reached part of the file (cut by a full
+  // disk or a size limit): the kept bytes are put back then.
   t.changed = true;
   return wrote == static_cast<long>(n);
 }
