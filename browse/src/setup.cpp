@@ -181,6 +181,10 @@ int Engine::setUp() {
     c = c == 'T' ? 'T' : 'F';
   }
 
+  // The caller's cursor position, before the frame moves the cursor.
+  oldCursorRow = ctx.screen.cursorRow();
+  oldCursorCol = ctx.screen.cursorCol();
+
   // The frame, in the colour current at the call.
   savedFrame = ctx.screen.save(frame);
   ctx.screen.clear(frame);
@@ -194,8 +198,6 @@ int Engine::setUp() {
   }
 
   CCOLORALT = ctx.screen.colorText();
-  oldCursorRow = ctx.screen.cursorRow();
-  oldCursorCol = ctx.screen.cursorCol();
   oldShape = ctx.screen.setCursorShape(CursorShape::kHidden);
 
   GESTALTEN();
