@@ -108,9 +108,9 @@ void BM_PageDownThroughTheTable(benchmark::State& state) {
     p.keys().type(key::kF3);
     benchmark::DoNotOptimize(H_TBROWS(p.context(), v.table.get(), def, arguments()));
   }
-  state.counters["pass"] = benchmark::Counter(static_cast<double>(pages),
-                                              benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+  state.counters["pass"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PageDownThroughTheTable)->Arg(1000)->Arg(99999)->Unit(benchmark::kMillisecond);
 

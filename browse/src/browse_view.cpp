@@ -257,7 +257,8 @@ void BrowseView::drawSeparators() {
     }
     for (int c = leftVis_; c <= rightVis_; ++c) {
       const Column& col = columns_[c - 1];
-      std::string t(head ? col.heading.value_or(Text()).bytes() : col.footing.value_or(Text()).bytes());
+      std::string t(head ? col.heading.value_or(Text()).bytes()
+                         : col.footing.value_or(Text()).bytes());
       t.resize(static_cast<std::size_t>(col.width), ' ');
       int x0 = cellColumn(c);
       for (int i = 0; i < col.width && x0 + i <= rect_.right; ++i) {

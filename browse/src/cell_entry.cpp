@@ -33,8 +33,8 @@ void Engine::EINGEBEN() {
 
   int column = std::clamp(view.colPos(), 1, NANZ);
   Value working = field(column);
-  CursorShape shape = ctx.screen.setCursorShape(kb.entry().insert ? CursorShape::kInsert
-                                                                  : CursorShape::kNormal);
+  CursorShape shape =
+      ctx.screen.setCursorShape(kb.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
   const Value& picture = list(kPictures)[static_cast<std::size_t>(NI - 1)];
   FieldEntry entry(ctx, ctx.screen.cursorRow(), ctx.screen.cursorCol(), working,
                    picture.isText() ? picture.text() : "@K", colorTable, kGetVar);

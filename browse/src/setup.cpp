@@ -104,8 +104,7 @@ int H_TBROWS(Context& ctx, store::Table* table, Value& definition, const BrowseA
 
 namespace browse_engine {
 
-Engine::Engine(Context& c, store::Table& t, List& d, const BrowseArgs& a,
-               const BrowseFunctions& f)
+Engine::Engine(Context& c, store::Table& t, List& d, const BrowseArgs& a, const BrowseFunctions& f)
     : ctx(c), table(t), def(d), args(a), functions(f) {
   NANZ = static_cast<int>(list(kNames).size());
 }
@@ -159,7 +158,8 @@ void Engine::binsToggle() {
 
 int Engine::setUp() {
   // The rectangle, the two rows, the line colour and the options.
-  frame.top = args.top.isNumber() && args.top.number() >= 0 ? static_cast<int>(args.top.number()) : 0;
+  frame.top =
+      args.top.isNumber() && args.top.number() >= 0 ? static_cast<int>(args.top.number()) : 0;
   frame.left =
       args.left.isNumber() && args.left.number() >= 0 ? static_cast<int>(args.left.number()) : 0;
   frame.bottom = args.bottom.isNumber() && args.bottom.number() <= kLastRow
@@ -224,12 +224,13 @@ int Engine::setUp() {
   }
 
   // The engine's keys: the caller's handlers on them are suspended.
-  std::vector<int> keys = {key::kUp,       key::kDown,     key::kLeft,     key::kRight,
-                           key::kF6,       key::kPgUp,     key::kPgDn,     key::kCtrlLeft,
-                           key::kCtrlRight, key::kCtrlHome, key::kCtrlEnd,  key::kCtrlPgUp,
-                           key::kCtrlPgDn, key::kEsc,      key::kReturn,   key::kTab,
-                           key::kShiftTab, key::kIns,      key::kF3,       key::kF10,
-                           255};
+  std::vector<int> keys = {key::kUp,       key::kDown,     key::kLeft,
+                           key::kRight,    key::kF6,       key::kPgUp,
+                           key::kPgDn,     key::kCtrlLeft, key::kCtrlRight,
+                           key::kCtrlHome, key::kCtrlEnd,  key::kCtrlPgUp,
+                           key::kCtrlPgDn, key::kEsc,      key::kReturn,
+                           key::kTab,      key::kShiftTab, key::kIns,
+                           key::kF3,       key::kF10,      255};
   if (externKey) {
     keys.push_back(*externKey);
   }
@@ -425,8 +426,8 @@ void Engine::GESTALTEN() {
     BrowseView::Column& c = OBROWSE->column(i);
     c.normalColor = 2 * i + 1;
     c.highColor = 2 * i + 2;
-    c.width = static_cast<int>(
-        formatWithPicture(list(kDefaults)[at], list(kPictures)[at].text()).size());
+    c.width =
+        static_cast<int>(formatWithPicture(list(kDefaults)[at], list(kPictures)[at].text()).size());
     if (LKOPF) {
       c.heading = Text::ofBytes(list(kHeadings)[at].text());
     }

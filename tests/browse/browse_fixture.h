@@ -50,8 +50,9 @@ class GridTest : public ::testing::Test {
   // WORT C 10, WORD C 10, UNIT N 4 0; record i holds "wort<i>", "word<i>",
   // unit i (two digits, from 01), ordered by UNIT.
   void makeTable(int records, const std::string& filter = "") {
-    auto st = store::Structure::make(
-        {{"WORT", store::kText, 10, 0}, {"WORD", store::kText, 10, 0}, {"UNIT", store::kNumber, 4, 0}});
+    auto st = store::Structure::make({{"WORT", store::kText, 10, 0},
+                                      {"WORD", store::kText, 10, 0},
+                                      {"UNIT", store::kNumber, 4, 0}});
     ASSERT_TRUE(st.isOk());
     ASSERT_TRUE(store::Table::create(p.files(), dir.file("T.DBF"), st.value()).isOk());
     auto opened = store::Table::open(p.files(), dir.file("T.DBF"));
@@ -75,9 +76,8 @@ class GridTest : public ::testing::Test {
   // Three columns WORT, WORD, UNIT of widths 10, 10 and 4.
   static Value definition(List flags = {}, List headings = {}, List footings = {}) {
     return Value(List{List{"WORT", "WORD", "UNIT"}, List{"          ", "          ", 0},
-                      std::move(headings), std::move(footings), List{},
-                      List{"@K", "@K", "9999"}, std::move(flags),
-                      List{"Hinweis eins", "Hinweis zwei", "Hinweis drei"}});
+                      std::move(headings), std::move(footings), List{}, List{"@K", "@K", "9999"},
+                      std::move(flags), List{"Hinweis eins", "Hinweis zwei", "Hinweis drei"}});
   }
 
   // Frame rows 2 to 12, columns 0 to 40; key help row 24, hint row 23.
@@ -90,7 +90,7 @@ class GridTest : public ::testing::Test {
     a.keyHelpRow = 24;
     a.hintRow = 23;
     a.lineColor = "W+/B,N/W";
-    a.options = options;
+    a.options = std::move(options);
     a.recordHook = "merken";
     return a;
   }

@@ -2,7 +2,6 @@
 // name of the external function's key, and the edit-mode line around an
 // entry.
 #include "browse_fixture.h"
-
 #include "toolkit/prompts.h"
 
 using namespace vok;
@@ -37,7 +36,7 @@ std::string centred(const std::string& utf8) {
 class KeyHelpTest : public GridTest {
  protected:
   // The key help row at the start and after each of `presses` F10s.
-  std::vector<std::string> rotation(int presses, BrowseArgs a) {
+  std::vector<std::string> rotation(int presses, const BrowseArgs& a) {
     std::vector<std::string> rows;
     for (int i = 0; i <= presses; ++i) {
       p.keys().at([this, &rows] { rows.push_back(rowTrim(24)); });
@@ -66,8 +65,7 @@ TEST_F(KeyHelpTest, EachModeRotatesThroughItsOwnPages) {
     for (int page : c.pages) {
       want.push_back(centred(page == 1 && view ? kViewPageOne : kPages[page]));
     }
-    EXPECT_EQ(rotation(static_cast<int>(c.pages.size()) - 1, args(c.options)), want)
-        << c.options;
+    EXPECT_EQ(rotation(static_cast<int>(c.pages.size()) - 1, args(c.options)), want) << c.options;
   }
 }
 
@@ -97,7 +95,7 @@ TEST_F(KeyHelpTest, TheExternalFunctionsKeyIsNamedWhenItIsF2ToF9) {
   EXPECT_EQ(rows[1], centred(std::string(kPages[2]) + ",<F2>"));
   EXPECT_EQ(rows[7], centred(std::string(kPages[8]) + "  Sonderfunktion: <F2>"));
 
-  for (Value k : {Value(key::kF10), Value('x'), Value(key::kF9)}) {
+  for (const Value& k : {Value(key::kF10), Value(static_cast<int>('x')), Value(key::kF9)}) {
     makeTable(3);
     a.externKey = k;
     rows = rotation(7, a);
@@ -132,8 +130,9 @@ TEST_F(KeyHelpTest, AnEntryShowsTheEditModeLineAndGivesThePageBack) {
   p.keys().type(key::kF3);
   Value def = definition();
   ASSERT_EQ(browse(def, a), 0);
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      centred(std::string(kPages[2]) + ",<F2>"),
-                      centred("Editiermodus!  Editieren: <Zeichen>,<Cursorblock>,<Tab>,<Return>,<F2>"),
-                      centred(std::string(kPages[2]) + ",<F2>"), centred(kPages[3])}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{
+                centred(std::string(kPages[2]) + ",<F2>"),
+                centred("Editiermodus!  Editieren: <Zeichen>,<Cursorblock>,<Tab>,<Return>,<F2>"),
+                centred(std::string(kPages[2]) + ",<F2>"), centred(kPages[3])}));
 }

@@ -2,7 +2,6 @@
 // entered and left, mandatory and skipped columns, hints, and program-wide
 // handlers inside the grid.
 #include "browse_fixture.h"
-
 #include "platform/trace.h"
 
 using namespace vok;
@@ -50,11 +49,7 @@ TEST_F(GridTest, EachNavigationKeyLandsOnItsRecordAndColumn) {
       {"ctrl+end", {key::kCtrlEnd}, "FFFFFFFFFF", 1, 3},
       {"ctrl+home", {key::kCtrlEnd, key::kCtrlHome}, "FFFFFFFFFF", 1, 1},
       {"right wraps to the next row", {key::kCtrlEnd, key::kRight}, "FFFFTFFFFF", 2, 1},
-      {"left wraps to the previous row",
-       {key::kDown, key::kDown, key::kLeft},
-       "FFFFTFFFFF",
-       2,
-       3},
+      {"left wraps to the previous row", {key::kDown, key::kDown, key::kLeft}, "FFFFTFFFFF", 2, 3},
       {"return in view mode ends", {key::kDown, key::kReturn, key::kDown}, "FFFFFTFFFF", 2, 1},
       {"return in pick mode ends", {key::kDown, key::kReturn, key::kDown}, "FFFFFFTFFF", 2, 1},
   };
@@ -402,5 +397,31 @@ TEST_F(GridTest, AFrameTooSmallForADataRowStillRuns) {
     a.bottom = bottom;
     p.keys().type({key::kDown, key::kPgDn, key::kRight, key::kCtrlPgDn, key::kDown, key::kF3});
     EXPECT_EQ(browse(def, a), 0) << bottom;
+  }
+}
+
+TEST_F(GridTest, AWaitingKeyInterruptsTheRedrawUnlessOptionEightIsSet) {
+  for (const char* options : {"FFFFFFFFFF", "FFFFFFFTFF"}) {
+    makeTable(20);
+    std::vector<int> cursorRows;
+    BrowseArgs a = args(options);
+    a.recordHook = "schauen";
+    functions.add("schauen", [&](const List&) {
+      cursorRows.push_back(p.screen().cursorRow());
+      if (cursorRows.size() == 1) {
+        // Ctrl+End repaints the row without a discard; Down then waits
+        // while the next pass redraws.
+        p.keys().typeAhead({key::kCtrlEnd, key::kDown});
+      }
+      return Value();
+    });
+    p.keys().type(key::kF3);
+    Value def = definition();
+    ASSERT_EQ(browse(def, a), 0) << options;
+    ASSERT_GE(cursorRows.size(), 2u) << options;
+    // Complete, the cursor is on the grid's current cell; interrupted, it is
+    // still where the hint of the new column left it.
+    EXPECT_EQ(cursorRows[1], options[7] == 'T' ? 3 : 23) << options;
+    EXPECT_EQ(table->recno(), 2u) << options;
   }
 }
