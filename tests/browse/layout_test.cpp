@@ -275,3 +275,24 @@ TEST_F(GridTest, TheEndRestoresScreenColourCursorAndHandlers) {
   EXPECT_FALSE(p.keyboard().hasHandler(255));
   EXPECT_EQ(table->recno(), 2u);  // left on the record current at the end
 }
+
+TEST_F(GridTest, AColumnColourOfOnePairDoesNotShiftTheColoursOfTheNextColumns) {
+  makeTable(3);
+  Value def = definition();
+  def.list()[4] = List{"GR+/R", "W/B,B/W,R/G", "RB/N,N/RB"};
+  p.screen().setColor("W+/G,N/BG");
+  uint8_t first = 0, firstCurrent = 0, second = 0, third = 0;
+  p.keys().at([&] {
+    firstCurrent = p.screen().cell(3, 1).attr;
+    first = p.screen().cell(4, 1).attr;
+    second = p.screen().cell(4, 14).attr;
+    third = p.screen().cell(4, 27).attr;
+  });
+  p.keys().type(key::kF3);
+  ASSERT_EQ(browse(def, args()), 0);
+  EXPECT_EQ(first, parseColorPair("GR+/R"));
+  EXPECT_EQ(firstCurrent, parseColorPair("N/BG"));  // the missing pair from the base
+  EXPECT_EQ(second, parseColorPair("W/B"));
+  EXPECT_EQ(third, parseColorPair("RB/N"));
+  EXPECT_EQ(def.list()[4].list()[0], Value("GR+/R"));  // the caller's text is kept
+}
