@@ -50,6 +50,7 @@ class GridTest : public ::testing::Test {
   // WORT C 10, WORD C 10, UNIT N 4 0; record i holds "wort<i>", "word<i>",
   // unit i (two digits, from 01), ordered by UNIT.
   void makeTable(int records, const std::string& filter = "") {
+    table.reset();  // a table still open holds its lock
     auto st = store::Structure::make({{"WORT", store::kText, 10, 0},
                                       {"WORD", store::kText, 10, 0},
                                       {"UNIT", store::kNumber, 4, 0}});
