@@ -108,6 +108,7 @@ class Atomicity : public ::testing::TestWithParam<Operation> {
     }
     EXPECT_TRUE(GetParam().run(*t));
     EXPECT_TRUE(t->close());
+    done_ = snapshot(mem);
     std::array<int, 4> made{};
     for (Fault f : kFaults) {
       made[static_cast<int>(f)] = files.calls(f) - before[static_cast<int>(f)];
@@ -129,6 +130,7 @@ class Atomicity : public ::testing::TestWithParam<Operation> {
   }
 
   MemoryFiles base;
+  std::map<std::string, std::string> done_;  // the files after a run without faults
 };
 
 TEST_P(Atomicity, AFailureAtAnyStepLeavesEveryFileAsBeforeAndSaysWhy) {
@@ -144,7 +146,14 @@ TEST_P(Atomicity, AFailureAtAnyStepLeavesEveryFileAsBeforeAndSaysWhy) {
       files.failAt(kind, n, ENOSPC);
       Status st = GetParam().run(*t);
       ASSERT_TRUE(files.failed());
-      EXPECT_FALSE(st);
+      if (st) {
+        // A fault after the commit (an index waiting to be renamed): the
+        // change happened completely, and the next open finishes the rest.
+        EXPECT_TRUE(t->close());
+        expectSound(mem, kBase + GetParam().adds);
+        EXPECT_TRUE(snapshot(mem) == done_) << "not the state of a run without faults";
+        continue;
+      }
       EXPECT_NE(st.message().bytes().find(Files::errorText(ENOSPC).bytes()), std::string::npos)
           << st.message().utf8();
       EXPECT_EQ(t->recordCount(), kBase);

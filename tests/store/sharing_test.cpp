@@ -209,9 +209,11 @@ TEST(InterruptedAppend, IsRemovedByTheNextWriterAndIgnoredByReaders) {
     auto t = Table::open(failing, "VOKTARIS.DBF");
     ASSERT_TRUE(t.isOk());
     ASSERT_TRUE(t.value()->openIndexes(allThree()));
-    // The machine stops when the import is about to count its records: they
-    // and the append mark are on the disk, the count is not.
-    failing.failAt(Fault::kRename, 1, EIO, /*dead=*/true);
+    // The machine stops when the import is about to count its records: they,
+    // the append mark and the waiting indexes are on the disk, the count is
+    // not. Writes: the mark, the records, the end mark, three indexes, then
+    // the count.
+    failing.failAt(Fault::kWrite, 7, EIO, /*dead=*/true);
     EXPECT_FALSE(t.value()->importRecords(words(5, 11)));
   }
   mem.crash();

@@ -7,6 +7,7 @@
 #include "crc32.h"
 #include "io_error.h"
 #include "journal.h"
+#include "table_private.h"
 #include "platform/cp437.h"
 #include "platform/little_endian.h"
 #include "store/key_order.h"
@@ -37,10 +38,7 @@ Status foreignIndex(const std::string& path) {
   return Status::error(Code::kForeign, "Die Datei "_cp + Text::fromUtf8(path) +
                                            " ist keine Indexdatei dieses Programms."_cp);
 }
-std::string directoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+using detail::directoryOf;
 
 }  // namespace
 
@@ -138,7 +136,7 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
 Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& path,
                                              const std::string& keyText, const Layout& layout,
                                              std::vector<char> entries, const TableStamp& stamp,
-                                             bool clean) {
+                                             bool clean, bool publish) {
   const std::size_t e = layout.entrySize();
   if (keyText.empty() || keyText.size() > kMaxKeyText ||
       (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
@@ -257,15 +255,38 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   if (!file->sync()) {
     return fail(IoStep::kSync, file->lastErrno());
   }
-  if (!files.rename(tmp, path)) {
-    return fail(IoStep::kRename, files.lastErrno());
-  }
-  if (!files.syncDirectory(directoryOf(path))) {
-    return ioFailure(IoStep::kSync, directoryOf(path), files.lastErrno());
-  }
   ix->file_ = std::move(file);
   ix->cleanOnDisk_ = clean;
+  ix->unpublished_ = true;
+  if (publish) {
+    if (Status st = ix->publish(); !st) {
+      ix->discard();
+      return st;
+    }
+  }
   return ix;
+}
+
+Status Index::publish() {
+  if (!unpublished_) {
+    return Status::ok();
+  }
+  if (!files_->rename(temporaryPath(path_), path_)) {
+    return ioFailure(IoStep::kRename, path_, files_->lastErrno());
+  }
+  unpublished_ = false;
+  if (!files_->syncDirectory(directoryOf(path_))) {
+    return ioFailure(IoStep::kSync, directoryOf(path_), files_->lastErrno());
+  }
+  return Status::ok();
+}
+
+void Index::discard() {
+  if (unpublished_) {
+    file_.reset();
+    (void)files_->remove(temporaryPath(path_));
+    unpublished_ = false;
+  }
 }
 
 Index::Page* Index::newPage(uint8_t kind) {

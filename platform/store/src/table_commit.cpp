@@ -153,23 +153,24 @@ Status Table::rollback(Status why) {
 // synced, every open index is built once from all records and replaced, and
 // only then the header counts the new records. On failure the index files
 // are put back, the journal undoes the rest.
+// Records first, the count last, and every moment in between a state the
+// next reader understands: the header marks the append (the old indexes
+// still fit the committed records, which are untouched), the records are
+// written and synced, the new indexes wait under their temporary names
+// stamped for the state to come, the header commits count and generation,
+// and only then are the indexes renamed into place. A crash before the
+// commit leaves the old table (its marked records are removed by the next
+// writer); a crash after it leaves the new table, whose waiting indexes are
+// taken up at the next open.
 Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
-  std::vector<SavedFile> saved;
-  for (const auto& ix : indexes_) {
-    auto s = saveFile(ix.path);
-    if (!s) {
-      return s.status();
-    }
-    saved.push_back(std::move(s.value()));
-  }
   committed_ = header_;
   const uint32_t old = count_;
+  std::vector<std::unique_ptr<Index>> pending;
   auto abort = [&](Status why) {
-    bool restored = journal_->rollback();
-    for (const SavedFile& s : saved) {
-      restored = restoreFile(s).isOk() && restored;
+    for (auto& ix : pending) {
+      ix->discard();
     }
-    retired_.clear();
+    bool restored = journal_->rollback();
     header_ = committed_;
     count_ = old;
     cache_->reset(count_);
@@ -183,7 +184,6 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
     }
     return why;
   };
-  header_.generation++;
   header_.appending = true;
   if (Status st = writeHeader(); !st) {
     return abort(st);
@@ -199,33 +199,49 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
     return abort(ioFailure(IoStep::kSync, path_, file_->lastErrno()));
   }
   count_ = old + n;
+  const uint64_t newSize = at + records.size() + 1;
+  const TableStamp future{.generation = header_.generation + 1,
+                          .recordCount = count_,
+                          .fileSize = newSize,
+                          .modified = 0};
   auto source = [&](uint32_t r) -> const char* {
     return r <= old ? record(r) : &records[static_cast<std::size_t>(r - old - 1) * len];
   };
   for (auto& ix : indexes_) {
-    auto built = build(ix.path, ix.key, false, source);
+    auto built = build(ix.path, ix.key, true, source, future);
     if (!built) {
       return abort(built.status());
     }
-    retired_.push_back(std::move(ix.index));
-    ix.index = std::move(built.value());
+    pending.push_back(std::move(built.value()));
   }
+  header_.generation++;
   header_.recordCount = count_;
   header_.appending = false;
   header_.updated = dateOr(options_, header_.updated);
   if (Status st = writeHeader(); !st) {
     return abort(st);
   }
-  fileSize_ = at + records.size() + 1;
+  // Committed. What follows cannot take the records back: an index that
+  // cannot be put in place waits under its temporary name, or is rebuilt.
+  journal_->forget();
+  committed_ = header_;
+  fileSize_ = newSize;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    // Failing, the index waits under its temporary name, where the next
+    // open takes it up: the import itself is complete either way.
+    (void)pending[i]->publish();
+    retired_.push_back(std::move(indexes_[i].index));
+    indexes_[i].index = std::move(pending[i]);
+  }
+  // The table's time after the commit is known now: stamped with it, the
+  // indexes also notice a later change by another program within the second.
   TableStamp s = stamp();
   for (auto& ix : indexes_) {
-    if (Status st = ix.index->flush(s, *journal_); !st) {
-      return abort(st);
-    }
+    Journal once;
+    (void)ix.index->flush(s, once);  // failing, the stamp without the time serves
+    once.forget();
   }
-  journal_->forget();
   retired_.clear();
-  committed_ = header_;
   cache_->reset(count_);
   cursor_->moveTo(count_);
   return Status::ok();

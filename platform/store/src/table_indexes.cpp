@@ -56,7 +56,8 @@ void Table::entryFor(const OpenIndex& ix, const char* rec, uint32_t recno, char*
 
 Result<std::unique_ptr<Index>> Table::build(const std::string& path, const Expression& key,
                                             bool clean,
-                                            const std::function<const char*(uint32_t)>& records) {
+                                            const std::function<const char*(uint32_t)>& records,
+                                            const std::optional<TableStamp>& pending) {
   if (key.type() == Expression::Type::kLogical || key.usesDeleted()) {
     return Status::error(
         Code::kBadExpression,
@@ -70,8 +71,8 @@ Result<std::unique_ptr<Index>> Table::build(const std::string& path, const Expre
   for (uint32_t r = 1; r <= count_; ++r) {
     makeEntry(layout, key, records(r), r, &entries[(r - 1) * e]);
   }
-  auto ix =
-      Index::create(indexFiles(), path, key.text(), layout, std::move(entries), stamp(), clean);
+  auto ix = Index::create(indexFiles(), path, key.text(), layout, std::move(entries),
+                          pending.value_or(stamp()), clean, !pending.has_value());
   if (!ix) {
     return ix.status();
   }
@@ -142,6 +143,21 @@ void Table::reopenIndexes() {
   cursor_->computeBounds();
 }
 
+// Whether an index stamped `was` was made for the table as it is. Our own
+// unfinished append changed neither the records below the count nor the
+// generation, only the file's size and time; an index written for a commit
+// before it happened could not know the table's time after it.
+bool Table::fits(const TableStamp& was) {
+  TableStamp now = stamp();
+  if (header_.appending) {
+    now.fileSize = was.fileSize;
+    now.modified = was.modified;
+  } else if (was.modified == 0) {
+    now.modified = 0;
+  }
+  return was == now;
+}
+
 Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
   std::string keyText = spec.key.value_or(ix.keyText());
   auto key = Expression::compile(keyText, header_.structure);
@@ -155,7 +171,7 @@ Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
     return IndexState::kOtherKey;
   }
   if (changing_ || !ix.clean() || ix.entryCount() != header_.recordCount ||
-      !(ix.stamp() == stamp())) {
+      !fits(ix.stamp())) {
     return IndexState::kStale;
   }
   return IndexState::kOk;
@@ -163,6 +179,9 @@ Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
 
 Table::IndexState Table::inspectIndex(const IndexSpec& spec) {
   std::string path = resolveName(files_, spec.path);
+  if (waitingIndex(path, spec)) {
+    return IndexState::kOk;
+  }
   if (!files_.exists(path)) {
     return IndexState::kMissing;
   }
@@ -173,13 +192,55 @@ Table::IndexState Table::inspectIndex(const IndexSpec& spec) {
   return stateOf(*opened.value(), spec);
 }
 
+// An index left under its temporary name that was written for a commit
+// which then happened (an import cut off before the rename): the index of
+// the table as it is. nullptr when there is none, or what is there is from
+// a rebuild that never finished.
+std::unique_ptr<Index> Table::waitingIndex(const std::string& path, const IndexSpec& spec) {
+  const std::string tmp = Index::temporaryPath(path);
+  if (!files_.exists(tmp)) {
+    return nullptr;
+  }
+  auto waiting = Index::open(files_, tmp, indexMode());
+  if (!waiting || waiting.value()->stamp().modified != 0 ||
+      stateOf(*waiting.value(), spec) != IndexState::kOk) {
+    return nullptr;
+  }
+  return std::move(waiting.value());
+}
+
+// A waiting index is put in place by a writer and read where it is by a
+// reader; anything else under the temporary name is removed by a writer.
+Result<std::unique_ptr<Index>> Table::takeUpWaiting(const std::string& path,
+                                                    const IndexSpec& spec) {
+  const std::string tmp = Index::temporaryPath(path);
+  std::unique_ptr<Index> waiting = waitingIndex(path, spec);
+  if (options_.readOnly) {
+    if (waiting) {
+      return waiting;
+    }
+    return Status::error(Code::kNotFound, Text());
+  }
+  if (!waiting) {
+    if (files_.exists(tmp)) {
+      (void)files_.remove(tmp);
+    }
+    return Status::error(Code::kNotFound, Text());
+  }
+  waiting.reset();
+  if (!files_.rename(tmp, path)) {
+    return ioFailure(IoStep::kRename, path, files_.lastErrno());
+  }
+  (void)files_.syncDirectory(detail::directoryOf(path));
+  return Index::open(files_, path, indexMode());
+}
+
 Result<Table::OpenIndex> Table::attach(const IndexSpec& spec) {
   std::string path = resolveName(files_, spec.path);
-  // A temporary file of a rebuild that never finished means nothing.
-  if (!options_.readOnly && files_.exists(Index::temporaryPath(path))) {
-    (void)files_.remove(Index::temporaryPath(path));
+  auto opened = takeUpWaiting(path, spec);
+  if (!opened) {
+    opened = Index::open(files_, path, indexMode());
   }
-  auto opened = Index::open(files_, path, indexMode());
   if (opened && stateOf(*opened.value(), spec) == IndexState::kOk) {
     auto key = Expression::compile(opened.value()->keyText(), header_.structure);
     if (key) {

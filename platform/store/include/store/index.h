@@ -64,10 +64,19 @@ class Index {
   // open. The file is replaced atomically (temporaryPath(), synced, renamed,
   // directory synced). Not `clean`: the header says "being changed" until
   // flush() stamps it, for an index written before its table commits.
+  // With `publish` false the file is left under temporaryPath() (synced)
+  // until publish() renames it: an index written for a table state that is
+  // not committed yet. Its stamp should then hold modified = 0, the table's
+  // time after the commit being unknown.
   static Result<std::unique_ptr<Index>> create(Files& files, const std::string& path,
                                                const std::string& keyText, const Layout& layout,
                                                std::vector<char> entries, const TableStamp& stamp,
-                                               bool clean = true);
+                                               bool clean = true, bool publish = true);
+  // Renames a file left under its temporary name over the index file and
+  // syncs the directory; does nothing for a published one.
+  Status publish();
+  // Gives up a file left under its temporary name: it is removed.
+  void discard();
   // Where create() writes before the rename; a leftover one is from an
   // interrupted rebuild and means nothing.
   static std::string temporaryPath(const std::string& path) { return path + ".tmp"; }
@@ -130,6 +139,7 @@ class Index {
 
   Files* files_ = nullptr;
   std::string path_;
+  bool unpublished_ = false;  // still under temporaryPath(path_)
   std::unique_ptr<File> file_;
   std::string keyText_;
   Layout layout_;

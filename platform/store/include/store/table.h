@@ -269,8 +269,14 @@ class Table {
   OpenMode indexMode() const;
   Result<OpenIndex> attach(const IndexSpec& spec);
   IndexState stateOf(const Index& ix, const IndexSpec& spec);
+  bool fits(const TableStamp& was);
+  std::unique_ptr<Index> waitingIndex(const std::string& path, const IndexSpec& spec);
+  Result<std::unique_ptr<Index>> takeUpWaiting(const std::string& path, const IndexSpec& spec);
+  // `pending`: written under the temporary name for the state `pending`
+  // describes, to be published after the table commits it.
   Result<std::unique_ptr<Index>> build(const std::string& path, const Expression& key, bool clean,
-                                       const std::function<const char*(uint32_t)>& records);
+                                       const std::function<const char*(uint32_t)>& records,
+                                       const std::optional<TableStamp>& pending = std::nullopt);
   Status rebuild(OpenIndex& ix);
   void entryFor(const OpenIndex& ix, const char* rec, uint32_t recno, char* out) const;
   Status repairIndexes();
