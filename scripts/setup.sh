@@ -25,7 +25,7 @@ vok_install_packages() {
     fi
   fi
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 vok_build() {

@@ -1,4 +1,5 @@
-// The voktaris program: VOKTARIS on the real terminal, with sound on ALSA.
+// The voktaris program: VOKTARIS on the real terminal, with sound on ALSA
+// and the printer on the default CUPS destination.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "app/voktaris.h"
 #include "dos/heimat.h"
 #include "platform/headless.h"
+#include "printer/cups_printer.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
@@ -75,6 +77,7 @@ int main() {
   options.programPath = program;
   options.sound = std::make_unique<SoundHandle>(sound);
   options.speaker = std::make_unique<SpeakerHandle>(speaker);
+  options.printer = std::make_unique<vok::CupsPrinter>();
   std::string error;
   auto terminal = vok::TerminalPlatform::open(std::move(options), error);
   if (!terminal) {

@@ -6,6 +6,7 @@
 
 #include "app/screens.h"
 #include "app/vocabulary.h"
+#include "app/vocabulary_dialogs.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
 #include "platform/cp437.h"

@@ -2,6 +2,7 @@
 // of 100 words. Prints Google Benchmark figures; no assertions.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <random>
@@ -46,8 +47,33 @@ std::vector<IndexSpec> specs(const std::string& dir) {
           {dir + "/DEUTSCH.NTX", kGermanKey}};
 }
 
-// Fills a new table with the full vocabulary, three indexes kept up to date.
-void importInto(Files& files, const std::string& dir) {
+// The full vocabulary as rows of field values.
+std::vector<std::vector<Value>> vocabularyRows() {
+  std::mt19937 rng(42);
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(kRecords);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    rows.push_back({Value(word(rng, false)), Value(word(rng, true)),
+                    Value(static_cast<double>(i % 1000)), Value(static_cast<double>(i + 1))});
+  }
+  return rows;
+}
+
+// Imports the rows into a new table with its three indexes, in one commit.
+void importInto(Files& files, const std::string& dir, const std::vector<std::vector<Value>>& rows) {
+  std::string path = dir + "/VOKTARIS.DBF";
+  (void)Table::create(files, path, vocabulary());
+  auto t = Table::open(files, path);
+  Table& x = *t.value();
+  (void)x.openIndexes(specs(dir));
+  if (Status st = x.importRecords(rows); !st) {
+    std::abort();
+  }
+  (void)x.close();
+}
+
+// The same record by record: append, four field writes, one flush.
+void appendInto(Files& files, const std::string& dir) {
   std::string path = dir + "/VOKTARIS.DBF";
   (void)Table::create(files, path, vocabulary());
   auto t = Table::open(files, path);
@@ -61,7 +87,13 @@ void importInto(Files& files, const std::string& dir) {
     (void)x.put(3, Value(static_cast<double>(i % 1000)));
     (void)x.put(4, Value(static_cast<double>(x.recno())));
   }
-  (void)x.flush();
+  (void)x.close();
+}
+
+double maxRssMegabytes() {
+  struct rusage u {};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
 struct Shared {
@@ -70,7 +102,7 @@ struct Shared {
   Shared() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vokbench-XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
-    importInto(*files, dir);
+    importInto(*files, dir, vocabularyRows());
   }
   ~Shared() { std::filesystem::remove_all(dir); }
 };
@@ -80,21 +112,41 @@ Shared& shared() {
   return s;
 }
 
+// The batch import of the whole vocabulary into an empty directory; first,
+// so that the process's peak memory is the import's (rows included).
 void BM_Import(benchmark::State& state) {
   auto files = makePosixFiles();
   for (auto _ : state) {
     state.PauseTiming();
     std::string tmpl = (std::filesystem::temp_directory_path() / "vokimport-XXXXXX").string();
     std::string dir = ::mkdtemp(tmpl.data());
+    auto rows = vocabularyRows();
     state.ResumeTiming();
-    importInto(*files, dir);
+    importInto(*files, dir, rows);
+    state.PauseTiming();
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.counters["max_rss_MB"] = maxRssMegabytes();
+}
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AppendRecordByRecord(benchmark::State& state) {
+  auto files = makePosixFiles();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vokimport-XXXXXX").string();
+    std::string dir = ::mkdtemp(tmpl.data());
+    state.ResumeTiming();
+    appendInto(*files, dir);
     state.PauseTiming();
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendRecordByRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BuildIndex(benchmark::State& state) {
   Shared& s = shared();
@@ -125,6 +177,29 @@ void BM_OpenWithThreeIndexesAndShowFirstRecord(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenWithThreeIndexesAndShowFirstRecord)->Unit(benchmark::kMicrosecond);
+
+// Opening for writing or reading (with its lock), the three indexes, one
+// committed change, closing: what the lock and the journal cost a screen.
+void BM_OpenChangeOneWordClose(benchmark::State& state) {
+  Shared& s = shared();
+  TableOptions o;
+  o.readOnly = state.range(0) == 0;
+  uint32_t n = 0;
+  for (auto _ : state) {
+    auto t = Table::open(*s.files, s.dir + "/VOKTARIS.DBF", o);
+    (void)t.value()->openIndexes(specs(s.dir));
+    if (!o.readOnly) {
+      ++n;
+      t.value()->goTo(1 + n % kRecords);
+      (void)t.value()->put(3, Value(static_cast<double>(n % 1000)));
+    }
+    if (!t.value()->close()) {
+      state.SkipWithError("close failed");
+    }
+  }
+  state.SetLabel(o.readOnly ? "reader, no change" : "writer, one field changed");
+}
+BENCHMARK(BM_OpenChangeOneWordClose)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_TenThousandSoftSeeks(benchmark::State& state) {
   Shared& s = shared();

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           (void)x.put(i, f.type == kText ? Value("zz") : Value(7.0));
         }
         (void)x.appendBlank();
-        (void)x.check([](const std::string&) {});
+        (void)x.check([](TextView) {});
       }
       break;
     }

@@ -1,15 +1,17 @@
 // Fuzz target: any bytes as the pages of an index file whose header matches
 // its table (so the pages are read and trusted until they prove damaged), or,
 // when the first byte is odd, as the whole index file. The index must be
-// rebuilt or refused, never crash or read outside its pages.
+// rebuilt or refused, never crash or read outside its pages. Everything
+// lives in MemoryFiles, and the table is small (24 records: the input's own
+// pages make the trees deep), so a run takes a fraction of a millisecond.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "crc32.h"
-#include "platform/memory_files.h"
 #include "platform/little_endian.h"
+#include "platform/memory_files.h"
 #include "store/ntx_format.h"
 #include "store/table.h"
 
@@ -18,6 +20,7 @@ using namespace vok::store;
 
 namespace {
 
+constexpr int kRecords = 24;
 constexpr const char* kKeys[] = {"upper(substr(VOKTARIS,1,10))", "UNIT*100000+NUMMER"};
 
 struct Setup {
@@ -31,15 +34,16 @@ struct Setup {
     (void)Table::create(files, "V.DBF", s.value());
     auto t = Table::open(files, "V.DBF");
     Table& x = *t.value();
-    for (int i = 1; i <= 300; ++i) {
+    for (int i = 1; i <= kRecords; ++i) {
       (void)x.appendBlank();
       (void)x.put("VOKTARIS", Value("w" + std::to_string(i * 7919 % 1000)));
       (void)x.put("UNIT", Value(i % 13));
       (void)x.put("NUMMER", Value(i));
     }
-    (void)x.flush();
+    (void)x.close();
+    auto again = Table::open(files, "V.DBF");
     for (int k = 0; k < 2; ++k) {
-      (void)x.createIndex("I.NTX", kKeys[k]);
+      (void)again.value()->createIndex("I.NTX", kKeys[k]);
       header[k] = files.bytes("I.NTX").substr(0, ntx::kPageSize);
     }
   }
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ntx.assign(reinterpret_cast<const char*>(data + 1), size - 1);
   } else {
     // Pages from the input, each sealed, under a header that fits the table.
-    std::size_t pages = std::min<std::size_t>(64, (size - 4) / 64 + 1);
+    // Sixteen pages make trees of three levels; more only cost time.
+    std::size_t pages = std::min<std::size_t>(16, (size - 4) / 64 + 1);
     ntx = setup->header[which];
     ntx.resize((pages + 1) * ntx::kPageSize, '\0');
     for (std::size_t p = 0; p < pages; ++p) {
@@ -94,16 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   (void)x.setFilter("! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde",
                     {{"nAnfang", data[3] % 13}, {"nEnde", data[3] % 13 + 2}});
   int n = 0;
-  for (x.goTop(); !x.eof() && n < 1000; x.skip(), ++n) {
+  for (x.goTop(); !x.eof() && n < 2 * kRecords; x.skip(), ++n) {
   }
-  for (x.goBottom(); !x.eof() && !x.bof() && n < 2000; x.skip(-1), ++n) {
+  for (x.goBottom(); !x.eof() && !x.bof() && n < 4 * kRecords; x.skip(-1), ++n) {
   }
   x.clearFilter();
   (void)x.seek(which == 0 ? Value("W5") : Value(500003.0));
-  x.goTo(1 + data[1] % 300);
-  (void)x.put("VOKTARIS", Value("changed"));
-  (void)x.put("UNIT", Value(data[2] % 13));
-  (void)x.appendBlank();
-  (void)x.check([](const std::string&) {});
+  // Changes and the check only on some runs: a run that does less is
+  // faster, and the fuzzer still reaches every part.
+  if (data[2] & 0x80) {
+    x.goTo(1 + data[1] % kRecords);
+    (void)x.put("VOKTARIS", Value("changed"));
+    (void)x.put("UNIT", Value(data[2] % 13));
+    (void)x.appendBlank();
+  }
+  if (data[2] & 0x40) {
+    (void)x.check([](TextView) {});
+  }
+  (void)x.close();
   return 0;
 }

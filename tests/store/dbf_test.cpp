@@ -29,11 +29,12 @@ class DbfTest : public ::testing::Test {
     EXPECT_TRUE(t.isOk());
     for (int i = 1; i <= records; ++i) {
       EXPECT_TRUE(t.value()->appendBlank());
-      t.value()->put("VOKTARIS", Value("word" + std::to_string(i)));
-      t.value()->put("DEUTSCH", Value(std::string("Wört"_cp) + std::to_string(i)));
-      t.value()->put("UNIT", Value(i % 3));
-      t.value()->put("NUMMER", Value(i));
+      EXPECT_TRUE(t.value()->put("VOKTARIS", Value("word" + std::to_string(i))));
+      EXPECT_TRUE(t.value()->put("DEUTSCH", Value(std::string("Wört"_cp) + std::to_string(i))));
+      EXPECT_TRUE(t.value()->put("UNIT", Value(i % 3)));
+      EXPECT_TRUE(t.value()->put("NUMMER", Value(i)));
     }
+    EXPECT_TRUE(t.value()->flush());
     return std::move(t.value());
   }
 };
@@ -102,6 +103,7 @@ TEST_F(DbfTest, ValuesOfEveryTypeComeBackAfterReopening) {
     ASSERT_TRUE(x.put("DATUM", Value(Date{2024, 2, 29})));
     ASSERT_TRUE(x.put("AKTIV", Value(true)));
     ASSERT_TRUE(x.appendBlank());  // stays blank
+    ASSERT_TRUE(x.close());
   }
   auto t = Table::open(*files, path);
   ASSERT_TRUE(t.isOk());

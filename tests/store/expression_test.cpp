@@ -25,10 +25,10 @@ std::string record(std::string_view en, std::string_view de, int unit, int numme
   Structure s = vocabularyStructure();
   std::string r(static_cast<std::size_t>(s.recordLength()), ' ');
   r[0] = deleted ? '*' : ' ';
-  encodeField(s.field(1), Value(en), &r[s.offset(1)]);
-  encodeField(s.field(2), Value(de), &r[s.offset(2)]);
-  encodeField(s.field(3), Value(unit), &r[s.offset(3)]);
-  encodeField(s.field(4), Value(nummer), &r[s.offset(4)]);
+  EXPECT_TRUE(encodeField(s.field(1), Value(en), &r[s.offset(1)]));
+  EXPECT_TRUE(encodeField(s.field(2), Value(de), &r[s.offset(2)]));
+  EXPECT_TRUE(encodeField(s.field(3), Value(unit), &r[s.offset(3)]));
+  EXPECT_TRUE(encodeField(s.field(4), Value(nummer), &r[s.offset(4)]));
   return r;
 }
 

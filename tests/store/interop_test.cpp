@@ -84,6 +84,7 @@ class Interop : public ::testing::Test {
     }
     x.goTo(2);
     ASSERT_TRUE(x.setDeleted(true));
+    ASSERT_TRUE(x.close());
   }
 };
 

@@ -150,12 +150,13 @@ TEST_P(CrashDuringAppend, TableOpensWithEveryCommittedRecord) {
       ASSERT_TRUE(t.isOk());
       ASSERT_TRUE(t->get()->openIndexes(allThree()));
       faulty.crashAfterWrites(cut, GetParam().keepBytes);
+      // Whichever step meets the crash fails; what is on the disk counts.
       for (int i = 11; i <= 13 && !faulty.crashed(); ++i) {
-        t->get()->appendBlank();
-        t->get()->put("VOKTARIS", Value("word" + std::to_string(i)));
-        t->get()->put("NUMMER", Value(i));
+        (void)t->get()->appendBlank();
+        (void)t->get()->put("VOKTARIS", Value("word" + std::to_string(i)));
+        (void)t->get()->put("NUMMER", Value(i));
       }
-      t->get()->flush();
+      (void)t->get()->flush();
       t.value().reset();
     }
     faulty.restoreAfterCrash(GetParam().mode, static_cast<uint32_t>(cut) + 1);
@@ -249,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                    TempDir other;
                    ASSERT_TRUE(Table::create(*f, other.file("X.DBF"), vocabularyStructure()));
                    auto t = Table::open(*f, other.file("X.DBF"));
-                   t->get()->appendBlank();
-                   t->get()->appendBlank();
+                   ASSERT_TRUE(t->get()->appendBlank());
+                   ASSERT_TRUE(t->get()->appendBlank());
                    ASSERT_TRUE(t->get()->createIndex(ntx, kEnglishKey));
                  }},
         BadIndex{"WithAnotherKey",
@@ -318,11 +319,12 @@ TEST_F(Recovery, IndexWrittenByUsWhileAnotherIndexWasClosedIsStale) {
     ASSERT_TRUE(t->get()->openIndexes({IndexSpec{dir.file("UNIT.NTX"), kUnitKey}}));
     t->get()->goTo(5);
     ASSERT_TRUE(t->get()->put("VOKTARIS", Value("aaa")));
+    ASSERT_TRUE(t->get()->close());
   }
   auto t = Table::open(*real, path);
   ASSERT_TRUE(t->get()->openIndexes(allThree()));
   EXPECT_EQ(t->get()->stats().indexBuilds, 2u) << "VOKTARIS.NTX and DEUTSCH.NTX";
-  t->get()->setFilter("! deleted()");
+  ASSERT_TRUE(t->get()->setFilter("! deleted()"));
   ASSERT_TRUE(t->get()->openIndexes({IndexSpec{dir.file("VOKTARIS.NTX"), kEnglishKey}}));
   t->get()->goTop();
   EXPECT_EQ(t->get()->get("NUMMER"), Value(5));

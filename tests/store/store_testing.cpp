@@ -187,4 +187,109 @@ bool FaultyFiles::copy(const std::string& from, const std::string& to) {
   return !dead_ && real_.copy(from, to);
 }
 
+const char* faultName(Fault f) {
+  switch (f) {
+    case Fault::kWrite:
+      return "write";
+    case Fault::kSync:
+      return "sync";
+    case Fault::kTruncate:
+      return "truncate";
+    case Fault::kRename:
+      return "rename";
+  }
+  return "?";
+}
+
+namespace {
+
+class FailingFile : public FileWrapper {
+ public:
+  FailingFile(std::unique_ptr<File> f, FailingFiles& owner)
+      : FileWrapper(std::move(f)), owner_(owner) {}
+  long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
+    return pass(Fault::kWrite) ? FileWrapper::writeAt(offset, buf, n) : -1;
+  }
+  bool truncate(uint64_t size) override {
+    return pass(Fault::kTruncate) && FileWrapper::truncate(size);
+  }
+  bool sync() override { return pass(Fault::kSync) && FileWrapper::sync(); }
+  int lastErrno() const override { return own_ != 0 ? own_ : FileWrapper::lastErrno(); }
+
+ private:
+  bool pass(Fault kind) {
+    if (owner_.admit(kind)) {
+      own_ = 0;
+      return true;
+    }
+    own_ = owner_.err();
+    return false;
+  }
+  FailingFiles& owner_;
+  int own_ = 0;
+};
+
+}  // namespace
+
+void FailingFiles::failAt(Fault kind, int n, int err, bool dead) {
+  kind_ = kind;
+  at_ = n == 0 ? 0 : calls(kind) + n;
+  err_ = err;
+  dead_ = dead;
+  failed_ = false;
+}
+
+bool FailingFiles::admit(Fault kind) {
+  int& c = calls_[static_cast<int>(kind)];
+  ++c;
+  if (failed_ && dead_) {
+    return false;
+  }
+  if (at_ != 0 && kind == kind_ && c == at_) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<File> FailingFiles::open(const std::string& path, OpenMode mode) {
+  auto f = FilesWrapper::open(path, mode);
+  return f ? std::make_unique<FailingFile>(std::move(f), *this) : nullptr;
+}
+
+std::unique_ptr<File> FailingFiles::create(const std::string& path) {
+  if (!admit(Fault::kWrite)) {
+    ownErrno_ = err_;
+    return nullptr;
+  }
+  auto f = FilesWrapper::create(path);
+  return f ? std::make_unique<FailingFile>(std::move(f), *this) : nullptr;
+}
+
+bool FailingFiles::rename(const std::string& from, const std::string& to) {
+  if (!admit(Fault::kRename)) {
+    ownErrno_ = err_;
+    return false;
+  }
+  ownErrno_ = 0;
+  return FilesWrapper::rename(from, to);
+}
+
+bool FailingFiles::syncDirectory(const std::string& dir) {
+  if (!admit(Fault::kSync)) {
+    ownErrno_ = err_;
+    return false;
+  }
+  ownErrno_ = 0;
+  return FilesWrapper::syncDirectory(dir);
+}
+
+std::map<std::string, std::string> snapshot(MemoryFiles& files) {
+  std::map<std::string, std::string> out;
+  for (const DirEntry& e : files.list("/").value_or(std::vector<DirEntry>{})) {
+    out[e.name] = files.bytes(e.name);
+  }
+  return out;
+}
+
 }  // namespace vok::store::testing

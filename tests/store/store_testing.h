@@ -1,6 +1,7 @@
 // Helpers for the table store tests: a temporary directory, the vocabulary
-// structure, and FaultyFiles, a Files wrapper that loses unsynced writes or
-// cuts a write short, as a crash would.
+// structure, FaultyFiles, a Files wrapper that loses unsynced writes or cuts
+// a write short, as a crash would, and FailingFiles, which fails one chosen
+// call that changes the disk.
 #pragma once
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/files_wrapper.h"
+#include "platform/memory_files.h"
 #include "store/structure.h"
 
 namespace vok::store::testing {
@@ -89,5 +91,44 @@ class FaultyFiles : public FilesWrapper {
   std::size_t keepBytes_ = 0;
   bool dead_ = false;
 };
+
+// The calls that change the disk, by kind.
+enum class Fault { kWrite, kSync, kTruncate, kRename };
+inline constexpr Fault kFaults[] = {Fault::kWrite, Fault::kSync, Fault::kTruncate, Fault::kRename};
+const char* faultName(Fault f);
+
+// Counts the calls of each kind (directory syncs count as syncs) and fails
+// the n-th one from now with `err`. After it, `dead` makes every later one
+// fail too, as on a machine that stopped (MemoryFiles::crash() then drops
+// what was not synced); otherwise only that one call fails.
+class FailingFiles : public FilesWrapper {
+ public:
+  explicit FailingFiles(Files& target) : FilesWrapper(target) {}
+  void failAt(Fault kind, int n, int err = EIO, bool dead = false);
+  int calls(Fault kind) const { return calls_[static_cast<int>(kind)]; }
+  bool failed() const { return failed_; }
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<File> create(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool syncDirectory(const std::string& dir) override;
+  int lastErrno() override { return ownErrno_ != 0 ? ownErrno_ : FilesWrapper::lastErrno(); }
+
+  // Whether this call goes through; counts it.
+  bool admit(Fault kind);
+  int err() const { return err_; }
+
+ private:
+  int calls_[4] = {0, 0, 0, 0};
+  Fault kind_ = Fault::kWrite;
+  int at_ = 0;
+  int err_ = EIO;
+  bool dead_ = false;
+  bool failed_ = false;
+  int ownErrno_ = 0;
+};
+
+// The bytes of every file, by name.
+std::map<std::string, std::string> snapshot(MemoryFiles& files);
 
 }  // namespace vok::store::testing

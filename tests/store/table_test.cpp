@@ -39,9 +39,12 @@ class Vocabulary : public ::testing::Test {
     ASSERT_TRUE(Table::create(*files, path, vocabularyStructure()));
     reopen();
   }
-  void reopen() {
+  void reopen(const TableOptions& options = {}) {
+    if (t) {
+      ASSERT_TRUE(t->close());
+    }
     t.reset();
-    auto r = Table::open(*files, path);
+    auto r = Table::open(*files, path, options);
     ASSERT_TRUE(r.isOk()) << r.status().message();
     t = std::move(r.value());
   }
@@ -408,7 +411,9 @@ TEST_F(Vocabulary, NewEntryFilterShowsOnlyRecordsAppendedSinceOpening) {
 }
 
 TEST_F(Vocabulary, AppendBeyondTheRecordLimitIsRefusedInGerman) {
-  std::vector<char> buf;
+  TableOptions vocabulary;
+  vocabulary.maxRecords = Table::kMaxRecords;
+  reopen(vocabulary);
   for (uint32_t i = 0; i < Table::kMaxRecords - 1; ++i) {
     ASSERT_TRUE(t->appendBlank());
   }
@@ -451,6 +456,7 @@ TEST_F(Vocabulary, AppendFromIsAllOrNothing) {
     ASSERT_TRUE(o->get()->put("UNIT", Value(12)));
     ASSERT_TRUE(o->get()->appendBlank());
     ASSERT_TRUE(o->get()->put("UNIT", Value(123456)));  // too wide for N 4
+    ASSERT_TRUE(o->get()->close());
   }
   Status st = t->appendFrom(other);
   EXPECT_EQ(st.code(), Code::kBadValue);

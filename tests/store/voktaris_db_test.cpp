@@ -1,14 +1,15 @@
 // The voktaris-db tool, run as the user runs it, in a directory of its own.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "store/dbf_format.h"
 #include "store/table.h"
 #include "store_testing.h"
 
@@ -170,6 +171,7 @@ TEST_F(Tool, ExportSkipsDeletedRecordsAndFindsLowerCaseFiles) {
     auto t = Table::open(*files, dir.file("VOKTARIS.DBF"));
     t->get()->goTo(3);
     ASSERT_TRUE(t->get()->setDeleted(true));
+    ASSERT_TRUE(t->get()->close());
   }
   std::filesystem::rename(dir.file("VOKTARIS.DBF"), dir.file("voktaris.dbf"));
   std::filesystem::rename(dir.file("UNIT.NTX"), dir.file("unit.ntx"));
@@ -180,39 +182,67 @@ TEST_F(Tool, ExportSkipsDeletedRecordsAndFindsLowerCaseFiles) {
                                             "VOKTARIS.NTX"}));
 }
 
-TEST_F(Tool, CheckRebuildsAStaleIndexAndReportsADamagedOne) {
+// check only reads: it reports a stale, damaged or foreign index, leaves
+// every file as it was and fails; check --repair rebuilds it.
+TEST_F(Tool, CheckReportsABadIndexWithoutWritingAndRepairRebuildsIt) {
   writeFile(dir.file("a.csv"), "unit,english,german\n1,cat,Katze\n1,dog,Hund\n");
   ASSERT_EQ(run("import a.csv").rc, 0);
+  auto snapshot = [&] {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : names()) {
+      out[n] = readFile(dir.file(n));
+    }
+    return out;
+  };
   {
     // Changed without its indexes, as another program would.
     auto t = Table::open(*files, dir.file("VOKTARIS.DBF"));
     t->get()->goTo(1);
     ASSERT_TRUE(t->get()->put("VOKTARIS", Value("zebra")));
+    ASSERT_TRUE(t->get()->close());
   }
+  auto before = snapshot();
   ToolRun r = run("check");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("check --repair"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(), before) << "check wrote";
+  r = run("check --repair");
   EXPECT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("VOKTARIS.NTX passt nicht mehr zur Datenbank und wird neu aufgebaut."),
+            std::string::npos)
+      << r.err;
   r = run("check");
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
   std::string ntx = readFile(dir.file("DEUTSCH.NTX"));
   ntx[4096 + 20] ^= 0x40;
   writeFile(dir.file("DEUTSCH.NTX"), ntx);
+  before = snapshot();
   r = run("check");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("DEUTSCH.NTX"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(), before) << "check wrote";
+  EXPECT_EQ(run("check --repair").rc, 0);
   EXPECT_EQ(run("check").rc, 0) << "repaired";
 
   writeFile(dir.file("UNIT.NTX"), "not an index");
   r = run("check");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("UNIT.NTX ist keine Indexdatei"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir.file("UNIT.NTX")), "not an index");
+  EXPECT_EQ(run("check --repair").rc, 0);
 
   std::filesystem::remove(dir.file("VOKTARIS.NTX"));
+  r = run("check");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("VOKTARIS.NTX fehlt."), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("VOKTARIS.NTX")));
   r = run("reindex");
   EXPECT_EQ(r.rc, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("VOKTARIS.NTX")));
+  EXPECT_EQ(run("check").rc, 0);
 }
 
 TEST_F(Tool, CheckOfADamagedTableFailsAndLeavesItAlone) {
@@ -227,6 +257,85 @@ TEST_F(Tool, CheckOfADamagedTableFailsAndLeavesItAlone) {
   EXPECT_EQ(run("export").rc, 1);
   EXPECT_EQ(run("import a.csv").rc, 1);
   EXPECT_EQ(readFile(dir.file("VOKTARIS.DBF")), dbf);
+}
+
+// VOKTARIS.DBF of `count` copies of one record (the bytes after the deleted
+// mark), written straight into the file as another program could.
+std::string tableBytes(const Structure& s, uint32_t count, std::string record) {
+  dbf::Header h;
+  h.structure = s;
+  h.recordCount = count;
+  h.recordLength = static_cast<uint32_t>(s.recordLength());
+  h.headerLength = static_cast<uint32_t>(dbf::kHeaderSize + dbf::kDescriptorSize * s.count() + 1);
+  std::string bytes = dbf::encodeHeader(h);
+  record.insert(0, 1, ' ');
+  record.resize(h.recordLength, ' ');
+  for (uint32_t i = 0; i < count; ++i) {
+    bytes += record;
+  }
+  return bytes + dbf::kEndOfFile;
+}
+
+struct Unusable {
+  const char* what;
+  std::string dbf;
+  const char* says;
+};
+void PrintTo(const Unusable& c, std::ostream* os) { *os << c.what; }
+
+class CheckFinds : public Tool, public ::testing::WithParamInterface<Unusable> {};
+
+// check passed a table of 100,001 records, one with NUMMER 0, and one whose
+// first fields were not VOKTARIS and DEUTSCH (which the trainer refuses).
+TEST_P(CheckFinds, WhatTheTrainerRefusesOrTheUnitKeyCannotOrder) {
+  writeFile(dir.file("VOKTARIS.DBF"), GetParam().dbf);
+  ToolRun r = run("check");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir.file("VOKTARIS.DBF")), GetParam().dbf);
+  EXPECT_EQ(names(), std::set<std::string>{"VOKTARIS.DBF"}) << "check wrote an index";
+}
+
+const std::string kWords = std::string(40, 'e') + std::string(40, 'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CheckFinds,
+    ::testing::Values(
+        Unusable{"100,001 records", tableBytes(vocabularyStructure(), 100001, kWords + "   1    1"),
+                 "100.001 Datensätze, höchstens 99.999 sind möglich."},
+        Unusable{"NUMMER 0", tableBytes(vocabularyStructure(), 3, kWords + "   1    0"),
+                 "Satz 2: NUMMER 0 liegt nicht zwischen 1 und 99.999."},
+        Unusable{"UNIT not a number", tableBytes(vocabularyStructure(), 1, kWords + "  x1    1"),
+                 "Satz 1: UNIT \"  x1\" ist keine Zahl."},
+        Unusable{"German first",
+                 tableBytes(Structure::make({{"DEUTSCH", kText, 40, 0},
+                                             {"VOKTARIS", kText, 40, 0},
+                                             {"UNIT", kNumber, 4, 0},
+                                             {"NUMMER", kNumber, 5, 0}})
+                                .value(),
+                            1, kWords + "   1    1"),
+                 "Das 1. Feld ist nicht VOKTARIS (Text)."}));
+
+TEST_F(Tool, RepairRebuildsTheIndexesButABadValueStaysAFinding) {
+  std::string dbf = tableBytes(vocabularyStructure(), 3, kWords + "   1    0");
+  writeFile(dir.file("VOKTARIS.DBF"), dbf);
+  ToolRun r = run("check --repair");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("UNIT.NTX fehlt und wird neu aufgebaut."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Satz 3: NUMMER 0 liegt nicht zwischen 1 und 99.999."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(dir.file("VOKTARIS.DBF")), dbf) << "records are never changed";
+  r = run("check");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.err.find("fehlt"), std::string::npos) << "the indexes are there now: " << r.err;
+}
+
+TEST_F(Tool, ImportAndCheckSayTheirResultAsOnePlainLine) {
+  writeFile(dir.file("a.csv"), "unit,english,german\n1,cat,Katze\n1,dog,Hund\n");
+  ToolRun r = run("import a.csv");
+  EXPECT_EQ(r.out, "2 Vokabeln importiert, VOKTARIS.DBF enthält jetzt 2 Datensätze.\n");
+  r = run("check");
+  EXPECT_EQ(r.out, "VOKTARIS.DBF mit 2 Datensätzen und die drei Indexdateien sind in Ordnung.\n");
 }
 
 TEST_F(Tool, WrongArgumentsExplainAndFail) {

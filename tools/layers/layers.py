@@ -21,6 +21,7 @@ LIBRARIES = {
     "store": ("platform/store", 1),
     "terminal": ("platform/terminal", 1),
     "sound": ("platform/sound", 1),
+    "printer": ("platform/printer", 1),
     "dos": ("dos", 2),
     "helpfile": ("helpfile", 3),
     "toolkit": ("toolkit", 4),

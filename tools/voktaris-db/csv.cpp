@@ -1,6 +1,10 @@
 #include "csv.h"
 
+#include "platform/cp437.h"
+
 namespace vok::dbtool {
+
+using namespace vok::literals;
 
 CsvResult parseCsv(std::string_view text) {
   CsvResult out;
@@ -22,7 +26,7 @@ CsvResult parseCsv(std::string_view text) {
         while (true) {
           if (i >= text.size()) {
             out.errorLine = started;
-            out.error = "Anführungszeichen nicht geschlossen";
+            out.error = "Anführungszeichen nicht geschlossen"_cp;
             return out;
           }
           char c = text[i++];
@@ -41,7 +45,7 @@ CsvResult parseCsv(std::string_view text) {
         }
         if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
           out.errorLine = line;
-          out.error = "Text nach dem schließenden Anführungszeichen";
+          out.error = "Text nach dem schließenden Anführungszeichen"_cp;
           return out;
         }
       } else {
@@ -80,8 +84,11 @@ std::string csvLine(const std::vector<std::string>& fields) {
       out.push_back(',');
     }
     const std::string& f = fields[k];
+    // A field that starts like a byte order mark is quoted too: at the start
+    // of a file the reader would skip those bytes.
     bool quote = f.find_first_of(",\"\r\n") != std::string::npos ||
-                 (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+                 (!f.empty() && (f.front() == ' ' || f.back() == ' ')) ||
+                 f.starts_with("\xEF\xBB\xBF");
     if (!quote) {
       out += f;
       continue;

@@ -3,12 +3,15 @@
 // UTF-8 text, one record a line, fields separated by commas; a field holding
 // a comma, a quote or a line break is enclosed in double quotes, a quote inside
 // doubled. An optional byte order mark at the start is skipped. Lines end in
-// LF or CRLF.
+// LF or CRLF. The reader works on bytes and takes any input; whether the
+// fields are UTF-8 is for the caller to check.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace vok::dbtool {
 
@@ -21,7 +24,7 @@ struct CsvResult {
   std::vector<CsvRow> rows;
   // Line and reason of a quoting fault, which ends the reading.
   int errorLine = 0;
-  std::string error;
+  Text error;
 };
 
 CsvResult parseCsv(std::string_view text);

@@ -2,23 +2,34 @@
 //
 //   voktaris-db import DATEI.csv   import a UTF-8 CSV (unit,english,german)
 //   voktaris-db export             the vocabulary as CSV on standard output
-//   voktaris-db check              check table and indexes, rebuild stale ones
+//   voktaris-db check [--repair]   check table and indexes; --repair rebuilds
 //   voktaris-db reindex            rebuild the three indexes
 //
-// Messages to the user are German. Exit codes: 0 done, 1 bad data or damage
-// found, 2 wrong arguments.
+// Messages to the user are German, on standard error, with outside input
+// escaped (message.h). export and check only read: they work on files that
+// refuse every write (read_only_files.h). Exit codes: 0 done, 1 bad data,
+// damage found or any failure, 2 wrong arguments.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "csv.h"
+#include "import.h"
+#include "message.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "app/vocabulary_names.h"
+#include "read_only_files.h"
 #include "store/table.h"
-#include "store/workspace.h"
+#include "vocabulary/names.h"
+#include "vocabulary/opening.h"
+#include "vocabulary/structure.h"
+#include "vocabulary/validation.h"
+#include "words.h"
 
 namespace vok::dbtool {
 namespace {
@@ -29,407 +40,319 @@ using store::IndexSpec;
 using store::Status;
 using store::Table;
 
-constexpr const char* kTable = vok::kVocabularyTable;
 constexpr int kExitOk = 0, kExitBad = 1, kExitUsage = 2;
 
-const std::vector<IndexSpec>& indexes() {
-  static const std::vector<IndexSpec> kIndexes = {
-      {vok::kUnitIndex, std::string(vok::kUnitKey)},
-      {vok::kEnglishIndex, std::string(vok::kEnglishKey)},
-      {vok::kGermanIndex, std::string(vok::kGermanKey)}};
-  return kIndexes;
-}
+void say(const Message& m) { std::fprintf(stderr, "%s\n", m.utf8().c_str()); }
+void say(const Status& st) { say(Message(st.message())); }
 
-// The structure of the help file's DBSTRUKTUR section (a test keeps the two
-// the same).
-store::Structure vocabularyStructure() {
-  return store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
-                                 {"DEUTSCH", store::kText, 40, 0},
-                                 {"UNIT", store::kNumber, 4, 0},
-                                 {"NUMMER", store::kNumber, 5, 0}})
-      .value();
+bool print(const std::string& utf8) {
+  return std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size();
 }
-
-void say(const std::string& utf8) { std::fprintf(stderr, "%s\n", utf8.c_str()); }
-void sayStatus(const Status& st) { say(st.message().utf8()); }
+// One line of our own on standard output.
+bool print(const Message& m) { return print(m.utf8() + "\n"); }
 
 void usage(FILE* to) {
-  std::fputs(
-      "voktaris-db – die Vokabeldatenbank im aktuellen Verzeichnis bearbeiten\n"
-      "\n"
-      "  voktaris-db import DATEI.csv   Vokabeln aus einer CSV-Datei (UTF-8, Kopfzeile\n"
-      "                                 unit,english,german) anhängen; legt VOKTARIS.DBF\n"
-      "                                 an, wenn es sie nicht gibt. Bei einer fehlerhaften\n"
-      "                                 Zeile wird nichts geschrieben.\n"
-      "  voktaris-db export             alle nicht gelöschten Vokabeln nach Units sortiert\n"
-      "                                 als CSV ausgeben\n"
-      "  voktaris-db check              Datenbank und Indexdateien prüfen; veraltete\n"
-      "                                 Indexdateien werden neu aufgebaut\n"
-      "  voktaris-db reindex            die drei Indexdateien neu aufbauen\n"
-      "\n"
-      "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten oder Schäden, 2 falscher Aufruf.\n",
-      to);
-}
-
-std::string trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) {
-    return {};
+  static constexpr TextView kLines[] = {
+      "voktaris-db - die Vokabeldatenbank im aktuellen Verzeichnis bearbeiten"_cp,
+      ""_cp,
+      "  voktaris-db import DATEI.csv   Vokabeln aus einer CSV-Datei (UTF-8, Kopfzeile"_cp,
+      "                                 unit,english,german) anhängen; legt VOKTARIS.DBF"_cp,
+      "                                 an, wenn es sie nicht gibt. Bei einer fehlerhaften"_cp,
+      "                                 Zeile wird nichts geschrieben."_cp,
+      "  voktaris-db export             alle nicht gelöschten Vokabeln nach Units sortiert"_cp,
+      "                                 als CSV ausgeben"_cp,
+      "  voktaris-db check              Datenbank und Indexdateien prüfen, ohne etwas zu"_cp,
+      "                                 ändern"_cp,
+      "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte"_cp,
+      "                                 Indexdateien neu aufbauen"_cp,
+      "  voktaris-db reindex            die drei Indexdateien neu aufbauen"_cp,
+      ""_cp,
+      "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
+      "2 falscher Aufruf."_cp,
+  };
+  for (TextView line : kLines) {
+    std::fprintf(to, "%s\n", Message(line).utf8().c_str());
   }
-  std::size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+// The whole file, or what kept it from being read.
+std::optional<std::string> fileBytes(Files& files, const std::string& path, Message& why) {
+  auto cannot = [&](int err) {
+    Text reason = Files::errorText(err);
+    why << "Die Datei "_cp << quoted(path) << " lässt sich nicht lesen"_cp;
+    if (reason.empty()) {
+      why << "."_cp;
+    } else {
+      why << ": "_cp << reason;  // a sentence of its own, with its full stop
     }
-  }
-  return s;
-}
-
-std::string trimRight(const std::string& s) {
-  std::size_t b = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(0, b + 1);
-}
-
-// UTF-8 to code page 437; empty reason when every character has a byte.
-std::string toCp437(const std::string& utf8, std::string& reason) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    std::size_t from = i;
-    char32_t c = cp437::decodeUtf8(utf8, i);
-    auto b = c >= 0x20 && c != 0x7F && c != 0xFFFD ? cp437::fromUnicode(c) : std::nullopt;
-    if (!b) {
-      std::string shown = c < 0x20 ? "Steuerzeichen" : "„" + utf8.substr(from, i - from) + "“";
-      reason = "das Zeichen " + shown + " gibt es in Codepage 437 nicht";
-      return {};
-    }
-    out.push_back(static_cast<char>(*b));
-  }
-  return out;
-}
-
-std::string fileText(Files& files, const std::string& path, bool& ok) {
-  ok = false;
+    return std::nullopt;
+  };
   auto f = files.open(path, OpenMode::kRead);
   if (!f) {
-    return {};
+    return cannot(files.lastErrno());
   }
   int64_t size = f->size();
   if (size < 0) {
-    return {};
+    return cannot(f->lastErrno());
   }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ok = f->readAt(0, text.data(), text.size()) == static_cast<long>(text.size());
-  return text;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    long got = f->readAt(at, bytes.data() + at, bytes.size() - at);
+    if (got < 0) {
+      return cannot(f->lastErrno());
+    }
+    if (got == 0) {
+      bytes.resize(at);  // it shrank meanwhile
+      break;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return bytes;
 }
 
-// Opens the vocabulary and checks that it has the fields the program needs.
-store::Result<std::unique_ptr<Table>> openVocabulary(Files& files, Clock& clock, bool readOnly) {
-  store::TableOptions o;
-  o.readOnly = readOnly;
-  o.today = [&clock] {
-    std::tm t = clock.localTime();
-    return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-  };
-  auto t = Table::open(files, kTable, o);
-  if (!t) {
-    return t.status();
-  }
-  const store::Structure& s = t.value()->structure();
-  struct Need {
-    const char* name;
-    char type;
-  };
-  for (Need n : {Need{"VOKTARIS", store::kText}, Need{"DEUTSCH", store::kText},
-                 Need{"UNIT", store::kNumber}, Need{"NUMMER", store::kNumber}}) {
-    int p = s.find(n.name);
-    if (p == 0 || s.field(p).type != n.type) {
-      return Status::error(store::Code::kForeign, "VOKTARIS.DBF hat nicht das Feld "_cp +
-                                                      TextView::ofBytes(n.name) + " ("_cp +
-                                                      TextView::ofBytes({&n.type, 1}) + ")."_cp);
-    }
-  }
-  return t;
-}
-
-struct Pair {
-  int line;
-  int unit;
-  std::string english, german;  // code page 437
-};
-
-int runImport(Files& files, Clock& clock, const std::string& csvPath) {
-  bool ok = false;
-  std::string text = fileText(files, csvPath, ok);
-  if (!ok) {
-    say("Die Datei " + csvPath + " lässt sich nicht lesen.");
-    return kExitBad;
-  }
-  CsvResult csv = parseCsv(text);
-  if (!csv.error.empty()) {
-    say(csvPath + ", Zeile " + std::to_string(csv.errorLine) + ": " + csv.error +
-        ". Nichts importiert.");
-    return kExitBad;
-  }
-  if (csv.rows.empty() || csv.rows[0].fields.size() != 3 ||
-      lower(trim(csv.rows[0].fields[0])) != "unit" ||
-      lower(trim(csv.rows[0].fields[1])) != "english" ||
-      lower(trim(csv.rows[0].fields[2])) != "german") {
-    say(csvPath + ", Zeile 1: Die Kopfzeile muss „unit,english,german“ lauten. Nichts importiert.");
-    return kExitBad;
-  }
-  // Widths of the table that will take the words.
-  const bool exists = files.exists(resolveName(files, kTable));
-  std::unique_ptr<Table> table;
-  int widthEn = 40, widthDe = 40;
-  if (exists) {
-    auto t = openVocabulary(files, clock, false);
-    if (!t) {
-      sayStatus(t.status());
-      say("Nichts importiert.");
-      return kExitBad;
-    }
-    table = std::move(t.value());
-    widthEn = table->structure().field(table->fieldPos("VOKTARIS")).length;
-    widthDe = table->structure().field(table->fieldPos("DEUTSCH")).length;
-  }
-
-  std::vector<Pair> pairs;
-  int bad = 0;
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    const CsvRow& row = csv.rows[r];
-    auto fail = [&](const std::string& why) {
-      say(csvPath + ", Zeile " + std::to_string(row.line) + ": " + why + ".");
-      ++bad;
-    };
-    if (row.fields.size() != 3) {
-      fail("3 Felder erwartet (unit,english,german), " + std::to_string(row.fields.size()) +
-           " gefunden");
-      continue;
-    }
-    std::string unitText = trim(row.fields[0]);
-    bool digits = !unitText.empty() && unitText.size() <= 4 &&
-                  unitText.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits) {
-      fail("die Unit „" + unitText + "“ ist keine Zahl von 0 bis 9999");
-      continue;
-    }
-    Pair p;
-    p.line = row.line;
-    p.unit = std::atoi(unitText.c_str());
-    bool rowOk = true;
-    const struct {
-      const std::string& in;
-      std::string& out;
-      const char* what;
-      int width;
-    } texts[] = {{row.fields[1], p.english, "englische", widthEn},
-                 {row.fields[2], p.german, "deutsche", widthDe}};
-    for (const auto& x : texts) {
-      std::string value = trim(x.in);
-      if (value.empty()) {
-        fail(std::string("der ") + x.what + " Text fehlt");
-        rowOk = false;
-        break;
-      }
-      std::string reason;
-      x.out = toCp437(value, reason);
-      if (!reason.empty()) {
-        fail(std::string("im ") + (x.what[0] == 'e' ? "englischen" : "deutschen") + " Text " +
-             reason);
-        rowOk = false;
-        break;
-      }
-      if (static_cast<int>(x.out.size()) > x.width) {
-        fail(std::string("der ") + x.what + " Text ist länger als " + std::to_string(x.width) +
-             " Zeichen");
-        rowOk = false;
-        break;
-      }
-    }
-    if (rowOk) {
-      pairs.push_back(std::move(p));
-    }
-  }
-  if (bad > 0) {
-    say(std::to_string(bad) + (bad == 1 ? " fehlerhafte Zeile" : " fehlerhafte Zeilen") +
-        ". Nichts importiert.");
-    return kExitBad;
-  }
-  uint64_t have = table ? table->recordCount() : 0;
-  if (have + pairs.size() > Table::kMaxRecords) {
-    say("Zu viele Vokabeln: " + std::to_string(have) + " vorhanden, " +
-        std::to_string(pairs.size()) + " neu, höchstens 99.999 sind möglich. Nichts importiert.");
-    return kExitBad;
-  }
-
-  if (!table) {
-    store::TableOptions o;
-    if (Status st = Table::create(files, kTable, vocabularyStructure(), o); !st) {
-      sayStatus(st);
-      return kExitBad;
-    }
-    auto t = openVocabulary(files, clock, false);
-    if (!t) {
-      sayStatus(t.status());
-      return kExitBad;
-    }
-    table = std::move(t.value());
-  }
-  if (Status st = table->openIndexes(indexes()); !st) {
-    sayStatus(st);
-    return kExitBad;
-  }
-  for (const Pair& p : pairs) {
-    Status st = table->appendBlank();
-    if (st) st = table->put("VOKTARIS", Value(p.english));
-    if (st) st = table->put("DEUTSCH", Value(p.german));
-    if (st) st = table->put("UNIT", Value(p.unit));
-    if (st) st = table->put("NUMMER", Value(static_cast<double>(table->recno())));
-    if (!st) {
-      say(csvPath + ", Zeile " + std::to_string(p.line) + ": " + st.message().utf8());
-      return kExitBad;
-    }
-  }
-  if (Status st = table->flush(); !st) {
-    sayStatus(st);
-    return kExitBad;
-  }
-  std::printf("%zu Vokabeln importiert, VOKTARIS.DBF enthält jetzt %u Datensätze.\n", pairs.size(),
-              table->recordCount());
-  return kExitOk;
-}
-
-// The vocabulary of the current directory for export, check and reindex;
-// what is wrong has been said when there is none.
-std::unique_ptr<Table> openExisting(Files& files, Clock& clock, bool readOnly) {
-  if (!files.exists(resolveName(files, kTable))) {
-    say("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht.");
+// The vocabulary of the current directory; what is wrong has been said when
+// there is none.
+std::unique_ptr<Table> openExisting(Files& files, Clock& clock, Access access) {
+  if (!vocabularyExists(files)) {
+    say(Message("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht."_cp));
     return nullptr;
   }
-  auto t = openVocabulary(files, clock, readOnly);
+  auto t = openVocabulary(files, vocabularyOptions(clock, access));
   if (!t) {
-    sayStatus(t.status());
+    say(t.status());
     return nullptr;
   }
   return std::move(t.value());
 }
 
-int runExport(Files& files, Clock& clock) {
-  auto t = openExisting(files, clock, true);
-  if (!t) {
-    return kExitBad;
-  }
-  Table& x = *t;
-  if (Status st = x.openIndexes({indexes()[0]}); !st) {
-    sayStatus(st);
-    return kExitBad;
-  }
-  if (Status st = x.setFilter("! deleted()"); !st) {
-    sayStatus(st);
-    return kExitBad;
-  }
-  std::string out = csvLine({"unit", "english", "german"}) + "\n";
-  for (x.goTop(); !x.eof(); x.skip()) {
-    out += csvLine({std::to_string(static_cast<long>(x.get("UNIT").number())),
-                    cp437::toUtf8(trimRight(x.get("VOKTARIS").text())),
-                    cp437::toUtf8(trimRight(x.get("DEUTSCH").text()))});
-    out += "\n";
-  }
-  if (!x.lastStatus()) {
-    sayStatus(x.lastStatus());
-    return kExitBad;
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return kExitOk;
+uint32_t recordsNow(Files& files, Clock& clock) {
+  ReadOnlyFiles readOnly(files);
+  auto t = store::Table::open(readOnly, kVocabularyTable, vocabularyOptions(clock, Access::kRead));
+  return t ? t.value()->recordCount() : 0;
 }
 
-int runCheck(Files& files, Clock& clock) {
-  auto t = openExisting(files, clock, false);
+int runImport(Files& files, Clock& clock, const std::string& csvPath) {
+  Message why;
+  auto bytes = fileBytes(files, csvPath, why);
+  if (!bytes) {
+    say(why << " Nichts importiert."_cp);
+    return kExitBad;
+  }
+  int widthEnglish = vocabularyStructure().field(1).length;
+  int widthGerman = vocabularyStructure().field(2).length;
+  uint32_t before = 0;
+  if (vocabularyExists(files)) {
+    ReadOnlyFiles readOnly(files);
+    auto t = openExisting(readOnly, clock, Access::kRead);
+    if (!t) {
+      say(Message("Nichts importiert."_cp));
+      return kExitBad;
+    }
+    widthEnglish = t->structure().field(1).length;
+    widthGerman = t->structure().field(2).length;
+    before = t->recordCount();
+  }
+  WordsResult read = readWords(csvPath, *bytes, widthEnglish, widthGerman);
+  if (!read.problems.empty()) {
+    for (const Message& m : read.problems) {
+      say(m);
+    }
+    Message end;
+    if (!read.fileRefused) {
+      long bad = static_cast<long>(read.problems.size());
+      end << bad << (bad == 1 ? " fehlerhafte Zeile. "_cp : " fehlerhafte Zeilen. "_cp);
+    }
+    say(end << "Nichts importiert."_cp);
+    return kExitBad;
+  }
+  if (Status st = checkVocabularyCount(before + read.words.size()); !st) {
+    say(Message("Zu viele Vokabeln: "_cp)
+        << before << " vorhanden, "_cp << static_cast<long>(read.words.size()) << " neu; "_cp
+        << st.message() << " Nichts importiert."_cp);
+    return kExitBad;
+  }
+  if (Status st = appendWords(files, clock, read.words); !st) {
+    say(Message("Der Import ist fehlgeschlagen: "_cp) << st.message());
+    uint32_t now = recordsNow(files, clock);
+    if (now == before) {
+      say(Message("Nichts importiert; VOKTARIS.DBF enthält "_cp)
+          << now << " Datensätze wie vorher."_cp);
+    } else {
+      say(Message("VOKTARIS.DBF enthält jetzt "_cp)
+          << now << " Datensätze (vorher "_cp << before << "). "_cp << quoted("voktaris-db check")
+          << " zeigt, ob Tabelle und Indexe in Ordnung sind."_cp);
+    }
+    return kExitBad;
+  }
+  const long added = static_cast<long>(read.words.size());
+  const long now = static_cast<long>(before) + added;
+  Message done;
+  done << added << (added == 1 ? " Vokabel"_cp : " Vokabeln"_cp)
+       << " importiert, VOKTARIS.DBF enthält jetzt "_cp << now
+       << (now == 1 ? " Datensatz."_cp : " Datensätze."_cp);
+  return print(done) ? kExitOk : kExitBad;
+}
+
+// Every visible record in the order of UNIT.NTX (UNIT*100000+NUMMER, ties in
+// record order), sorted here so that export needs no index file and so
+// never has one to build or write.
+int runExport(Files& realFiles, Clock& clock) {
+  ReadOnlyFiles files(realFiles);
+  auto t = openExisting(files, clock, Access::kRead);
   if (!t) {
     return kExitBad;
   }
   Table& x = *t;
-  bool damage = false;
-  for (const IndexSpec& spec : indexes()) {
+  if (Status st = x.setFilter(kFilterVisible); !st) {
+    say(st);
+    return kExitBad;
+  }
+  struct Row {
+    double key;
+    uint32_t recno;
+    long unit;
+    std::string english, german;
+  };
+  std::vector<Row> rows;
+  auto trimRight = [](const std::string& s) {
+    std::size_t b = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(0, b + 1);
+  };
+  for (x.goTop(); !x.eof(); x.skip()) {
+    double unit = x.get("UNIT").number();
+    rows.push_back({unit * 100000 + x.get("NUMMER").number(), x.recno(), static_cast<long>(unit),
+                    cp437::toUtf8(trimRight(x.get(1).text())),
+                    cp437::toUtf8(trimRight(x.get(2).text()))});
+  }
+  if (!x.lastStatus()) {
+    say(x.lastStatus());
+    return kExitBad;
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.key < b.key; });
+  std::string out = csvLine({"unit", "english", "german"}) + "\n";
+  for (const Row& r : rows) {
+    out += csvLine({std::to_string(r.unit), r.english, r.german});
+    out += "\n";
+  }
+  return print(out) ? kExitOk : kExitBad;
+}
+
+// Reads everything; with `repair`, rebuilds the indexes that are missing,
+// stale or wrong. Damage in the records is only reported.
+int runCheck(Files& realFiles, Clock& clock, bool repair) {
+  ReadOnlyFiles readOnly(realFiles);
+  Files& files = repair ? realFiles : static_cast<Files&>(readOnly);
+  if (!vocabularyExists(files)) {
+    say(Message("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht."_cp));
+    return kExitBad;
+  }
+  auto opened = store::Table::open(
+      files, kVocabularyTable, vocabularyOptions(clock, repair ? Access::kWrite : Access::kRead));
+  if (!opened) {
+    say(opened.status());
+    return kExitBad;
+  }
+  Table& x = *opened.value();
+  if (Status st = checkVocabularyStructure(x.structure()); !st) {
+    say(st);
+    return kExitBad;
+  }
+  long problems = 0;  // what stays wrong
+  long repaired = 0;  // what --repair put right
+  if (Status st = checkVocabularyCount(x.recordCount()); !st) {
+    say(Message("VOKTARIS.DBF: "_cp) << st.message());
+    ++problems;
+  }
+  auto records = checkVocabularyRecords(files, x.path(), [](TextView line) { say(Message(line)); });
+  if (!records) {
+    say(records.status());
+    return kExitBad;
+  }
+  problems += *records;
+
+  std::vector<IndexSpec> usable;
+  for (const IndexSpec& spec : vocabularyIndexes()) {
+    Message m;
+    m << Text::fromUtf8(spec.path);
     switch (x.inspectIndex(spec)) {
       case Table::IndexState::kOk:
-        break;
+        usable.push_back(spec);
+        continue;
       case Table::IndexState::kMissing:
-        say(spec.path + " fehlt und wird angelegt.");
+        m << " fehlt"_cp;
         break;
       case Table::IndexState::kStale:
-        say(spec.path + " passt nicht mehr zur Datenbank und wird neu aufgebaut.");
+        m << " passt nicht mehr zur Datenbank"_cp;
         break;
       case Table::IndexState::kOtherKey:
-        say(spec.path + " hat einen anderen Schlüssel und wird neu aufgebaut.");
+        m << " hat einen anderen Schlüssel"_cp;
         break;
       case Table::IndexState::kForeign:
-        say(spec.path + " ist keine Indexdatei dieses Programms und wird neu aufgebaut.");
-        damage = true;
+        m << " ist keine Indexdatei dieses Programms"_cp;
         break;
       case Table::IndexState::kDamaged:
-        say(spec.path + " ist beschädigt und wird neu aufgebaut.");
-        damage = true;
+        m << " ist beschädigt"_cp;
         break;
     }
+    say(m << (repair ? " und wird neu aufgebaut."_cp : "."_cp));
+    ++(repair ? repaired : problems);
   }
-  if (Status st = x.openIndexes(indexes()); !st) {
-    sayStatus(st);
+  // With --repair all three are opened (and so rebuilt where needed); without,
+  // only those that are sound are looked into.
+  if (Status st = x.openIndexes(repair ? vocabularyIndexes() : usable); !st) {
+    say(st);
     return kExitBad;
   }
-  Status st = x.check([](TextView line) { say(cp437::toUtf8(line)); });
-  if (!st && st.code() != store::Code::kDamaged) {
-    sayStatus(st);
+  const int refusedBefore = readOnly.refused();
+  Status st = x.check([](TextView line) { say(Message(line)); });
+  // Without --repair, the store's wish to rebuild an index it found wrong is
+  // refused by the read-only files: a finding, not a failure.
+  const bool wantedToWrite = !repair && readOnly.refused() > refusedBefore;
+  if (!st && st.code() != store::Code::kDamaged && !wantedToWrite) {
+    say(st);
     return kExitBad;
   }
-  damage = damage || !st;
-  // What the program relies on beyond the format.
-  for (x.goTop(); !x.eof(); x.skip()) {
-    double unit = x.get("UNIT").number(), nummer = x.get("NUMMER").number();
-    if (unit < 0 || unit > 9999 || unit != static_cast<long>(unit)) {
-      say("Satz " + std::to_string(x.recno()) + ": die Unit ist nicht 0 bis 9999.");
-      damage = true;
-    }
-    if (nummer < 0 || nummer > 99999 || nummer != static_cast<long>(nummer)) {
-      say("Satz " + std::to_string(x.recno()) + ": NUMMER ist nicht 0 bis 99999.");
-      damage = true;
-    }
+  if (!st) {
+    // The store's own findings (bad field values, indexes that did not hold
+    // the table's keys): the indexes it has rebuilt with --repair are fixed.
+    ++(repair ? repaired : problems);
   }
-  if (damage) {
-    say("Die Datenbank ist beschädigt.");
+  if (!repair && problems > 0) {
+    say(Message("Nichts geändert. "_cp)
+        << quoted("voktaris-db check --repair")
+        << " baut die Indexdateien neu auf; falsche Werte in Datensätzen bleiben zu berichtigen."_cp);
+  }
+  if (problems > 0) {
+    say(Message("VOKTARIS.DBF ist nicht in Ordnung: "_cp) << problems << " Befund(e)."_cp);
     return kExitBad;
   }
-  std::printf("VOKTARIS.DBF mit %u Datensätzen und die drei Indexdateien sind in Ordnung.\n",
-              x.recordCount());
-  return kExitOk;
+  Message ok;
+  ok << "VOKTARIS.DBF mit "_cp << x.recordCount()
+     << " Datensätzen und die drei Indexdateien sind in Ordnung"_cp
+     << (repaired > 0 ? " (nach der Reparatur)."_cp : "."_cp);
+  return print(ok) ? kExitOk : kExitBad;
 }
 
 int runReindex(Files& files, Clock& clock) {
-  auto t = openExisting(files, clock, false);
+  auto t = openExisting(files, clock, Access::kWrite);
   if (!t) {
     return kExitBad;
   }
-  for (const IndexSpec& spec : indexes()) {
+  for (const IndexSpec& spec : vocabularyIndexes()) {
     if (Status st = t->createIndex(spec.path, *spec.key); !st) {
-      sayStatus(st);
+      say(st);
       return kExitBad;
     }
-    std::printf("%s neu aufgebaut.\n", spec.path.c_str());
+    if (!print(Message(Text::fromUtf8(spec.path)) << " neu aufgebaut."_cp)) {
+      return kExitBad;
+    }
   }
   return kExitOk;
 }
 
-}  // namespace
-}  // namespace vok::dbtool
-
-int main(int argc, char** argv) {
-  using namespace vok::dbtool;
-  std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
   if (args.empty()) {
     usage(stderr);
     return kExitUsage;
@@ -438,21 +361,27 @@ int main(int argc, char** argv) {
     usage(stdout);
     return kExitOk;
   }
-  auto files = vok::makePosixFiles();
-  auto clock = vok::makeRealClock();
   const std::string& cmd = args[0];
-  std::size_t want = cmd == "import" ? 2 : 1;
   bool known = cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex";
   if (!known) {
-    say("Unbekannter Befehl „" + cmd + "“. Hilfe: voktaris-db --help");
+    say(Message("Unbekannter Befehl "_cp) << quoted(cmd) << ". Hilfe: voktaris-db --help"_cp);
     return kExitUsage;
   }
+  bool repair = cmd == "check" && args.size() == 2 && args[1] == "--repair";
+  std::size_t want = cmd == "import" || repair ? 2 : 1;
   if (args.size() != want) {
-    say(cmd == "import" && args.size() < 2 ? "import braucht den Namen einer CSV-Datei."
-                                           : "Zu viele Angaben für " + cmd + ".");
-    say("Hilfe: voktaris-db --help");
+    if (cmd == "import" && args.size() < 2) {
+      say(Message("import braucht den Namen einer CSV-Datei."_cp));
+    } else if (cmd == "check" && args.size() == 2) {
+      say(Message("check kennt nur --repair, nicht "_cp) << quoted(args[1]) << "."_cp);
+    } else {
+      say(Message("Zu viele Angaben für "_cp) << shown(cmd) << "."_cp);
+    }
+    say(Message("Hilfe: voktaris-db --help"_cp));
     return kExitUsage;
   }
+  auto files = makePosixFiles();
+  auto clock = makeRealClock();
   if (cmd == "import") {
     return runImport(*files, *clock, args[1]);
   }
@@ -460,7 +389,31 @@ int main(int argc, char** argv) {
     return runExport(*files, *clock);
   }
   if (cmd == "check") {
-    return runCheck(*files, *clock);
+    return runCheck(*files, *clock, repair);
   }
   return runReindex(*files, *clock);
+}
+
+}  // namespace
+}  // namespace vok::dbtool
+
+int main(int argc, char** argv) {
+  using namespace vok::dbtool;
+  using namespace vok::literals;
+  int rc = kExitBad;
+  try {
+    rc = run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    say(Message("Nicht genug Arbeitsspeicher."_cp));
+    return kExitBad;
+  } catch (...) {
+    say(Message("Unerwarteter interner Fehler."_cp));
+    return kExitBad;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    int err = errno;
+    say(Message("Die Ausgabe lässt sich nicht schreiben: "_cp) << vok::Files::errorText(err));
+    return rc == kExitUsage ? rc : kExitBad;
+  }
+  return rc;
 }

@@ -4,16 +4,18 @@
 // Each screen opens the table itself, with the index it needs, and closes it
 // (by dropping the Table) before it returns; nothing keeps it open between
 // screens. A missing index is rebuilt; so is one that no longer fits the
-// table. A file that is not a vocabulary table gives a framed message that
-// names it, and nothing is written.
+// table. What makes a table a vocabulary is the vocabulary library's one
+// definition (vocabulary/validation.h); a file that is not one gives a framed
+// message that names it, and nothing is written.
 #pragma once
 
 #include <memory>
 
 #include "app/session.h"
-#include "app/vocabulary_names.h"
 #include "platform/context.h"
 #include "store/table.h"
+#include "vocabulary/counting.h"
+#include "vocabulary/names.h"
 
 namespace vok {
 
@@ -32,17 +34,8 @@ std::unique_ptr<store::Table> openForSearch(Context& ctx, const Session& s, bool
 std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Session& s, const char* index,
                                               const char* key);
 
-// The records visible under the table's filter, walked from the first to
-// the last.
-long countVisible(store::Table& table);
-
 // Creates VOKTARIS.DBF from the help file's DBSTRUKTUR section and its three
 // indexes, leaving them open (UNIT.NTX controlling).
 store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Session& s);
-
-// The new-table dialogue: true when the user answers "J".
-bool askNewTable(Context& ctx, const Session& s);
-// The message for a missing table, shown up to 4 seconds.
-void showMissingTable(Context& ctx, const Session& s);
 
 }  // namespace vok

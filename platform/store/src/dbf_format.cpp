@@ -47,12 +47,12 @@ bool otherDbaseVersion(uint8_t v) {
 }
 
 Status notATable(const std::string& name) {
-  return Status::error(Code::kNotATable, "Die Datei "_cp + Text::fromUtf8(name) + " ist keine dBASE-III-Datenbank."_cp);
+  return Status::error(Code::kNotATable, "Die Datei "_cp + Text::fromUtf8(name) +
+                                             " ist keine dBASE-III-Datenbank."_cp);
 }
 Status foreign(const std::string& name, TextView why) {
-  return Status::error(
-      Code::kForeign,
-      "Die Datenbank "_cp + Text::fromUtf8(name) + " hat ein fremdes Format ("_cp + why + ")."_cp);
+  return Status::error(Code::kForeign, "Die Datenbank "_cp + Text::fromUtf8(name) +
+                                           " hat ein fremdes Format ("_cp + why + ")."_cp);
 }
 Status damaged(const std::string& name, TextView why) {
   return Status::error(Code::kDamaged, "Die Datenbank "_cp + Text::fromUtf8(name) +
@@ -75,6 +75,7 @@ Result<Header> parseHeader(std::string_view b, uint64_t fileSize, const std::str
   h.headerLength = get16(b, kHeaderLength);
   h.recordLength = get16(b, kRecordLength);
   h.generation = get32(b, kGeneration);
+  h.appending = b.substr(kAppendMark, 4) == "APND";
   h.language = static_cast<uint8_t>(b[kLanguage]);
   auto month = static_cast<uint8_t>(b[kUpdateMonth]), day = static_cast<uint8_t>(b[kUpdateDay]);
   if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
@@ -148,6 +149,9 @@ std::string encodeFixedHeader(const Header& h) {
   put16(b, kHeaderLength, h.headerLength);
   put16(b, kRecordLength, h.recordLength);
   put32(b, kGeneration, h.generation);
+  if (h.appending) {
+    b.replace(kAppendMark, 4, "APND");
+  }
   b[kLanguage] = static_cast<char>(h.language);
   return b;
 }

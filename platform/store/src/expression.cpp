@@ -73,9 +73,9 @@ class ExpressionParser {
 
   Status fail(TextView why, std::size_t at) {
     return Status::error(Code::kBadExpression,
-                         "Ausdruck \""_cp + TextView::ofBytes(src_) + "\" wird nicht verstanden: "_cp +
-                             why + " (Stelle "_cp + Text::number(static_cast<long long>(at) + 1) +
-                             ")."_cp);
+                         "Ausdruck \""_cp + TextView::ofBytes(src_) +
+                             "\" wird nicht verstanden: "_cp + why + " (Stelle "_cp +
+                             Text::number(static_cast<long long>(at) + 1) + ")."_cp);
   }
 
   Status lex() {

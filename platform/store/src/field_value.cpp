@@ -27,8 +27,8 @@ std::string describe(const FieldDesc& f) {
 }
 
 Status mismatch(const FieldDesc& f) {
-  return Status::error(Code::kBadValue,
-                       "Falscher Datentyp für das Feld "_cp + TextView::ofBytes(describe(f)) + "."_cp);
+  return Status::error(Code::kBadValue, "Falscher Datentyp für das Feld "_cp +
+                                            TextView::ofBytes(describe(f)) + "."_cp);
 }
 
 bool allBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -168,7 +168,8 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
         }
       }
       if (n < 0 || n > f.length) {
-        return Status::error(Code::kBadValue, "Die Zahl "_cp + TextView::ofBytes(n > 0 ? buf : "?") +
+        return Status::error(Code::kBadValue, "Die Zahl "_cp +
+                                                  TextView::ofBytes(n > 0 ? buf : "?") +
                                                   " passt nicht in das Feld "_cp +
                                                   TextView::ofBytes(describe(f)) + "."_cp);
       }
@@ -185,8 +186,8 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
         return Status::ok();
       }
       if (!validDate(d.year, d.month, d.day)) {
-        return Status::error(Code::kBadValue,
-                             "Ungültiges Datum für das Feld "_cp + TextView::ofBytes(describe(f)) + "."_cp);
+        return Status::error(Code::kBadValue, "Ungültiges Datum für das Feld "_cp +
+                                                  TextView::ofBytes(describe(f)) + "."_cp);
       }
       char buf[40];
       std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);

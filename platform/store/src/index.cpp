@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "crc32.h"
+#include "io_error.h"
+#include "journal.h"
 #include "platform/cp437.h"
 #include "platform/little_endian.h"
 #include "store/key_order.h"
@@ -28,17 +30,16 @@ void sealPage(char* p) { put32(p + kCrcOffset, crc32c(p, kCrcOffset)); }
 bool sealed(const char* p) { return get32(p + kCrcOffset) == crc32c(p, kCrcOffset); }
 
 Status damagedIndex(const std::string& path) {
-  return Status::error(Code::kDamaged, "Die Indexdatei "_cp + Text::fromUtf8(path) +
-                                           " ist beschädigt."_cp);
+  return Status::error(Code::kDamaged,
+                       "Die Indexdatei "_cp + Text::fromUtf8(path) + " ist beschädigt."_cp);
 }
 Status foreignIndex(const std::string& path) {
-  return Status::error(Code::kForeign,
-                       "Die Datei "_cp + Text::fromUtf8(path) + " ist keine Indexdatei dieses Programms."_cp);
+  return Status::error(Code::kForeign, "Die Datei "_cp + Text::fromUtf8(path) +
+                                           " ist keine Indexdatei dieses Programms."_cp);
 }
-Status ioError(Files& files, const std::string& path) {
-  return Status::error(Code::kIoError,
-                       "Fehler beim Schreiben von "_cp + Text::fromUtf8(path) + ": "_cp +
-                           files.lastError());
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -79,18 +80,15 @@ Index::Layout Index::layoutFor(KeyType type, int width) {
   return l;
 }
 
-Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path) {
-  auto file = files.open(path, OpenMode::kReadWrite);
+Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path, OpenMode mode) {
+  auto file = files.open(path, mode);
   if (!file) {
-    file = files.open(path, OpenMode::kRead);
-  }
-  if (!file) {
+    int err = files.lastErrno();
     if (!files.exists(path)) {
-      return Status::error(Code::kNotFound, "Die Indexdatei "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
+      return Status::error(Code::kNotFound,
+                           "Die Indexdatei "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
     }
-    return Status::error(Code::kIoError, "Die Indexdatei "_cp + Text::fromUtf8(path) +
-                                             " lässt sich nicht öffnen: "_cp +
-                                             files.lastError());
+    return ioFailure(IoStep::kOpen, path, err);
   }
   int64_t size = file->size();
   std::array<char, kPageSize> h{};
@@ -139,13 +137,13 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
 
 Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& path,
                                              const std::string& keyText, const Layout& layout,
-                                             std::vector<char> entries, const TableStamp& stamp) {
+                                             std::vector<char> entries, const TableStamp& stamp,
+                                             bool clean) {
   const std::size_t e = layout.entrySize();
   if (keyText.empty() || keyText.size() > kMaxKeyText ||
       (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
-    return Status::error(Code::kBadExpression,
-                         "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
-                             "\" lässt sich nicht indizieren."_cp);
+    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
+                                                   "\" lässt sich nicht indizieren."_cp);
   }
   const std::size_t n = entries.size() / e;
 
@@ -231,28 +229,42 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   }
   ix->root_ = level[0].page;
 
-  // One write of all pages, then the header.
-  auto file = files.create(path);
+  // One write of header and pages under the temporary name, synced, then
+  // renamed over the old file.
+  const std::string tmp = temporaryPath(path);
+  auto file = files.create(tmp);
   if (!file) {
-    return ioError(files, path);
+    return ioFailure(IoStep::kCreate, tmp, files.lastErrno());
   }
-  std::vector<char> out(static_cast<std::size_t>(ix->pageCount_ - 1) * kPageSize);
+  ix->clean_ = clean;
+  std::vector<char> out(static_cast<std::size_t>(ix->pageCount_) * kPageSize);
+  std::string header = ix->encodeHeader();
+  std::memcpy(out.data(), header.data(), kPageSize);
   for (uint32_t i = 1; i < ix->pageCount_; ++i) {
     Page* p = ix->pages_[i].get();
     sealPage(p->b.data());
     p->dirty = false;
-    std::memcpy(&out[(i - 1) * kPageSize], p->b.data(), kPageSize);
+    std::memcpy(&out[i * kPageSize], p->b.data(), kPageSize);
+  }
+  auto fail = [&](IoStep step, int err) {
+    file.reset();
+    (void)files.remove(tmp);
+    return ioFailure(step, step == IoStep::kRename ? path : tmp, err);
+  };
+  if (file->writeAt(0, out.data(), out.size()) != static_cast<long>(out.size())) {
+    return fail(IoStep::kWrite, file->lastErrno());
+  }
+  if (!file->sync()) {
+    return fail(IoStep::kSync, file->lastErrno());
+  }
+  if (!files.rename(tmp, path)) {
+    return fail(IoStep::kRename, files.lastErrno());
+  }
+  if (!files.syncDirectory(directoryOf(path))) {
+    return ioFailure(IoStep::kSync, directoryOf(path), files.lastErrno());
   }
   ix->file_ = std::move(file);
-  ix->clean_ = true;
-  std::string header = ix->encodeHeader();
-  if (ix->file_->writeAt(kPageSize, out.data(), out.size()) != static_cast<long>(out.size()) ||
-      !ix->file_->sync() ||
-      ix->file_->writeAt(0, header.data(), kPageSize) != static_cast<long>(kPageSize) ||
-      !ix->file_->sync()) {
-    return ioError(files, path);
-  }
-  ix->cleanOnDisk_ = true;
+  ix->cleanOnDisk_ = clean;
   return ix;
 }
 
@@ -622,28 +634,30 @@ std::string Index::encodeHeader() const {
   return h;
 }
 
-Status Index::writeHeader() {
+Status Index::writeHeader(Journal& journal) {
   std::string h = encodeHeader();
-  if (!file_ || file_->writeAt(0, h.data(), kPageSize) != static_cast<long>(kPageSize) ||
-      !file_->sync()) {
-    return ioError(*files_, path_);
+  if (!journal.write(*file_, 0, h.data(), kPageSize)) {
+    return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
+  }
+  if (!file_->sync()) {
+    return ioFailure(IoStep::kSync, path_, file_->lastErrno());
   }
   return Status::ok();
 }
 
-Status Index::markChanging() {
+Status Index::markChanging(Journal& journal) {
   clean_ = false;
   if (!cleanOnDisk_) {
     return Status::ok();
   }
-  if (Status st = writeHeader(); !st) {
+  if (Status st = writeHeader(journal); !st) {
     return st;
   }
   cleanOnDisk_ = false;
   return Status::ok();
 }
 
-Status Index::flush(const TableStamp& stamp) {
+Status Index::flush(const TableStamp& stamp, Journal& journal) {
   if (damaged_) {
     return damagedIndex(path_);
   }
@@ -652,9 +666,8 @@ Status Index::flush(const TableStamp& stamp) {
     Page* p = pages_[i].get();
     if (p && p->dirty) {
       sealPage(p->b.data());
-      if (file_->writeAt(static_cast<uint64_t>(i) * kPageSize, p->b.data(), kPageSize) !=
-          static_cast<long>(kPageSize)) {
-        return ioError(*files_, path_);
+      if (!journal.write(*file_, static_cast<uint64_t>(i) * kPageSize, p->b.data(), kPageSize)) {
+        return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
       }
       p->dirty = false;
       any = true;
@@ -664,11 +677,11 @@ Status Index::flush(const TableStamp& stamp) {
     return Status::ok();
   }
   if (any && !file_->sync()) {
-    return ioError(*files_, path_);
+    return ioFailure(IoStep::kSync, path_, file_->lastErrno());
   }
   stamp_ = stamp;
   clean_ = true;
-  if (Status st = writeHeader(); !st) {
+  if (Status st = writeHeader(journal); !st) {
     return st;
   }
   cleanOnDisk_ = true;

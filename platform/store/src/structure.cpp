@@ -40,8 +40,7 @@ bool validName(const std::string& n) {
 }
 
 Status bad(TextView what) {
-  return Status::error(Code::kBadStructure,
-                       "Ungültige Tabellenstruktur: "_cp + what);
+  return Status::error(Code::kBadStructure, "Ungültige Tabellenstruktur: "_cp + what);
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ Status Workspace::open(const std::string& path, const OpenOptions& options) {
                          "Den Arbeitsbereich "_cp + Text::number(slot) + " gibt es nicht."_cp);
   }
   selected_ = slot;
-  close(slot);
+  if (Status st = close(slot); !st) {
+    return st;
+  }
   std::string resolved = resolveName(files_, path);
   std::string name = upperName(options.name.value_or(defaultName(path)));
   for (int i = 1; i <= kSlots; ++i) {
@@ -73,10 +75,12 @@ Status Workspace::open(const std::string& path, const OpenOptions& options) {
       continue;
     }
     if (slots_[i].table->path() == resolved) {
-      return Status::error(Code::kInUse, "Die Datenbank "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
+      return Status::error(Code::kInUse,
+                           "Die Datenbank "_cp + Text::fromUtf8(path) + " ist schon offen."_cp);
     }
     if (slots_[i].name == name) {
-      return Status::error(Code::kInUse, "Der Name "_cp + Text::fromUtf8(name) + " ist schon vergeben."_cp);
+      return Status::error(Code::kInUse,
+                           "Der Name "_cp + Text::fromUtf8(name) + " ist schon vergeben."_cp);
     }
   }
   auto t = Table::open(files_, path, tableOptions(options.readOnly));
@@ -94,7 +98,7 @@ Status Workspace::close(int slot) {
   if (slot < 1 || slot > kSlots || !slots_[slot].table) {
     return Status::ok();
   }
-  Status st = slots_[slot].table->flush();
+  Status st = slots_[slot].table->close();
   slots_[slot].table.reset();
   slots_[slot].name.clear();
   return st;
@@ -102,7 +106,7 @@ Status Workspace::close(int slot) {
 
 void Workspace::closeAll() {
   for (int i = 1; i <= kSlots; ++i) {
-    close(i);
+    (void)close(i);  // a destructor has no one to tell
   }
 }
 

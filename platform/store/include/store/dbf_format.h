@@ -14,6 +14,10 @@
 // multi-user use in dBASE III, hold our change generation: it grows with
 // every change session and lets an index tell that the table was changed
 // while the index was not open (other programs leave it alone or zero it).
+// Bytes 20-23 hold "APND" while an append of ours is not committed: records
+// beyond the count are then our own unfinished ones and go at the next open
+// for writing. Records beyond the count without that mark were put there by
+// someone else and are never cut silently.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +40,7 @@ inline constexpr std::size_t kRecordCount = 4;    // uint32
 inline constexpr std::size_t kHeaderLength = 8;   // uint16
 inline constexpr std::size_t kRecordLength = 10;  // uint16
 inline constexpr std::size_t kGeneration = 16;    // uint32 (ours, see above)
+inline constexpr std::size_t kAppendMark = 20;    // 4 bytes "APND" (ours, see above)
 inline constexpr std::size_t kLanguage = 29;      // uint8: code page, 0x01 = 437
 inline constexpr std::size_t kHeaderSize = 32;
 
@@ -58,6 +63,7 @@ struct Header {
   uint32_t headerLength = 0;
   uint32_t recordLength = 0;
   uint32_t generation = 0;
+  bool appending = false;  // the append mark is set
   uint8_t language = kLanguageCp437;
   Date updated;
   Structure structure;

@@ -3,7 +3,10 @@
 // An Index knows entries only as byte strings (sort key + record number); the
 // Table turns records into entries. Pages are read when first needed and kept;
 // changes stay in memory until flush(), which writes them, syncs, and only
-// then marks the header clean with the table's stamp. A page that turns out
+// then marks the header clean with the table's stamp. The writes of a change
+// go through the table's journal, so a failed change can be undone. A new
+// index file is written under a temporary name, synced and renamed over the
+// old one: a crash leaves the old file or the new one, never half of it. A page that turns out
 // damaged sets damaged(); from then on the index answers "nothing" and the
 // owner rebuilds it.
 #pragma once
@@ -29,6 +32,8 @@ struct TableStamp {
   friend bool operator==(const TableStamp&, const TableStamp&) = default;
 };
 
+class Journal;
+
 class Index {
  public:
   enum class KeyType : char { kText = 'C', kNumber = 'N' };
@@ -49,16 +54,23 @@ class Index {
   // Layout of an index over keys of that type and width (0 for numbers).
   static Layout layoutFor(KeyType type, int width);
 
-  // Reads and checks the header only. kNotFound, kIoError, or kDamaged for a
-  // file that is not one of our index files or whose header is broken.
-  static Result<std::unique_ptr<Index>> open(Files& files, const std::string& path);
+  // Reads and checks the header only. kNotFound, kIoError, kForeign for a
+  // file that is not one of our index files, kDamaged for a broken header.
+  static Result<std::unique_ptr<Index>> open(Files& files, const std::string& path,
+                                             OpenMode mode = OpenMode::kReadWrite);
 
   // Writes a whole new index file from `entries` (count entries of
-  // layout.entrySize() bytes each, any order; sorted here) and returns it open
-  // and clean. The file is replaced.
+  // layout.entrySize() bytes each, any order; sorted here) and returns it
+  // open. The file is replaced atomically (temporaryPath(), synced, renamed,
+  // directory synced). Not `clean`: the header says "being changed" until
+  // flush() stamps it, for an index written before its table commits.
   static Result<std::unique_ptr<Index>> create(Files& files, const std::string& path,
                                                const std::string& keyText, const Layout& layout,
-                                               std::vector<char> entries, const TableStamp& stamp);
+                                               std::vector<char> entries, const TableStamp& stamp,
+                                               bool clean = true);
+  // Where create() writes before the rename; a leftover one is from an
+  // interrupted rebuild and means nothing.
+  static std::string temporaryPath(const std::string& path) { return path + ".tmp"; }
 
   const std::string& path() const { return path_; }
   const std::string& keyText() const { return keyText_; }
@@ -90,10 +102,10 @@ class Index {
   Status erase(const char* entry);
 
   // Marks the file on disk as being changed (clean = 0) and syncs it.
-  Status markChanging();
+  Status markChanging(Journal& journal);
   // Writes the changed pages, syncs, then writes the header with the stamp
   // and clean = 1, and syncs.
-  Status flush(const TableStamp& stamp);
+  Status flush(const TableStamp& stamp, Journal& journal);
 
   // Reads every page and checks links, order and counts; calls `each` for
   // every entry in order. kDamaged on the first fault.
@@ -114,7 +126,7 @@ class Index {
   Status insertIntoParent(std::vector<uint32_t>& path, std::vector<int>& slots, int level,
                           const char* sep, uint32_t right);
   std::string encodeHeader() const;
-  Status writeHeader();
+  Status writeHeader(Journal& journal);
 
   Files* files_ = nullptr;
   std::string path_;

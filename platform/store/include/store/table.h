@@ -11,13 +11,31 @@
 //   reaches any record). A filter that bounds the controlling number key's
 //   leading field (UNIT >= nAnfang .AND. UNIT <= nEnde under
 //   UNIT*100000+NUMMER) is answered by seeking the key range.
-// - A written value is visible to the next read at once; flush() puts every
-//   change on the disk (fsync). A crash loses at most the changes since the
-//   last flush: the table always opens with every flushed record, and an
-//   index that was being changed is rebuilt when next opened.
+// - A written value is visible to the next read at once. Changes are kept
+//   until flush() (or close()) commits them: a commit happens completely or
+//   leaves the table and its index files byte for byte as they were (its
+//   writes are journalled and undone on failure), and the Status says why.
+//   A crash loses at most the changes since the last commit: the table opens
+//   with every committed record, records of an unfinished append of ours
+//   (marked in the header) are removed at the next open for writing, and an
+//   index that was being changed is rebuilt.
+// - importRecords() appends many records in one commit: records written and
+//   synced, each open index built once, sorted, and replaced, then the count.
+// - One writer: a table open for writing holds an exclusive lock on its
+//   file, a reader a shared one; a second writer is refused (kInUse) and
+//   changes nothing.
+// - Readers never write: a table opened read-only changes no file; an index
+//   it cannot trust is built in memory for the time it is open.
 // - An index file that is not ours, is damaged, or no longer matches its
-//   table is rebuilt from the table, never trusted.
-// - At most kMaxRecords records: NUMMER holds five digits.
+//   table is rebuilt from the table, never trusted. Index files are replaced
+//   atomically (temporary file, sync, rename, directory sync).
+// - Records beyond the count that are not ours are never cut: check()
+//   reports them and every change is refused until someone repairs the file.
+// - TableOptions::maxRecords limits the records (the vocabulary passes
+//   kMaxRecords: NUMMER holds five digits); by default only the file format
+//   does.
+// - The destructor writes nothing: what was not committed by flush() or
+//   close() is dropped.
 // Navigation never fails visibly: on a read error it lands on the end
 // position and lastStatus() tells what happened.
 #pragma once
@@ -31,6 +49,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/memory_files.h"
 #include "platform/value.h"
 #include "store/dbf_format.h"
 #include "store/expression.h"
@@ -45,6 +64,8 @@ struct TableOptions {
   // Today's date for the header's date of last change; absent: 1980-01-01 on
   // new tables, the old date kept on changed ones.
   std::function<Date()> today;
+  // Most records the table may hold; 0: as many as the file format allows.
+  uint32_t maxRecords = 0;
 };
 
 // An index to open: its file and, when known, the key it must have. With a
@@ -57,35 +78,47 @@ struct IndexSpec {
   std::optional<std::string> key;
 };
 
+class Journal;
+
 class Table {
  public:
+  // The vocabulary's limit (its NUMMER has five digits), for maxRecords.
   static constexpr uint32_t kMaxRecords = 99999;
 
   // Writes a new, empty table file (an existing file of that name in any
   // case is replaced).
   static Status create(Files& files, const std::string& path, const Structure& structure,
                        const TableOptions& options = {});
-  // Opens an existing table (the name is found in any case). Fails with
-  // kNotFound, kIoError, kNotATable, kForeign or kDamaged; nothing is written.
+  // Opens an existing table (the name is found in any case) and locks it.
+  // Fails with kNotFound, kIoError, kNotATable, kForeign, kDamaged, or kInUse
+  // when another open holds a conflicting lock. Only an open for writing
+  // writes: it removes the records of an interrupted append of ours.
   static Result<std::unique_ptr<Table>> open(Files& files, const std::string& path,
                                              const TableOptions& options = {});
-  ~Table();  // flushes
+  // Commits what is pending (flush()) and closes the table and its indexes,
+  // releasing the lock; the table is closed afterwards whatever the result,
+  // and nothing but its destruction may follow.
+  Status close();
+  // Writes nothing: uncommitted changes are dropped (call close()).
+  ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
   const std::string& path() const { return path_; }
+  Files& files() const { return files_; }
+  const TableOptions& options() const { return options_; }
   bool readOnly() const { return options_.readOnly; }
   const Structure& structure() const { return header_.structure; }
   // The status of the last navigation that went wrong (ok otherwise).
   const Status& lastStatus() const { return lastStatus_; }
 
   // Position.
-  uint32_t recno() const { return recno_; }
+  uint32_t recno() const;
   uint32_t recordCount() const { return count_; }
-  bool eof() const { return eof_; }
-  bool bof() const { return bof_; }
+  bool eof() const;
+  bool bof() const;
   // Whether the last seek found its key.
-  bool found() const { return found_; }
+  bool found() const;
   void goTop();
   void goBottom();
   // Steps n visible records (back when negative); returns the steps made.
@@ -108,13 +141,34 @@ class Table {
   Status put(std::string_view name, const Value& value);
   bool deleted() const;
   Status setDeleted(bool mark);
+  // The bytes of any record 1..recordCount() as the file holds them (deleted
+  // mark first, then the fields; structure().recordLength() bytes), with
+  // the uncommitted changes; blanks for any other number.
+  const char* recordBytes(uint32_t recno) const;
+  // Writes a complete new table file holding `count` records of these bytes
+  // (an existing file of that name is replaced).
+  static Status write(Files& files, const std::string& path, const Structure& structure,
+                      const TableOptions& options, const std::vector<char>& records,
+                      uint32_t count);
   // A blank record at the end; it becomes current.
   Status appendBlank();
+  // Commits every change since the last commit, all or nothing; on failure
+  // the table is back at its last committed state, in memory and on disk.
   Status flush();
+  // Appends the rows (values in field order; missing or empty values are
+  // blank) in one commit, after committing what was pending. Every value is
+  // checked before anything is written; all or nothing: on failure nothing
+  // was imported, count and files are as before, and the message says why.
+  // The last record appended becomes current.
+  //   t.importRecords({{Value("house"), Value("Haus"), Value(1), Value(1)}});
+  Status importRecords(const std::vector<std::vector<Value>>& rows);
+  // Records beyond the count that another program left in the file (0: none).
+  uint32_t foreignRecords() const { return foreignRecords_; }
 
   // Indexes.
   // Builds the index over all records (deleted ones too), replaces the file
-  // and leaves it open as the only index; goes to the top.
+  // and leaves it open as the only index; goes to the top. Commits pending
+  // changes first. A read-only table builds it in memory only.
   Status createIndex(const std::string& path, const std::string& key);
   // Closes the open indexes and opens these, the first controlling; goes to
   // the top. Nothing is open when one of them fails.
@@ -124,10 +178,12 @@ class Table {
   // Writes and closes all open indexes; the order becomes the file order.
   Status clearIndexes();
   int indexCount() const { return static_cast<int>(indexes_.size()); }
-  // What openIndexes() would find in the file, without changing anything.
+  // What openIndexes() would find in the file; reads only (uncommitted
+  // changes make every index kStale).
   enum class IndexState { kOk, kMissing, kForeign, kDamaged, kOtherKey, kStale };
   IndexState inspectIndex(const IndexSpec& spec);
-  // Rebuilds every open index from the table.
+  // Rebuilds every open index from the table and replaces their files, all
+  // or none (a read-only table rebuilds them in memory).
   Status reindex();
   // The controlling index's key text, "" without one.
   std::string keyText() const;
@@ -140,13 +196,14 @@ class Table {
   // The filter's text, "" without one.
   const std::string& filterText() const;
 
-  // Copies and bulk operations.
+  // Copies and bulk operations (table_copies.h has them as free functions).
   // A new table file of the same structure holding the current record.
   Status copyRecordTo(const std::string& path);
   // Appends every record of another table (fields matched by name, missing
   // ones blank, deleted marks kept); the last one appended becomes current.
-  // All or nothing: a value that does not fit or the record limit refuses the
-  // whole append.
+  // One commit, as importRecords() (pending changes are committed first):
+  // a value that does not fit, the record limit or a failed write refuses
+  // the whole append.
   Status appendFrom(const std::string& path);
   // A new table file of the same structure holding the unmarked records,
   // sorted by the fields (ascending, ties in record order).
@@ -155,11 +212,16 @@ class Table {
   // the first failure. Ends on the end position.
   Status forEach(const std::function<Status(Table&)>& action);
 
-  // Checks every record's fields and every open index in depth (pages, order,
-  // and that it holds exactly the keys of the table); rebuilds an index that
-  // is wrong. `report` receives one German line (code page 437) per problem.
-  // The result is kDamaged when something was wrong.
+  // Checks every record's fields, records beyond the count, and every open
+  // index in depth (pages, order, and that it holds exactly the keys of the
+  // table); rebuilds an index that is wrong (in memory when read-only).
+  // `report` receives one German line (code page 437) per problem. The
+  // result is kDamaged when something was wrong. A leftover temporary index
+  // file of an interrupted rebuild is no problem.
   Status check(const std::function<void(TextView)>& report);
+  // The part of the check that needs the indexes: each open index verified
+  // against the records and rebuilt when wrong; the number of wrong ones.
+  Result<int> verifyIndexes(const std::function<void(TextView)>& report);
 
   // Counters for tests and benchmarks.
   struct Stats {
@@ -172,65 +234,71 @@ class Table {
   struct OpenIndex {
     std::unique_ptr<Index> index;
     Expression key;
+    std::string path;  // the file (a reader's index may live in memory)
   };
-  struct Chunk;
+  // A file's bytes before it is replaced, to put back on failure.
+  struct SavedFile {
+    std::string path;
+    bool existed = false;
+    std::string bytes;
+  };
+  class RecordCache;
+  class Cursor;
 
   Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::Header header,
         TableOptions options, uint64_t fileSize);
 
+  // Records.
   const char* record(uint32_t recno) const;
   char* writableRecord(uint32_t recno);
   const char* currentBytes() const;
-  bool visible(uint32_t recno) const;
+  uint32_t limit() const;
+  Status settleTail();
+
+  // The commit protocol (table_commit.cpp).
+  Status writable() const;
   Status beginChange();
-  Status writeOut();
+  Status commit();
+  Status rollback(Status why);
+  Status writeHeader();
+  Status appendCommitted(std::vector<char> records, uint32_t n);
   TableStamp stamp();
+
+  // The index set (table_indexes.cpp).
+  Files& indexFiles();
+  OpenMode indexMode() const;
   Result<OpenIndex> attach(const IndexSpec& spec);
-  Result<OpenIndex> build(const std::string& path, const Expression& key);
+  IndexState stateOf(const Index& ix, const IndexSpec& spec);
+  Result<std::unique_ptr<Index>> build(const std::string& path, const Expression& key, bool clean,
+                                       const std::function<const char*(uint32_t)>& records);
+  Status rebuild(OpenIndex& ix);
   void entryFor(const OpenIndex& ix, const char* rec, uint32_t recno, char* out) const;
   Status repairIndexes();
-  void placeAtEnd();
-  void computeBounds();
-
-  // Order walking (controlling index or file order), ignoring the filter.
-  uint32_t firstCandidate();
-  uint32_t lastCandidate();
-  uint32_t nextCandidate();
-  uint32_t prevCandidate();
-  bool locate();  // puts the index cursor on the current record
-  uint32_t firstVisible();
-  uint32_t lastVisible();
-  template <typename Op>
-  void navigate(Op op);
+  void reopenIndexes();
+  Result<SavedFile> saveFile(const std::string& path);
+  Status restoreFile(const SavedFile& saved);
 
   Files& files_;
   std::string path_;
   std::unique_ptr<File> file_;
-  dbf::Header header_;
+  dbf::Header header_;     // as committed, plus the marks of a change in progress
+  dbf::Header committed_;  // as on disk before the change in progress
   TableOptions options_;
-  uint32_t count_ = 0;         // records, appended ones included
-  uint32_t writtenCount_ = 0;  // records whose bytes the file holds
+  uint32_t count_ = 0;  // records, appended ones included
   uint64_t fileSize_ = 0;
-  bool changing_ = false;  // changes since the last flush
-  mutable std::vector<std::unique_ptr<Chunk>> chunks_;
-  uint32_t perChunk_ = 1;
+  uint32_t foreignRecords_ = 0;
+  bool changing_ = false;  // changes since the last commit
+  std::unique_ptr<Journal> journal_;
+  std::unique_ptr<RecordCache> cache_;
+  std::unique_ptr<MemoryFiles> memory_;  // a reader's rebuilt indexes
   std::string blank_;
   mutable Status lastStatus_;
 
-  uint32_t recno_ = 1;
-  bool eof_ = true;
-  bool bof_ = false;
-  bool found_ = false;
-
   std::vector<OpenIndex> indexes_;
-  Index::Cursor cursor_;
-  uint64_t cursorVersion_ = 0;
-  uint32_t cursorRecno_ = 0;
-
-  std::optional<Expression> filter_;
-  std::string noText_;
-  Bounds recnoBounds_;
-  std::vector<char> keyLow_, keyHigh_;  // sort key bounds from the filter
+  // Indexes replaced during a change: kept open until the journal that may
+  // hold their files is done.
+  std::vector<std::unique_ptr<Index>> retired_;
+  std::unique_ptr<Cursor> cursor_;
 
   mutable Stats stats_;
 };

@@ -1,5 +1,5 @@
 // The fixed names of the vocabulary: the table, its indexes with their keys,
-// and the filters of the screens. Shared by the trainer and voktaris-db.
+// and the filters of the screens. The trainer and voktaris-db use only these.
 #pragma once
 
 namespace vok {
@@ -14,7 +14,11 @@ inline constexpr const char* kUnitKey = "UNIT*100000+NUMMER";
 
 inline constexpr const char* kFilterVisible = "! deleted()";
 inline constexpr const char* kFilterNewEntries = "! deleted() .AND. recno() > nRecord";
-inline constexpr const char* kFilterUnits =
-    "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
+inline constexpr const char* kFilterUnits = "! deleted() .AND. UNIT >= nAnfang .AND. UNIT <= nEnde";
+
+// The ranges the program relies on: UNIT*100000+NUMMER orders by unit only
+// while NUMMER stays below 100,000.
+inline constexpr int kMaxUnit = 9999;
+inline constexpr long kMaxNummer = 99999;
 
 }  // namespace vok

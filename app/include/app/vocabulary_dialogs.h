@@ -1,0 +1,20 @@
+// The framed boxes around the vocabulary table: the new-table question, the
+// missing-table message and the message for a file that is no vocabulary.
+// Each restores the screen and colour it found.
+#pragma once
+
+#include "app/session.h"
+#include "platform/context.h"
+#include "platform/text.h"
+
+namespace vok {
+
+// The new-table dialogue: true when the user answers "J".
+bool askNewTable(Context& ctx, const Session& s);
+// The message for a missing table, shown up to 4 seconds.
+void showMissingTable(Context& ctx, const Session& s);
+// VOKTARIS.DBF is there but cannot be used: names the file and why (the
+// first 56 characters), up to 30 seconds.
+void showBadTable(Context& ctx, const Session& s, const Text& why);
+
+}  // namespace vok

@@ -1,0 +1,68 @@
+#include "app/vocabulary_dialogs.h"
+
+#include "platform/cp437.h"
+#include "toolkit/prompts.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+// A framed box in the message colour with centred lines; the caller's
+// screen comes back when the box goes.
+class MessageBox {
+ public:
+  MessageBox(Context& ctx, const Session& s, Rect r)
+      : ctx_(ctx), saved_(ctx.screen.save(r)), guard_(ctx.screen, s.color(kColorMessage)) {
+    ctx.screen.clear(r);
+    ctx.screen.frame(r);
+  }
+  ~MessageBox() { ctx_.screen.restore(saved_); }
+  MessageBox(const MessageBox&) = delete;
+  MessageBox& operator=(const MessageBox&) = delete;
+
+ private:
+  Context& ctx_;
+  SavedRect saved_;
+  ColorGuard guard_;
+};
+
+}  // namespace
+
+void showBadTable(Context& ctx, const Session& s, const Text& why) {
+  MessageBox box(ctx, s, {7, 10, 16, 69});
+  H_CENTS(ctx, 9, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
+  H_CENTS(ctx, 10, "ist keine Vokabeldatenbank von VOKTARIS"_cp);
+  H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
+  H_CENTS(ctx, 12, why.view().substr(0, 56));
+  H_CENTS(ctx, 14, "Die Datei bleibt unverändert. Weiter mit einer Taste."_cp);
+  ctx.keyboard.inkey(30);
+}
+
+bool askNewTable(Context& ctx, const Session& s) {
+  MessageBox box(ctx, s, {8, 24, 16, 55});
+  H_CENTS(ctx, 10, "Soll in diesem Verzeichnis"_cp);
+  H_CENTS(ctx, 11, "eine neue Datenbank"_cp);
+  H_CENTS(ctx, 12, "angelegt werden?"_cp);
+  while (true) {
+    Value answer = H_CENTG(ctx, 14, Value("N"), "@! A");
+    std::string a = answer.textOr("N");
+    if (a == "J") {
+      return true;
+    }
+    if (a == "N") {
+      return false;
+    }
+  }
+}
+
+void showMissingTable(Context& ctx, const Session& s) {
+  MessageBox box(ctx, s, {8, 24, 15, 55});
+  H_CENTS(ctx, 10, "Die benötigte Datenbank"_cp);
+  H_CENTS(ctx, 11, "VOKTARIS.DBF"_cp);
+  H_CENTS(ctx, 12, "ist in diesem Verzeichnis"_cp);
+  H_CENTS(ctx, 13, "nicht vorhanden!"_cp);
+  ctx.keyboard.inkey(4);
+}
+
+}  // namespace vok

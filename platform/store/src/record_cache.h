@@ -1,0 +1,49 @@
+// The record cache of an open table: record bytes by record number, read
+// from the file in chunks when first needed and kept; changed records stay
+// here until the commit writes them (through the journal).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "journal.h"
+#include "platform/files.h"
+#include "store/table.h"
+
+namespace vok::store {
+
+class Table::RecordCache {
+ public:
+  RecordCache(File& file, uint64_t dataStart, uint32_t recordLength, uint32_t onDisk);
+
+  // The bytes of a record; records the file does not hold (yet) read as
+  // blanks. `readFailed` is set when the file could not be read.
+  const char* get(uint32_t recno, bool& readFailed);
+  // The same, to be changed: written at the next commit.
+  char* change(uint32_t recno, bool& readFailed);
+  // Writes the changed records 1..count; false on a failed write (the
+  // file's lastErrno() tells why).
+  bool writeChanged(Journal& journal, uint32_t count);
+  // After a commit: the file holds `count` records, nothing is pending.
+  void committed(uint32_t count);
+  // Forgets everything (after a rollback or an import): the next reads come
+  // from the file, which holds `onDisk` records.
+  void reset(uint32_t onDisk);
+
+ private:
+  struct Chunk {
+    std::vector<char> bytes;
+    bool dirty = false;
+  };
+  Chunk& chunk(uint32_t index, bool& readFailed);
+
+  File& file_;
+  uint64_t dataStart_;
+  uint32_t length_;
+  uint32_t perChunk_;
+  uint32_t onDisk_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+};
+
+}  // namespace vok::store

@@ -1,0 +1,234 @@
+// The commit protocol of a Table.
+//
+// A change session begins with the first change: the header gets the next
+// generation and the append mark, every open index is marked as being
+// changed, all synced. The commit writes the changed records and the end
+// mark, syncs, writes the header with the new count (the commit point),
+// syncs, and stamps the indexes. Every write goes through the journal: when
+// any step fails, the journal puts every byte back and the table returns to
+// its last committed state. A crash instead leaves the marks behind, and the
+// next open for writing cleans up (table.cpp, table_indexes.cpp).
+#include <algorithm>
+
+#include "io_error.h"
+#include "journal.h"
+#include "platform/cp437.h"
+#include "record_cache.h"
+#include "store/table.h"
+#include "table_cursor.h"
+#include "table_private.h"
+
+namespace vok::store {
+
+using namespace vok::literals;
+using namespace detail;
+
+Status Table::writable() const {
+  if (options_.readOnly) {
+    return readOnlyError(path_);
+  }
+  if (foreignRecords_ > 0) {
+    return Status::error(
+        Code::kDamaged,
+        "Die Datenbank "_cp + Text::fromUtf8(path_) + " enthält hinter ihren "_cp +
+            Text::number(header_.recordCount) + " Datensätzen "_cp + Text::number(foreignRecords_) +
+            " weitere, die ein anderes Programm geschrieben hat; sie wird nicht verändert."_cp);
+  }
+  return Status::ok();
+}
+
+Status Table::writeHeader() {
+  std::string h = dbf::encodeFixedHeader(header_);
+  if (!journal_->write(*file_, 0, h.data(), h.size())) {
+    return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
+  }
+  if (!file_->sync()) {
+    return ioFailure(IoStep::kSync, path_, file_->lastErrno());
+  }
+  return Status::ok();
+}
+
+TableStamp Table::stamp() {
+  TableStamp s;
+  s.generation = header_.generation;
+  s.recordCount = header_.recordCount;
+  int64_t size = file_->size();
+  s.fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+  s.modified = modifiedTime(files_, *file_, path_);
+  return s;
+}
+
+Status Table::beginChange() {
+  if (Status st = writable(); !st) {
+    return st;
+  }
+  if (changing_) {
+    return Status::ok();
+  }
+  // The new generation reaches the disk before any change does, so an index
+  // that is not open now cannot match the changed table later.
+  committed_ = header_;
+  header_.generation++;
+  header_.appending = true;
+  if (Status st = writeHeader(); !st) {
+    return rollback(st);
+  }
+  for (auto& ix : indexes_) {
+    if (Status st = ix.index->markChanging(*journal_); !st) {
+      return rollback(st);
+    }
+  }
+  changing_ = true;
+  return Status::ok();
+}
+
+Status Table::commit() {
+  const uint64_t len = header_.recordLength;
+  if (!cache_->writeChanged(*journal_, count_)) {
+    return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
+  }
+  const uint64_t end = header_.headerLength + count_ * len;
+  const char eofMark = dbf::kEndOfFile;
+  if (!journal_->write(*file_, end, &eofMark, 1)) {
+    return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
+  }
+  if (!file_->sync()) {
+    return ioFailure(IoStep::kSync, path_, file_->lastErrno());
+  }
+  // Records first, then the count that makes them part of the table.
+  header_.recordCount = count_;
+  header_.appending = false;
+  header_.updated = dateOr(options_, header_.updated);
+  if (Status st = writeHeader(); !st) {
+    return st;
+  }
+  fileSize_ = std::max<uint64_t>(end + 1, fileSize_);
+  TableStamp s = stamp();
+  for (auto& ix : indexes_) {
+    if (Status st = ix.index->flush(s, *journal_); !st) {
+      return st;
+    }
+  }
+  return Status::ok();
+}
+
+Status Table::flush() {
+  if (!changing_) {
+    return Status::ok();
+  }
+  if (Status st = commit(); !st) {
+    return rollback(st);
+  }
+  journal_->forget();
+  retired_.clear();
+  committed_ = header_;
+  cache_->committed(count_);
+  changing_ = false;
+  return Status::ok();
+}
+
+// Back to the last committed state: the journal restores the files, the
+// records are read anew and the indexes reopened.
+Status Table::rollback(Status why) {
+  const bool restored = journal_->rollback();
+  retired_.clear();
+  header_ = committed_;
+  count_ = header_.recordCount;
+  cache_->reset(count_);
+  int64_t size = file_->size();
+  fileSize_ = size < 0 ? fileSize_ : static_cast<uint64_t>(size);
+  changing_ = false;
+  reopenIndexes();
+  if (cursor_->recno_ > count_) {
+    cursor_->placeAtEnd();
+  }
+  if (!restored) {
+    return Status::error(
+        why.code(), why.message() + " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
+  }
+  return why;
+}
+
+// An import in one commit: the records go behind the last one and are
+// synced, every open index is built once from all records and replaced, and
+// only then the header counts the new records. On failure the index files
+// are put back, the journal undoes the rest.
+Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
+  std::vector<SavedFile> saved;
+  for (const auto& ix : indexes_) {
+    auto s = saveFile(ix.path);
+    if (!s) {
+      return s.status();
+    }
+    saved.push_back(std::move(s.value()));
+  }
+  committed_ = header_;
+  const uint32_t old = count_;
+  auto abort = [&](Status why) {
+    bool restored = journal_->rollback();
+    for (const SavedFile& s : saved) {
+      restored = restoreFile(s).isOk() && restored;
+    }
+    retired_.clear();
+    header_ = committed_;
+    count_ = old;
+    cache_->reset(count_);
+    int64_t size = file_->size();
+    fileSize_ = size < 0 ? fileSize_ : static_cast<uint64_t>(size);
+    reopenIndexes();
+    if (!restored) {
+      return Status::error(
+          why.code(),
+          why.message() + " Der vorige Stand ließ sich nicht ganz wiederherstellen."_cp);
+    }
+    return why;
+  };
+  header_.generation++;
+  header_.appending = true;
+  if (Status st = writeHeader(); !st) {
+    return abort(st);
+  }
+  const std::size_t len = header_.recordLength;
+  const uint64_t at = header_.headerLength + static_cast<uint64_t>(old) * len;
+  const char eofMark = dbf::kEndOfFile;
+  if (!journal_->write(*file_, at, records.data(), records.size()) ||
+      !journal_->write(*file_, at + records.size(), &eofMark, 1)) {
+    return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
+  }
+  if (!file_->sync()) {
+    return abort(ioFailure(IoStep::kSync, path_, file_->lastErrno()));
+  }
+  count_ = old + n;
+  auto source = [&](uint32_t r) -> const char* {
+    return r <= old ? record(r) : &records[static_cast<std::size_t>(r - old - 1) * len];
+  };
+  for (auto& ix : indexes_) {
+    auto built = build(ix.path, ix.key, false, source);
+    if (!built) {
+      return abort(built.status());
+    }
+    retired_.push_back(std::move(ix.index));
+    ix.index = std::move(built.value());
+  }
+  header_.recordCount = count_;
+  header_.appending = false;
+  header_.updated = dateOr(options_, header_.updated);
+  if (Status st = writeHeader(); !st) {
+    return abort(st);
+  }
+  fileSize_ = at + records.size() + 1;
+  TableStamp s = stamp();
+  for (auto& ix : indexes_) {
+    if (Status st = ix.index->flush(s, *journal_); !st) {
+      return abort(st);
+    }
+  }
+  journal_->forget();
+  retired_.clear();
+  committed_ = header_;
+  cache_->reset(count_);
+  cursor_->moveTo(count_);
+  return Status::ok();
+}
+
+}  // namespace vok::store

@@ -1,0 +1,213 @@
+// Every change either happens completely or leaves the table and its index
+// files byte for byte as before: each operation meets a failure at every
+// write, sync, truncate and rename it makes, and a crash at every one of
+// them. Over MemoryFiles, so the whole table of cases stays fast.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "platform/cp437.h"
+#include "platform/memory_files.h"
+#include "store/table.h"
+#include "store_testing.h"
+
+using namespace vok;
+using namespace vok::store;
+using namespace vok::store::testing;
+using namespace vok::literals;
+
+namespace {
+
+constexpr uint32_t kBase = 20;  // records before each operation
+
+std::vector<IndexSpec> allThree() {
+  return {{"UNIT.NTX", kUnitKey}, {"VOKTARIS.NTX", kEnglishKey}, {"DEUTSCH.NTX", kGermanKey}};
+}
+
+std::vector<Value> row(const std::string& en, const std::string& de, int unit, uint32_t nummer) {
+  return {Value(en), Value(de), Value(unit), Value(static_cast<double>(nummer))};
+}
+
+std::vector<std::vector<Value>> newWords(uint32_t first) {
+  std::vector<std::vector<Value>> rows;
+  for (uint32_t i = 0; i < 5; ++i) {
+    rows.push_back(row("new" + std::to_string(i), "neu", 7, first + i));
+  }
+  return rows;
+}
+
+struct Operation {
+  const char* name;
+  uint32_t adds;  // records it appends
+  std::function<Status(Table&)> run;
+};
+// Test listings show the operation by its name.
+void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
+
+const Operation kOperations[] = {
+    {"Import", 5, [](Table& t) { return t.importRecords(newWords(kBase + 1)); }},
+    {"Append", 1,
+     [](Table& t) {
+       Status st = t.appendBlank();
+       if (st) st = t.put("VOKTARIS", Value("appended"));
+       if (st) st = t.put("NUMMER", Value(static_cast<double>(t.recno())));
+       return st ? t.flush() : st;
+     }},
+    {"FieldChange", 0,
+     [](Table& t) {
+       t.goTo(7);
+       Status st = t.put("VOKTARIS", Value("zebra"));
+       return st ? t.flush() : st;
+     }},
+    {"DeletionMark", 0,
+     [](Table& t) {
+       t.goTo(3);
+       Status st = t.setDeleted(true);
+       return st ? t.flush() : st;
+     }},
+    {"Reindex", 0, [](Table& t) { return t.reindex(); }},
+};
+
+class Atomicity : public ::testing::TestWithParam<Operation> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Table::create(base, "VOKTARIS.DBF", vocabularyStructure()));
+    auto t = Table::open(base, "VOKTARIS.DBF");
+    ASSERT_TRUE(t.isOk());
+    std::vector<std::vector<Value>> rows;
+    for (uint32_t i = 1; i <= kBase; ++i) {
+      rows.push_back(
+          row("word" + std::to_string(i * 7 % kBase), "Wort", static_cast<int>(i % 3), i));
+    }
+    ASSERT_TRUE(t.value()->openIndexes(allThree()));
+    ASSERT_TRUE(t.value()->importRecords(rows));
+    ASSERT_TRUE(t.value()->close());
+  }
+
+  static std::unique_ptr<Table> openAll(Files& files, bool readOnly = false) {
+    TableOptions o;
+    o.readOnly = readOnly;
+    auto t = Table::open(files, "VOKTARIS.DBF", o);
+    EXPECT_TRUE(t.isOk()) << t.status().message();
+    if (!t) {
+      return nullptr;
+    }
+    EXPECT_TRUE(t.value()->openIndexes(allThree()));
+    return std::move(t.value());
+  }
+
+  // How many calls of each kind the operation makes when nothing fails.
+  std::array<int, 4> probe() {
+    MemoryFiles mem = base;
+    FailingFiles files(mem);
+    auto t = openAll(files);
+    std::array<int, 4> before{};
+    for (Fault f : kFaults) {
+      before[static_cast<int>(f)] = files.calls(f);
+    }
+    EXPECT_TRUE(GetParam().run(*t));
+    EXPECT_TRUE(t->close());
+    std::array<int, 4> made{};
+    for (Fault f : kFaults) {
+      made[static_cast<int>(f)] = files.calls(f) - before[static_cast<int>(f)];
+    }
+    EXPECT_GE(made[static_cast<int>(Fault::kWrite)], 1);
+    EXPECT_GE(made[static_cast<int>(Fault::kSync)], 1);
+    return made;
+  }
+
+  // The table as a later session finds it: sound, with trusted indexes.
+  static void expectSound(MemoryFiles& mem, uint32_t count) {
+    auto t = openAll(mem);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->recordCount(), count);
+    EXPECT_EQ(t->stats().indexBuilds, 0u) << "the indexes still match their table";
+    std::vector<std::string> report;
+    EXPECT_TRUE(t->check([&](TextView l) { report.emplace_back(l); }))
+        << (report.empty() ? "" : report.front());
+  }
+
+  MemoryFiles base;
+};
+
+TEST_P(Atomicity, AFailureAtAnyStepLeavesEveryFileAsBeforeAndSaysWhy) {
+  const auto made = probe();
+  for (Fault kind : kFaults) {
+    for (int n = 1; n <= made[static_cast<int>(kind)]; ++n) {
+      SCOPED_TRACE(std::string(faultName(kind)) + " " + std::to_string(n));
+      MemoryFiles mem = base;
+      FailingFiles files(mem);
+      auto t = openAll(files);
+      ASSERT_TRUE(t);
+      const auto before = snapshot(mem);
+      files.failAt(kind, n, ENOSPC);
+      Status st = GetParam().run(*t);
+      ASSERT_TRUE(files.failed());
+      EXPECT_FALSE(st);
+      EXPECT_NE(st.message().bytes().find(Files::errorText(ENOSPC).bytes()), std::string::npos)
+          << st.message().utf8();
+      EXPECT_EQ(t->recordCount(), kBase);
+      EXPECT_TRUE(t->close());
+      EXPECT_TRUE(snapshot(mem) == before) << "a file changed";
+      expectSound(mem, kBase);
+      // Once the disk has room again the same operation succeeds, once.
+      auto again = openAll(mem);
+      ASSERT_TRUE(again);
+      EXPECT_TRUE(GetParam().run(*again));
+      EXPECT_TRUE(again->close());
+      expectSound(mem, kBase + GetParam().adds);
+    }
+  }
+}
+
+TEST_P(Atomicity, ACrashAtAnyStepLeavesTheOldOrTheNewStateAndNothingThatLooksDamaged) {
+  const auto made = probe();
+  for (Fault kind : kFaults) {
+    for (int n = 1; n <= made[static_cast<int>(kind)]; ++n) {
+      SCOPED_TRACE(std::string(faultName(kind)) + " " + std::to_string(n));
+      MemoryFiles mem = base;
+      {
+        FailingFiles files(mem);
+        auto t = openAll(files);
+        ASSERT_TRUE(t);
+        files.failAt(kind, n, EIO, /*dead=*/true);
+        (void)GetParam().run(*t);
+      }
+      mem.crash();
+      {
+        // A reader finds nothing wrong and changes nothing.
+        const auto before = snapshot(mem);
+        auto r = openAll(mem, true);
+        ASSERT_TRUE(r);
+        std::vector<std::string> report;
+        EXPECT_TRUE(r->check([&](TextView l) { report.emplace_back(l); }))
+            << (report.empty() ? "" : report.front());
+        r.reset();
+        EXPECT_TRUE(snapshot(mem) == before) << "the reader wrote";
+      }
+      auto t = openAll(mem);
+      ASSERT_TRUE(t);
+      const uint32_t count = t->recordCount();
+      EXPECT_TRUE(count == kBase || count == kBase + GetParam().adds) << count;
+      EXPECT_EQ(t->foreignRecords(), 0u);
+      std::vector<std::string> report;
+      EXPECT_TRUE(t->check([&](TextView l) { report.emplace_back(l); }))
+          << (report.empty() ? "" : report.front());
+      ASSERT_TRUE(t->close());
+      // The writer removed what the interrupted change left behind.
+      const std::string& dbf = mem.bytes("VOKTARIS.DBF");
+      EXPECT_EQ(dbf.size(), 32u + 4 * 32 + 1 + count * 90 + 1);
+      EXPECT_EQ(dbf.back(), '\x1a');
+      for (const auto& [name, bytes] : snapshot(mem)) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      }
+      expectSound(mem, count);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, Atomicity, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

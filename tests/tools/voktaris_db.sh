@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# The real voktaris-db, run as a user runs it, in the situations a unit test
+# cannot make: a kill -9 in the middle of a large import, a file size limit,
+# a directory it cannot write, input full of terminal control bytes.
+#
+#   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize
+#
+# Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
+set -u
+
+bin=$1
+case=$2
+db="$bin/voktaris-db"
+work=$(mktemp -d /tmp/voktaris-db-test.XXXXXX)
+chmod 755 "$work"
+failures=0
+
+cleanup() {
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# CSV of $1 words "$2NNNNN,$3NNNNN" in units 0 to $4-1.
+words() {
+  awk -v n="$1" -v en="$2" -v de="$3" -v units="$4" \
+    'BEGIN { print "unit,english,german"; for (i = 1; i <= n; i++) printf "%d,%s%05d,%s%05d\n", i % units, en, i, de, i }'
+}
+
+# What a directory holds: names, sizes and contents.
+snapshot() {
+  (cd "$1" && find . -type f -printf '%p %s\n' | sort && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
+}
+
+# The export of the vocabulary in $1 as "english german" lines, sorted.
+exported_words() {
+  (cd "$1" && "$db" export) | tail -n +2 | awk -F, '{ print $2 " " $3 }' | sort
+}
+
+# True when the file holds a byte that must not reach a terminal raw: C0
+# (except the line feed), DEL, C1 (as UTF-8), or anything that is not UTF-8.
+has_raw_control() {
+  LC_ALL=C grep -q -P '[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]' "$1" && return 0
+  ! iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1
+}
+
+# Runs voktaris-db in directory $1 with the other arguments; stdout, stderr
+# and the exit code land in $work/out, $work/err and $rc.
+run_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$db" "$@" >"$work/out" 2>"$work/err" </dev/null)
+  rc=$?
+}
+
+# --------------------------------------------------------------------------
+# Input with terminal control bytes: every message is clean, the exit code
+# non-zero, nothing is written.
+case_control() {
+  local d="$work/v"
+  mkdir "$d"
+  local esc=$'\x1b' bel=$'\x07' del=$'\x7f'
+  local -a files=(
+    "fields.csv:unit,english,german\n1,cat,Katze\n2,${esc}[31mred${esc}]0;pwned${bel},rot\n3,x${del},y\n4,a,b\xc2\x9b2J\n"
+    "unit.csv:unit,english,german\n${esc}[2J,cat,Katze\n"
+    "latin1.csv:unit,english,german\n1,cat,Katze\n2,apple,\xc4pfel\n"
+    "ff.csv:unit,english,german\n1,x\xff,y\n"
+    "quoted.csv:unit,english,german\n1,\"two\nlines\",zwei\n"
+  )
+  local entry name
+  for entry in "${files[@]}"; do
+    name=${entry%%:*}
+    printf "${entry#*:}" >"$d/$name"
+    run_in "$d" import "$name"
+    [[ $rc == 1 ]] || fail "import $name: exit $rc, wanted 1"
+    has_raw_control "$work/err" && fail "import $name: raw control byte in: $(od -c "$work/err" | head -5)"
+    has_raw_control "$work/out" && fail "import $name: raw control byte on stdout"
+    grep -q "Nichts importiert." "$work/err" || fail "import $name: $(cat "$work/err")"
+  done
+  run_in "$d" import fields.csv
+  grep -q 'Zeile 3: im englischen Text: das Steuerzeichen \\x1b ist' "$work/err" ||
+    fail "ESC not named: $(cat "$work/err")"
+  run_in "$d" import latin1.csv
+  grep -q 'Zeile 3: keine UTF-8-Datei: das Byte \\xc4' "$work/err" ||
+    fail "Latin-1 not named: $(cat "$work/err")"
+  run_in "$d" import quoted.csv
+  grep -q 'Zeilenumbruch' "$work/err" && ! grep -q 'Zeichen Steuerzeichen' "$work/err" ||
+    fail "line break in quotes: $(cat "$work/err")"
+  [[ -e "$d/VOKTARIS.DBF" ]] && fail "a bad import created VOKTARIS.DBF"
+
+  # Arguments and file names are outside input too.
+  run_in "$d" "frob${esc}]0;x${bel}"
+  [[ $rc == 2 ]] || fail "unknown command: exit $rc"
+  has_raw_control "$work/err" && fail "unknown command echoed raw"
+  run_in "$d" import "no${esc}[31msuch.csv"
+  [[ $rc == 1 ]] || fail "missing file: exit $rc"
+  has_raw_control "$work/err" && fail "missing file name echoed raw: $(od -c "$work/err" | head -3)"
+  grep -qF 'Die Datei „no\x1b[31msuch.csv“ lässt sich nicht lesen: ' "$work/err" ||
+    fail "missing file: $(cat "$work/err")"
+
+  # Output that cannot be written is a failure, not a success.
+  words 3 cat Katze 2 >"$d/ok.csv"
+  run_in "$d" import ok.csv
+  [[ $rc == 0 ]] || fail "good import: exit $rc: $(cat "$work/err")"
+  [[ "$(cat "$work/out")" == "3 Vokabeln importiert, VOKTARIS.DBF enthält jetzt 3 Datensätze." ]] ||
+    fail "import said: $(od -c "$work/out" | head -5)"
+  if [[ -w /dev/full ]]; then
+    (cd "$d" && "$db" export >/dev/full 2>"$work/err")
+    rc=$?
+    [[ $rc == 1 ]] || fail "export to a full device: exit $rc"
+    grep -q 'Die Ausgabe lässt sich nicht schreiben' "$work/err" || fail "full device: $(cat "$work/err")"
+  fi
+}
+
+# --------------------------------------------------------------------------
+# export and check never write: not with a stale index in a writable
+# directory, and they work in a directory they cannot write.
+make_stale_vocabulary() {
+  local d=$1
+  mkdir -p "$d"
+  words 2000 word Wort 50 >"$d/base.csv"
+  words 5 late spaet 3 >"$d/more.csv"
+  run_in "$d" import base.csv || true
+  cp "$d/UNIT.NTX" "$work/UNIT.NTX.old"
+  run_in "$d" import more.csv
+  cp "$work/UNIT.NTX.old" "$d/UNIT.NTX"  # now behind its table
+  rm "$d/base.csv" "$d/more.csv"
+}
+
+# Runs a command as someone who cannot write $1: user nobody when we are
+# root (root ignores permission bits), else ourselves after chmod a-w.
+as_reader() {
+  if [[ $(id -u) == 0 ]]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+
+case_readonly() {
+  local d="$work/v"
+  make_stale_vocabulary "$d"
+  local before
+  before=$(snapshot "$d")
+  run_in "$d" export
+  [[ $rc == 0 ]] || fail "export with a stale index: exit $rc: $(cat "$work/err")"
+  [[ $(($(wc -l <"$work/out") - 1)) == 2005 ]] || fail "export has $(wc -l <"$work/out") lines"
+  sort -t, -k1,1n -s "$work/out" | cmp -s - "$work/out" || fail "export is not in unit order"
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check with a stale index: exit $rc"
+  grep -q 'UNIT.NTX passt nicht mehr zur Datenbank.' "$work/err" || fail "check said: $(cat "$work/err")"
+  [[ "$(snapshot "$d")" == "$before" ]] || fail "export or check wrote in a writable directory"
+
+  # The same in a directory that cannot be written.
+  if [[ $(id -u) == 0 ]] && ! command -v setpriv >/dev/null; then
+    echo "setpriv missing: cannot make a directory read-only for root" >&2
+    exit 77
+  fi
+  chmod -R a+rX "$d"
+  [[ $(id -u) == 0 ]] || chmod a-w "$d" "$d"/*
+  if as_reader touch "$d/probe" 2>/dev/null; then
+    rm -f "$d/probe"
+    fail "the test directory is still writable; the case proves nothing"
+    return
+  fi
+  (cd "$d" && as_reader "$db" export >"$work/out" 2>"$work/err")
+  rc=$?
+  [[ $rc == 0 ]] || fail "export in a read-only directory: exit $rc: $(cat "$work/err")"
+  [[ $(($(wc -l <"$work/out") - 1)) == 2005 ]] || fail "read-only export has $(wc -l <"$work/out") lines"
+  (cd "$d" && as_reader "$db" check >"$work/out" 2>"$work/err")
+  rc=$?
+  [[ $rc == 1 ]] || fail "check in a read-only directory: exit $rc"
+  grep -q 'passt nicht mehr' "$work/err" || fail "read-only check said: $(cat "$work/err")"
+  (cd "$d" && as_reader "$db" check --repair >"$work/out" 2>"$work/err")
+  rc=$?
+  [[ $rc == 1 ]] || fail "repair in a read-only directory: exit $rc"
+  has_raw_control "$work/err" && fail "repair message holds raw bytes"
+  [[ "$(snapshot "$d")" == "$before" ]] || fail "the read-only directory changed"
+}
+
+# --------------------------------------------------------------------------
+# kill -9 at spread moments of an import of 20,000 words into 2,000: every
+# earlier word is still there, the new ones are a first part of the import,
+# nothing beyond the record count is taken up later, and check finds the
+# table and all three indexes in order.
+verify_after_kill() {
+  local d=$1 what=$2
+  exported_words "$d" >"$work/after"
+  local n
+  n=$(wc -l <"$work/after")
+  comm -23 "$work/base.words" "$work/after" | head -3 >"$work/lost"
+  [[ -s "$work/lost" ]] && fail "$what: earlier words lost, e.g. $(cat "$work/lost" | tr '\n' ' ')"
+  comm -13 "$work/all.words" "$work/after" | head -3 >"$work/foreign"
+  [[ -s "$work/foreign" ]] && fail "$what: words that were never imported: $(cat "$work/foreign")"
+  local imported=$((n - 2000))
+  if ((imported > 0)); then
+    head -n $((imported + 1)) "$work/big.csv" | tail -n +2 | awk -F, '{ print $2 " " $3 }' | sort >"$work/prefix"
+    comm -13 "$work/prefix" "$work/after" | comm -23 - "$work/base.words" | head -1 | grep -q . &&
+      fail "$what: the new words are not the first $imported of the import"
+  fi
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "$what: check after the kill: exit $rc: $(head -3 "$work/err")"
+  # The next import takes the records from the count on, nothing left behind.
+  run_in "$d" import "$work/one.csv"
+  [[ $rc == 0 ]] || fail "$what: import after the kill: exit $rc: $(head -3 "$work/err")"
+  local size expected
+  size=$(stat -c %s "$d/VOKTARIS.DBF")
+  expected=$((161 + (n + 1) * 90 + 1))
+  [[ $size == "$expected" ]] || fail "$what: VOKTARIS.DBF is $size bytes after $((n + 1)) records, not $expected"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "$what: check after the next import: exit $rc: $(head -3 "$work/err")"
+}
+
+case_kill() {
+  words 2000 word Wort 50 >"$work/base.csv"
+  words 20000 new Neu 300 >"$work/big.csv"
+  printf 'unit,english,german\n9,after,danach\n' >"$work/one.csv"
+  tail -n +2 "$work/base.csv" | awk -F, '{ print $2 " " $3 }' | sort >"$work/base.words"
+  { cat "$work/base.words"; tail -n +2 "$work/big.csv" | awk -F, '{ print $2 " " $3 }'; } | sort >"$work/all.words"
+  local pristine="$work/pristine"
+  mkdir "$pristine"
+  run_in "$pristine" import "$work/base.csv"
+  [[ $rc == 0 ]] || { fail "base import: $(cat "$work/err")"; return; }
+  local d="$work/v"
+  fresh() { rm -rf "$d" && cp -a "$pristine" "$d"; }
+
+  # Kills at spread times of a full run.
+  fresh
+  local t0 t1 ms
+  t0=$(date +%s%N)
+  run_in "$d" import "$work/big.csv"
+  t1=$(date +%s%N)
+  ms=$(((t1 - t0) / 1000000))
+  ((ms < 1)) && ms=1
+  local f
+  for f in 5 20 40 60 80 90 95 99; do
+    fresh
+    (cd "$d" && exec "$db" import "$work/big.csv" >/dev/null 2>&1) &
+    local pid=$!
+    sleep "$(awk -v ms="$ms" -v f="$f" 'BEGIN { printf "%.4f", ms * f / 100000 }')"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    verify_after_kill "$d" "kill at ${f}% of ${ms} ms"
+  done
+
+  # Kills at chosen writes: strace stops the tool with SIGKILL on entering
+  # the n-th call that changes a file, including the last ones (after the
+  # records are written, before the count is committed).
+  if ! command -v strace >/dev/null; then
+    echo "strace missing: only the timed kills ran" >&2
+    return
+  fi
+  local calls=pwrite64,write,ftruncate,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat
+  fresh
+  (cd "$d" && strace -f -qq -o "$work/trace" -e trace=$calls "$db" import "$work/big.csv" >/dev/null 2>&1)
+  # "name" for every call on a file (not the final message on stdout/stderr).
+  grep -v -E '^[0-9]+ +write\((1|2),' "$work/trace" | sed -E 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/' |
+    grep -E "^(${calls//,/|})$" >"$work/calls"
+  local total
+  total=$(wc -l <"$work/calls")
+  ((total > 0)) || { fail "strace saw no write"; return; }
+  local -a at=(1 $((total / 4)) $((total / 2)) $((total * 3 / 4)))
+  local k
+  for ((k = total - 7; k <= total; k++)); do
+    ((k > 0)) && at+=("$k")
+  done
+  for k in "${at[@]}"; do
+    ((k >= 1)) || continue
+    local name nth
+    name=$(sed -n "${k}p" "$work/calls")
+    nth=$(head -n "$k" "$work/calls" | grep -c -x "$name")
+    fresh
+    { (cd "$d" && exec strace -f -qq -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$nth" \
+      "$db" import "$work/big.csv" >/dev/null 2>&1); } 2>/dev/null
+    verify_after_kill "$d" "kill at call $k of $total ($name #$nth)"
+  done
+}
+
+# --------------------------------------------------------------------------
+# An import into a file size limit fails with an honest message and leaves
+# the vocabulary as it was.
+case_fsize() {
+  local d="$work/v"
+  mkdir "$d"
+  words 2000 word Wort 50 >"$work/base.csv"
+  words 20000 new Neu 300 >"$work/big.csv"
+  run_in "$d" import "$work/base.csv"
+  local before_dbf before_words
+  before_dbf=$(sha256sum <"$d/VOKTARIS.DBF")
+  before_words=$(exported_words "$d")
+  # 400 KiB: the table of 2,000 words fits, one of 22,000 does not.
+  (
+    trap '' XFSZ
+    ulimit -f 400
+    cd "$d" && exec "$db" import "$work/big.csv" >"$work/out" 2>"$work/err"
+  )
+  rc=$?
+  [[ $rc == 1 ]] || fail "import over the limit: exit $rc"
+  grep -q 'zu groß' "$work/err" || fail "import over the limit said: $(cat "$work/err")"
+  has_raw_control "$work/err" && fail "raw bytes in the message"
+  [[ "$(sha256sum <"$d/VOKTARIS.DBF")" == "$before_dbf" ]] || fail "VOKTARIS.DBF changed"
+  [[ "$(exported_words "$d")" == "$before_words" ]] || fail "the words changed"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after the failed import: exit $rc: $(head -3 "$work/err")"
+}
+
+"case_$case"
+if ((failures > 0)); then
+  echo "$case: $failures failure(s)" >&2
+  exit 1
+fi
+echo "$case: passed"

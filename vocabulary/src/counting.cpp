@@ -1,0 +1,13 @@
+#include "vocabulary/counting.h"
+
+namespace vok {
+
+long countVisible(store::Table& table) {
+  long n = 0;
+  for (table.goTop(); !table.eof(); table.skip(1)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace vok

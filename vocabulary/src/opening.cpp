@@ -1,0 +1,71 @@
+#include "vocabulary/opening.h"
+
+#include <ctime>
+
+#include "vocabulary/names.h"
+#include "vocabulary/structure.h"
+#include "vocabulary/validation.h"
+
+namespace vok {
+
+store::TableOptions vocabularyOptions(Clock& clock, Access access) {
+  store::TableOptions o;
+  o.readOnly = access == Access::kRead;
+  o.today = [&clock] {
+    std::tm t = clock.localTime();
+    return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+  };
+  return o;
+}
+
+store::IndexSpec unitIndex() { return {kUnitIndex, std::string(kUnitKey)}; }
+store::IndexSpec englishIndex() { return {kEnglishIndex, std::string(kEnglishKey)}; }
+store::IndexSpec germanIndex() { return {kGermanIndex, std::string(kGermanKey)}; }
+
+const std::vector<store::IndexSpec>& vocabularyIndexes() {
+  static const std::vector<store::IndexSpec> kSpecs = {unitIndex(), englishIndex(), germanIndex()};
+  return kSpecs;
+}
+
+bool vocabularyExists(Files& files) {
+  return findIgnoringCase(files, "", kVocabularyTable).has_value();
+}
+
+store::Result<std::unique_ptr<store::Table>> openVocabulary(Files& files,
+                                                            const store::TableOptions& options) {
+  auto opened = store::Table::open(files, resolveName(files, kVocabularyTable), options);
+  if (!opened) {
+    return opened.status();
+  }
+  if (store::Status st = validateVocabulary(*opened.value()); !st) {
+    return st;
+  }
+  return opened;
+}
+
+store::Result<std::unique_ptr<store::Table>> createVocabulary(Files& files,
+                                                              const store::Structure& structure,
+                                                              const store::TableOptions& options) {
+  if (store::Status st = checkVocabularyStructure(structure); !st) {
+    return st;
+  }
+  if (store::Status st = store::Table::create(files, kVocabularyTable, structure, options); !st) {
+    return st;
+  }
+  auto opened = openVocabulary(files, options);
+  if (!opened) {
+    return opened.status();
+  }
+  store::Table& table = *opened.value();
+  for (const store::IndexSpec& ix : {englishIndex(), germanIndex(), unitIndex()}) {
+    if (store::Status st = table.createIndex(ix.path, *ix.key); !st) {
+      return st;
+    }
+  }
+  if (store::Status st = table.openIndexes(vocabularyIndexes()); !st) {
+    return st;
+  }
+  return opened;
+}
+
+}  // namespace vok
