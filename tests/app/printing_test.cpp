@@ -7,6 +7,7 @@
 #include "app/vocabulary.h"
 #include "app_fixture.h"
 #include "helpfile/sections.h"
+#include "helpview/helpview.h"
 #include "platform/keys.h"
 
 using namespace vok;
@@ -376,4 +377,62 @@ TEST_F(Printing, EscInTheUnitPromptStillLeadsToTheOrderMenuForUnit1) {
   ASSERT_EQ(p.printer().jobs.size(), 1u);
   EXPECT_EQ(p.printer().jobs[0],
             job(" 1", {line("house", "Haus"), line("apple", "Apfel"), line("window", "Fenster")}));
+}
+
+TEST_F(Printing, ContextHelpShowsTheChapterOfThePrintingStepInUse) {
+  makeVocabulary();
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ONLINE_HIL(p.context(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // keys in the unit menu before F1
+    std::vector<int> after;   // keys after the help window closed
+    const char* chapter;      // its heading
+    bool ready = true;
+  } cases[] = {
+      {"unit menu", {}, {key::kEsc}, "Vokabellisten drucken"},
+      {"unit number prompt",
+       {key::kDown, key::kReturn},
+       {key::kEsc, key::kEsc, key::kEsc},
+       "Lerneinheit eingeben"},
+      {"order menu", {key::kReturn}, {key::kEsc, key::kEsc}, "Reihenfolge der Liste"},
+      {"printer not ready",
+       {key::kReturn, key::kReturn},
+       {key::kEsc, key::kEsc, key::kEsc},
+       "Drucker nicht bereit",
+       false},
+  };
+  for (const auto& c : cases) {
+    p.printer().isReady = c.ready;
+    std::string shown;
+    for (int k : c.before) {
+      p.keys().type(k);
+    }
+    p.keys().type(key::kF1);
+    p.keys().at([&] { shown = row(p, 7); });
+    p.keys().type(key::kEsc);  // closes the help window
+    for (int k : c.after) {
+      p.keys().type(k);
+    }
+    DRUCKWAHL(p.context(), s);
+    EXPECT_NE(shown.find(c.chapter), std::string::npos) << c.name << ": " << shown;
+    EXPECT_TRUE(p.keys().empty()) << c.name;
+    EXPECT_TRUE(p.printer().jobs.empty()) << c.name;
+    EXPECT_EQ(p.dump(), std::string(25, '\n')) << c.name;
+  }
+}
+
+TEST_F(Printing, ListIsPrintedFromTheMainMenu) {
+  makeVocabulary();
+  // Datenverwaltung, Vokabellisten drucken, Lerneinheit 5, by unit; then
+  // back out to the end of the program.
+  p.keys().type({key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn, key::kReturn});
+  for (int i = 1; i < 7; ++i) {
+    p.keys().type(key::kDown);
+  }
+  p.keys().type({key::kReturn, key::kReturn});
+  EXPECT_EQ(run(p, {key::kEsc, key::kEsc, key::kEsc, key::kEsc}), 0);
+  ASSERT_EQ(p.printer().jobs.size(), 1u);
+  EXPECT_EQ(p.printer().jobs[0], job(" 5", {line("tree", "Baum")}));
 }

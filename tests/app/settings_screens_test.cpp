@@ -418,3 +418,50 @@ TEST_F(SettingsScreens, SpeedIsSetAlsoWithoutSpeech) {
   EXPECT_EQ(s.settings.NDELAY, 22);
   EXPECT_TRUE(s.LCONFIG());
 }
+
+TEST_F(SettingsScreens, ContextHelpShowsTheChapterOfTheScreenInUse) {
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ONLINE_HIL(p.context(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  struct Case {
+    const char* name;
+    std::function<void()> screen;
+    std::vector<int> before;  // keys before F1
+    std::vector<int> after;   // keys after the help window closed
+    const char* chapter;      // its heading
+  } cases[] = {
+      {"colour menu", [&] { FARBEN(p.context(), s); }, {}, {key::kEsc}, "Farben"},
+      {"colour chooser",
+       [&] { FARBEN(p.context(), s); },
+       {key::kReturn},
+       {key::kEsc, key::kEsc},
+       "Farbe wählen"},
+      {"background chooser",
+       [&] { FARBEN(p.context(), s); },
+       {key::kEnd, key::kUp, key::kReturn},
+       {key::kEsc, key::kEsc},
+       "Hintergrund wählen"},
+      {"speed dialogue",
+       [&] { DELAY(p.context(), s); },
+       {},
+       {key::kEsc},
+       "Geschwindigkeit der Sprache"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (int k : c.before) {
+      p.keys().type(k);
+    }
+    p.keys().type(key::kF1);
+    p.keys().at([&] { shown = row(p, 7); });
+    p.keys().type(key::kEsc);  // closes the help window
+    for (int k : c.after) {
+      p.keys().type(k);
+    }
+    c.screen();
+    EXPECT_NE(shown.find(c.chapter), std::string::npos) << c.name << ": " << shown;
+    EXPECT_TRUE(p.keys().empty()) << c.name;
+    EXPECT_EQ(p.dump(), std::string(25, '\n')) << c.name;
+    EXPECT_EQ(s.settings, s.stored) << c.name;
+  }
+}
