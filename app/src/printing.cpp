@@ -113,7 +113,8 @@ bool waitForPrinter(Context& ctx, const Session& s) {
 }
 
 // Sends the list of the visible records; the table is on its first one.
-void printList(Context& ctx, store::Table& table, int first, int last, int order) {
+// False when the printer did not take all of it.
+bool printList(Context& ctx, store::Table& table, int first, int last, int order) {
   const bool germanFirst = order != kByUnit && order != kByEnglish;
   ListWriter out(ctx.printer);
   out.lineBreak();
@@ -131,7 +132,16 @@ void printList(Context& ctx, store::Table& table, int first, int last, int order
   }
   out.lineBreak();
   out.text(kFormFeed);
-  ctx.printer.finish();
+  bool sent = ctx.printer.finish();
+  return sent && !out.failed();
+}
+
+// The printer was ready but lost the list on the way.
+void showNotPrinted(Context& ctx, const Session& s) {
+  FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
+  H_CENTS(ctx, 12, "Die Vokabelliste konnte nicht"_cp);
+  H_CENTS(ctx, 13, "an den Drucker gegeben werden!"_cp);
+  ctx.keyboard.inkey(4);
 }
 
 }  // namespace
@@ -205,14 +215,20 @@ void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
   if (!waitForPrinter(ctx, s)) {
     return;
   }
-  FramedBox box(ctx, {10, 30, 15, 49}, s.color(kColorMessage));
-  H_CENTS(ctx, 11, "Die gewählten"_cp);
-  H_CENTS(ctx, 12, "Lerneinheiten"_cp);
-  H_CENTS(ctx, 13, "werden gedruckt!"_cp);
-  H_CENTS(ctx, 14, "Bitte warten!"_cp);
-  ctx.screen.present();
-  table->goTop();
-  printList(ctx, *table, first, last, order);
+  bool printed = false;
+  {
+    FramedBox box(ctx, {10, 30, 15, 49}, s.color(kColorMessage));
+    H_CENTS(ctx, 11, "Die gewählten"_cp);
+    H_CENTS(ctx, 12, "Lerneinheiten"_cp);
+    H_CENTS(ctx, 13, "werden gedruckt!"_cp);
+    H_CENTS(ctx, 14, "Bitte warten!"_cp);
+    ctx.screen.present();
+    table->goTop();
+    printed = printList(ctx, *table, first, last, order);
+  }
+  if (!printed) {
+    showNotPrinted(ctx, s);
+  }
 }
 
 }  // namespace vok

@@ -436,3 +436,29 @@ TEST_F(Printing, ListIsPrintedFromTheMainMenu) {
   ASSERT_EQ(p.printer().jobs.size(), 1u);
   EXPECT_EQ(p.printer().jobs[0], job(" 5", {line("tree", "Baum")}));
 }
+
+TEST_F(Printing, ListThePrinterDidNotTakeIsReported) {
+  makeVocabulary();
+  struct FailingPrinter : CapturedPrinter {
+    bool finish() override {
+      CapturedPrinter::finish();
+      return false;
+    }
+  } printer;
+  Context ctx = withPrinter(printer);
+  bool shown = false;
+  p.keys().at([&] {
+    shown = true;
+    const std::string pad(15, ' ');
+    expectRows(p, {{10, pad + "┌───────────────────────────────────────────────┐"},
+                   {11, pad + "│                                               │"},
+                   {12, pad + "│         Die Vokabelliste konnte nicht         │"},
+                   {13, pad + "│         an den Drucker gegeben werden!        │"},
+                   {14, pad + "│                                               │"},
+                   {15, pad + "└───────────────────────────────────────────────┘"}});
+  });
+  DRUCKEN(ctx, s, 5, 5, kByUnit);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
