@@ -7,9 +7,9 @@
 // left margin of ten blanks, and a form feed at the end. Esc stops the list
 // before the next record; the form feed still goes out. While the printer is
 // not ready a box says so and the printer is asked again every second and
-// after every key, until it is ready or the user cancels with Esc. The
-// vocabulary table is open only during one DRUCKEN call and nothing in it
-// changes.
+// after every key, until it is ready or the user cancels with Esc; a list
+// the printer then does not take is reported. The vocabulary table is open
+// only during one DRUCKEN call and nothing in it changes.
 #pragma once
 
 #include "app/session.h"
