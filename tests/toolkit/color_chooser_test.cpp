@@ -152,6 +152,12 @@ TEST(ColorChooser, EntryWithoutAColourStringShowsAndGetsTheDefault) {
   EXPECT_EQ(H_FARBE(p.context(), pair, a), 1);
   EXPECT_EQ(frame, standardOf(kDefaultEntryColor));
   EXPECT_EQ(pair.list()[1].list(), (List{kDefaultEntryColor, kDefaultEntryColor}));
+
+  // A colour list that is no list at all.
+  Value noColors(List{Value(List{"Eins", "Zwei"}), Value(7)});
+  p.keys().type({key::kDown, key::kReturn});
+  EXPECT_EQ(H_FARBE(p.context(), noColors, a), 2);
+  EXPECT_EQ(noColors.list()[1].list(), (List{kDefaultEntryColor, kDefaultEntryColor}));
 }
 
 TEST(ColorChooser, MonochromeDisplayPreviewsEveryEntryInWhiteOnBlack) {
