@@ -6,10 +6,7 @@ namespace vok {
 void AUFNAHME(Context& ctx, Session&, int) { ActiveFunction a(ctx.keyboard.trace(), "AUFNAHME"); }
 void EINHEIT(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "EINHEIT"); }
 void SUCHEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "SUCHEN"); }
-void DRUCKWAHL(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "DRUCKWAHL"); }
 void REORGANISI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "REORGANISI"); }
-void FARBEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "FARBEN"); }
-void DELAY(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "DELAY"); }
 void VERZEICHNI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "VERZEICHNI"); }
 void LAUFWERK(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "LAUFWERK"); }
 void DATEIEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "DATEIEN"); }

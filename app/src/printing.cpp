@@ -1,0 +1,234 @@
+#include "app/printing.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/screens.h"
+#include "app/vocabulary.h"
+#include "app/vocabulary_dialogs.h"
+#include "framed_box.h"
+#include "helpfile/sections.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "toolkit/menu.h"
+#include "toolkit/prompts.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+constexpr int kMenuBottom = 22;
+constexpr int kUnitsBackItem = 14;
+constexpr int kOrderBackItem = 4;
+// How often the printer is asked again while the user waits for it.
+constexpr double kPrinterPollSeconds = 1.0;
+constexpr std::string_view kLeftMargin = "          ";  // ten columns
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kFormFeed = "\f";
+
+// Shows a menu section again and again with the last choice preselected and
+// hands each item below `backItem` to `act`; returns on the back item, Esc,
+// a negative result or a section that cannot be read.
+void menuLoop(Context& ctx, Session& s, std::string_view section, int backItem,
+              const std::function<void(int)>& act) {
+  int last = 0;
+  while (true) {
+    Value pair(List{Value(List{}), Value(List{})});
+    if (H_TEXTAR(ctx, s.NHANDLE, section, pair, ";", false, true) < 0) {
+      return;
+    }
+    int choice = standardMenu(ctx, pair, kMenuBottom, last, s.color(kColorMenu));
+    if (choice <= 0 || choice >= backItem) {
+      return;
+    }
+    last = choice;
+    act(choice);
+  }
+}
+
+// The lines of one list as they go to the printer: a line break starts a
+// line, and the first text on a line comes after the left margin.
+class ListWriter {
+ public:
+  explicit ListWriter(Printer& printer) : printer_(printer) {}
+
+  void lineBreak() {
+    send(kLineBreak);
+    atLineStart_ = true;
+  }
+  void text(std::string_view cp437) {
+    if (atLineStart_) {
+      send(kLeftMargin);
+      atLineStart_ = false;
+    }
+    send(cp437);
+  }
+  // True once the printer refused some of the list.
+  bool failed() const { return failed_; }
+
+ private:
+  void send(std::string_view bytes) {
+    if (!failed_ && !printer_.write(bytes)) {
+      failed_ = true;
+    }
+  }
+
+  Printer& printer_;
+  bool atLineStart_ = true;
+  bool failed_ = false;
+};
+
+// " PC-VOKTARIS-Vokabelliste, Lerneinheit 5", or "...Lerneinheiten 11 bis
+// zum Ende" for a range.
+std::string heading(int first, int last) {
+  std::string h(" PC-VOKTARIS-Vokabelliste, Lerneinheit"_cp);
+  if (first == last) {
+    return h + " " + std::to_string(first);
+  }
+  return h + "en " + std::to_string(first) + std::string(" bis zum Ende"_cp);
+}
+
+// Waits while the printer is not ready; false when the user gave up (Esc).
+bool waitForPrinter(Context& ctx, const Session& s) {
+  if (ctx.printer.ready()) {
+    return true;
+  }
+  FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
+  H_CENTS(ctx, 11, "Der Drucker an LPT1 ist nicht betriebsbereit!"_cp);
+  H_CENTS(ctx, 12, "Drucker einschalten oder Druckpapier nachlegen!"_cp);
+  H_CENTS(ctx, 13, "Fertig:    <Return>"_cp);
+  H_CENTS(ctx, 14, "Abbrechen: <Escape>"_cp);
+  while (!ctx.printer.ready()) {
+    int k = ctx.keyboard.inkey(kPrinterPollSeconds);
+    if (k == key::kEsc) {
+      return false;
+    }
+    if (k != 0) {
+      ctx.keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, ""});
+    }
+  }
+  return true;
+}
+
+// Sends the list of the visible records; the table is on its first one.
+// False when the printer did not take all of it.
+bool printList(Context& ctx, store::Table& table, int first, int last, int order) {
+  const bool germanFirst = order != kByUnit && order != kByEnglish;
+  ListWriter out(ctx.printer);
+  out.lineBreak();
+  out.text(heading(first, last));
+  out.lineBreak();
+  for (; !table.eof() && !out.failed(); table.skip(1)) {
+    // Only Esc counts; other keys typed meanwhile are dropped.
+    if (ctx.keyboard.inkey() == key::kEsc) {
+      break;
+    }
+    std::string english = table.get("VOKTARIS").textOr("");
+    std::string german = table.get("DEUTSCH").textOr("");
+    out.lineBreak();
+    out.text(" " + (germanFirst ? german : english) + " " + (germanFirst ? english : german) + " ");
+  }
+  out.lineBreak();
+  out.text(kFormFeed);
+  bool sent = ctx.printer.finish();
+  return sent && !out.failed();
+}
+
+// The printer was ready but lost the list on the way.
+void showNotPrinted(Context& ctx, const Session& s) {
+  FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
+  H_CENTS(ctx, 12, "Die Vokabelliste konnte nicht"_cp);
+  H_CENTS(ctx, 13, "an den Drucker gegeben werden!"_cp);
+  ctx.keyboard.inkey(4);
+}
+
+}  // namespace
+
+void DRUCKWAHL(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "DRUCKWAHL");
+  menuLoop(ctx, s, "MDRUCKWAHL", kUnitsBackItem, [&](int item) {
+    if (item == 1) {
+      DRUCKSORT(ctx, s, 0, kToTheEnd);
+    } else if (item == 2) {
+      DRUCKAUSWA(ctx, s);
+    } else if (item <= 12) {
+      DRUCKSORT(ctx, s, item - 2, item - 2);
+    } else {
+      DRUCKSORT(ctx, s, 11, kToTheEnd);
+    }
+  });
+}
+
+void DRUCKAUSWA(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "DRUCKAUSWA");
+  int unit = 1;
+  {
+    FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
+    H_CENTS(ctx, 10, "Bitte geben Sie"_cp);
+    H_CENTS(ctx, 11, "die Nummer der gewünschten"_cp);
+    H_CENTS(ctx, 12, "Lerneinheit ein:"_cp);
+    unit = static_cast<int>(H_CENTG(ctx, 14, Value(1), "@! 9999").numberOr(1));
+  }
+  // Whatever key ended the entry, the order menu follows.
+  DRUCKSORT(ctx, s, unit, unit);
+}
+
+void DRUCKSORT(Context& ctx, Session& s, int first, int last) {
+  ActiveFunction active(ctx.keyboard.trace(), "DRUCKSORT");
+  menuLoop(ctx, s, "MDRUCKSORT", kOrderBackItem,
+           [&](int item) { DRUCKEN(ctx, s, first, last, item); });
+}
+
+void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
+  ActiveFunction active(ctx.keyboard.trace(), "DRUCKEN");
+  if (!findIgnoringCase(ctx.files, "", kVocabularyTable)) {
+    showMissingTable(ctx, s);
+    return;
+  }
+  const char* index = kGermanIndex;
+  const char* key = kGermanKey;
+  if (order == kByUnit) {
+    index = kUnitIndex;
+    key = kUnitKey;
+  } else if (order == kByEnglish) {
+    index = kEnglishIndex;
+    key = kEnglishKey;
+  }
+  std::unique_ptr<store::Table> table = openForPrinting(ctx, s, index, key);
+  if (!table) {
+    return;
+  }
+  if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(first)}, {"nEnde", Value(last)}})) {
+    return;
+  }
+  if (countVisible(*table) == 0) {
+    FramedBox box(ctx, {8, 24, 15, 55}, s.color(kColorMessage));
+    H_CENTS(ctx, 10, "In den gewählten"_cp);
+    H_CENTS(ctx, 11, "Lerneinheiten"_cp);
+    H_CENTS(ctx, 12, "sind keine Vokabeln"_cp);
+    H_CENTS(ctx, 13, "vorhanden!"_cp);
+    ctx.keyboard.inkey(4);
+    return;
+  }
+  if (!waitForPrinter(ctx, s)) {
+    return;
+  }
+  bool printed = false;
+  {
+    FramedBox box(ctx, {10, 30, 15, 49}, s.color(kColorMessage));
+    H_CENTS(ctx, 11, "Die gewählten"_cp);
+    H_CENTS(ctx, 12, "Lerneinheiten"_cp);
+    H_CENTS(ctx, 13, "werden gedruckt!"_cp);
+    H_CENTS(ctx, 14, "Bitte warten!"_cp);
+    ctx.screen.present();
+    table->goTop();
+    printed = printList(ctx, *table, first, last, order);
+  }
+  if (!printed) {
+    showNotPrinted(ctx, s);
+  }
+}
+
+}  // namespace vok

@@ -1,0 +1,310 @@
+#include "toolkit/color_chooser.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "toolkit/prompts.h"
+#include "widgets/pick_list.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+// What a monochrome display shows instead of any entry's colours.
+constexpr std::string_view kMonochrome = "W/N,N/W";
+
+// The chooser's context record shared by H_FARBE and ZACHFUNC for one call.
+// Coordinates may hold halves after the automatic placement; they are
+// truncated only when drawn.
+struct ChooserContext {
+  double NZEILE_O = 0, NSPALTE_L = 0, NZEILE_U = kLastRow, NSPALTE_R = kLastCol;
+  std::string CSCHALTER = "FFFFFF";
+  std::optional<double> NTASTZEI, NHINWZEI;
+  const List* colors = nullptr;
+
+  bool sw(int i) const { return CSCHALTER[static_cast<std::size_t>(i - 1)] == 'T'; }
+};
+
+int trunc(double d) { return static_cast<int>(d); }
+
+std::string_view trimBlanks(std::string_view s) {
+  auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool sameColor(std::string_view a, std::string_view b) {
+  return cp437::upper(trimBlanks(a)) == cp437::upper(trimBlanks(b));
+}
+
+// The colour text an entry is drawn in on this display.
+std::string entryColor(Context& ctx, const ChooserContext& c, int entry) {
+  if (!ctx.screen.isColor()) {
+    return std::string(kMonochrome);
+  }
+  return (*c.colors)[static_cast<std::size_t>(entry - 1)].text();
+}
+
+// The live preview: the frame in the entry's colours, then every cell inside
+// the box given the frame's attribute with its character kept.
+void preview(Context& ctx, const ChooserContext& c, int entry) {
+  Rect inside{trunc(c.NZEILE_O + 1), trunc(c.NSPALTE_L + 1), trunc(c.NZEILE_U - 1),
+              trunc(c.NSPALTE_R - 1)};
+  SavedRect saved = ctx.screen.save(inside);
+  Rect box{trunc(c.NZEILE_O), trunc(c.NSPALTE_L), trunc(c.NZEILE_U), trunc(c.NSPALTE_R)};
+  ctx.screen.frame(box, parseColorSpec(entryColor(ctx, c, entry)).standard);
+  uint8_t attr = ctx.screen.cell(box.top, box.left).attr;
+  int width = inside.right - inside.left + 1;
+  for (std::size_t i = 0; width > 0 && i < saved.cells.size(); ++i) {
+    int r = inside.top + static_cast<int>(i) / width;
+    int col = inside.left + static_cast<int>(i) % width;
+    ctx.screen.put(r, col, saved.cells[i].ch, attr);
+  }
+}
+
+int ZACHFUNC(Context& ctx, const ChooserContext& c, int mode, int current) {
+  switch (mode) {
+    case 0:
+      preview(ctx, c, current);
+      return 2;
+    case 1:
+      if (c.sw(2)) {
+        ctx.keyboard.putKey(key::kCtrlPgDn);
+      }
+      return 2;
+    case 2:
+      if (c.sw(2)) {
+        ctx.keyboard.putKey(key::kCtrlPgUp);
+      }
+      return 2;
+    case 3: {
+      int k = ctx.keyboard.lastKey();
+      if (k == key::kReturn) {
+        return 1;
+      }
+      if (k == key::kEsc) {
+        return 0;
+      }
+      if (k == key::kHome) {
+        ctx.keyboard.putKey(key::kCtrlPgUp);
+        return 2;
+      }
+      if (k == key::kEnd) {
+        ctx.keyboard.putKey(key::kCtrlPgDn);
+        return 2;
+      }
+      if (key::isCharacter(k)) {
+        static constexpr std::string_view kSearchable =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789"_cp;
+        char upper = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
+        if (kSearchable.find(upper) != std::string_view::npos) {
+          return 3;
+        }
+      }
+      return 2;
+    }
+    default:
+      return 2;
+  }
+}
+
+// Cleans both lists together; 0, or the negative result.
+int cleanLists(List& names, List& colors, std::size_t& longest) {
+  if (colors.size() < names.size()) {
+    colors.resize(names.size());
+  }
+  for (std::size_t i = 1; i <= names.size();) {
+    Value& name = names[i - 1];
+    if (name.isEmpty()) {
+      if (i == 1) {
+        return -4;
+      }
+      names.resize(i - 1);
+      break;
+    }
+    if (!name.isText()) {
+      names.erase(names.begin() + static_cast<long>(i - 1));
+      colors.erase(colors.begin() + static_cast<long>(i - 1));
+      continue;
+    }
+    longest = std::max(longest, name.text().size());
+    if (!colors[i - 1].isText()) {
+      colors[i - 1] = Value(kDefaultEntryColor);
+    }
+    ++i;
+  }
+  colors.resize(names.size());
+  return names.empty() ? -2 : 0;
+}
+
+}  // namespace
+
+int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
+  ActiveFunction active(ctx.keyboard.trace(), "H_FARBE");
+  if (!AARRAY.isList() || AARRAY.list().size() < 2 || !AARRAY.list()[0].isList()) {
+    return -2;
+  }
+  ChooserContext c;
+  c.NZEILE_O = args.top.value_or(0);
+  c.NSPALTE_L = args.left.value_or(0);
+  c.NZEILE_U = args.bottom.value_or(kLastRow);
+  c.NSPALTE_R = args.right.value_or(kLastCol);
+  c.NTASTZEI = args.keyHelpRow;
+  c.NHINWZEI = args.hintRow;
+  if (args.switches) {
+    c.CSCHALTER.clear();
+    for (std::size_t i = 0; i < 6; ++i) {
+      bool on = i < args.switches->size() &&
+                cp437::upper(static_cast<uint8_t>((*args.switches)[i])) == 'T';
+      c.CSCHALTER.push_back(on ? 'T' : 'F');
+    }
+  }
+
+  List& names = AARRAY.list()[0].list();
+  if (!AARRAY.list()[1].isList()) {
+    AARRAY.list()[1] = Value(List{});
+  }
+  List& colors = AARRAY.list()[1].list();
+  std::size_t longest = 0;
+  if (int bad = cleanLists(names, colors, longest); bad < 0) {
+    return bad;
+  }
+  c.colors = &colors;
+  const int count = static_cast<int>(names.size());
+
+  // Vertical placement as for a menu without a title.
+  auto near = [](const std::optional<double>& row, bool top) -> double {
+    if (top) {
+      return row && *row < 4 ? *row + 1 : 0;
+    }
+    return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
+  };
+  if (c.NZEILE_O == 100 || c.NZEILE_U == 100) {
+    if (c.NZEILE_O == 100) {
+      c.NZEILE_O = std::max(near(c.NTASTZEI, true), near(c.NHINWZEI, true));
+    }
+    if (c.NZEILE_U == 100) {
+      c.NZEILE_U = std::min(near(c.NTASTZEI, false), near(c.NHINWZEI, false));
+    }
+    double s = c.NZEILE_U - c.NZEILE_O - count - 1;
+    if (s > 0) {
+      c.NZEILE_O += s / 2;
+      c.NZEILE_U -= s / 2;
+    }
+  }
+  // Horizontal placement: the names, a blank and the frame on each side.
+  if (c.NSPALTE_L == 100 || c.NSPALTE_R == 100) {
+    if (c.NSPALTE_L == 100) {
+      c.NSPALTE_L = 0;
+    }
+    if (c.NSPALTE_R == 100) {
+      c.NSPALTE_R = kLastCol;
+    }
+    double s = c.NSPALTE_R - c.NSPALTE_L + 1 - (static_cast<double>(longest) + 4);
+    if (s > 0) {
+      c.NSPALTE_L += s / 2;
+      c.NSPALTE_R -= s / 2;
+    }
+  }
+  auto inside = [&](const std::optional<double>& row) {
+    return row && *row >= c.NZEILE_O && *row <= c.NZEILE_U;
+  };
+  if (inside(c.NTASTZEI)) {
+    c.NTASTZEI.reset();
+  }
+  if (inside(c.NHINWZEI)) {
+    c.NHINWZEI.reset();
+  }
+
+  CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
+  int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
+  const std::string colorsBefore = ctx.screen.colorText();
+  const bool keep = c.sw(2);
+  Rect box{trunc(c.NZEILE_O), trunc(c.NSPALTE_L), trunc(c.NZEILE_U), trunc(c.NSPALTE_R)};
+  SavedRect savedBox;
+  if (keep) {
+    savedBox = ctx.screen.save(box);
+  }
+
+  int start = 1;
+  if (args.preset) {
+    for (int i = 1; i <= count; ++i) {
+      if (sameColor(colors[static_cast<std::size_t>(i - 1)].text(), *args.preset)) {
+        start = i;
+        break;
+      }
+    }
+  }
+  ctx.screen.setColor(entryColor(ctx, c, start));
+  ctx.screen.clear(box);
+  ZACHFUNC(ctx, c, 0, start);
+
+  int result = 0;
+  if (c.NSPALTE_R - c.NSPALTE_L - 3 < 1) {
+    result = -3;
+  } else {
+    if (args.color) {
+      ctx.screen.setColor(ctx.screen.isColor() ? std::string_view(*args.color) : kMonochrome);
+    }
+    std::vector<SavedRect> savedRows;
+    if (c.NTASTZEI) {
+      int row = trunc(*c.NTASTZEI);
+      if (keep) {
+        savedRows.push_back(ctx.screen.saveRow(row));
+      }
+      ctx.screen.clearRow(row);
+      // F2 has no function in the chooser, so the line does not offer it.
+      H_CENTS(ctx, row,
+              "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchen: <1. Zeichen>"_cp);
+    }
+    if (c.NHINWZEI) {
+      int row = trunc(*c.NHINWZEI);
+      if (keep) {
+        savedRows.push_back(ctx.screen.saveRow(row));
+      }
+      ctx.screen.clearRow(row);
+      if (args.hint) {
+        H_CENTS(ctx, row, TextView::ofBytes(std::string_view(*args.hint).substr(0, kCols)));
+      }
+    }
+
+    KeySavePair pair =
+        keyPair({key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd, key::kPgUp,
+                 key::kPgDn, key::kCtrlLeft, key::kCtrlRight, key::kCtrlHome, key::kCtrlEnd,
+                 key::kCtrlPgUp, key::kCtrlPgDn, key::kEsc, key::kReturn, key::kF2, 255});
+    H_KEY(ctx, pair);
+    ctx.screen.setColor(entryColor(ctx, c, start));
+    std::vector<std::string> texts;
+    texts.reserve(names.size());
+    for (const Value& v : names) {
+      texts.push_back(v.text());
+    }
+    Rect area{trunc(c.NZEILE_O + 1), trunc(c.NSPALTE_L + 2), trunc(c.NZEILE_U - 1),
+              trunc(c.NSPALTE_R - 2)};
+    PickOptions options;
+    options.initialItem = start;
+    result = pickList(
+        ctx, area, texts, [&](int mode, int item, int) { return ZACHFUNC(ctx, c, mode, item); },
+        options);
+    H_KEY(ctx, pair);
+    ctx.screen.setColor(colorsBefore);
+    for (auto it = savedRows.rbegin(); it != savedRows.rend(); ++it) {
+      ctx.screen.restore(*it);
+    }
+  }
+  if (keep) {
+    ctx.screen.restore(savedBox);
+  }
+  ctx.screen.setColor(colorsBefore);
+  ctx.screen.setCursor(cursorRow, cursorCol);
+  ctx.screen.setCursorShape(shape);
+  return result;
+}
+
+}  // namespace vok
