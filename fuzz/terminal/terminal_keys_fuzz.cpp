@@ -35,9 +35,8 @@ Harness* harness() {
       std::abort();
     }
     ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    // curses reads the rest of a mouse report without waiting for it to be
-    // there (a terminal sends all of it at once); a cut report in the
-    // input must end that read instead of blocking it.
+    // No read may block on the pipe: a cut key sequence or mouse report
+    // ends at once instead.
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     made->writeEnd = fds[1];
     // A pipe has no size: the terminal is taken as 80 x 25.
@@ -55,8 +54,8 @@ Harness* harness() {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::abort();
     }
-    // All of a sequence is in the pipe at once; waiting for the rest of a
-    // cut one only costs time.
+    // All of a sequence or mouse report is in the pipe at once; waiting for
+    // the rest of a cut one only costs time.
     set_escdelay(0);
     vok::Keyboard& keyboard = made->platform->keyboard();
     made->platform->mouse().swapHandler([made, &keyboard] {

@@ -2,8 +2,6 @@
 // 80 x 25, keys go in with send-keys, the pane is read with capture-pane.
 // Each test has its own tmux server (socket), so tests may run in parallel.
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -65,8 +64,8 @@ class TmuxTest : public ::testing::Test {
     }
     session_ = "t";
     session_ += std::to_string(sessions_++);
-    run(tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-             " -s " + session_ + " \"" + script + "\""));
+    run(tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s " +
+             session_ + " \"" + script + "\""));
     ASSERT_TRUE(waitFor(cols >= 80 && rows >= 25 ? "bereit" : "zu klein")) << pane();
   }
 
@@ -174,6 +173,25 @@ TEST_F(TmuxTest, TurnsMouseMovementAndButtonsIntoKeys) {
   EXPECT_TRUE(waitFor("Tasten: 4 24 19 13 27")) << keyRow();
 }
 
+TEST_F(TmuxTest, TurnsSgrMouseReportsIntoKeys) {
+  start();
+  EXPECT_EQ(format("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1\n") << "SGR reports asked for";
+  // The same moves and presses as above, as SGR reports (1-based cells).
+  const char* reports[] = {"35;11;6M", "35;12;6M", "35;12;7M", "35;11;7M",
+                           "2;11;7M",  "2;11;7m",  "0;11;7M",  "0;11;7m"};
+  for (const char* r : reports) {
+    std::string hex = "1b 5b 3c";
+    for (const char* c = r; *c != '\0'; ++c) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned char>(*c));
+      hex += byte;
+    }
+    keys("-H " + hex);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_TRUE(waitFor("Tasten: 4 24 19 13 27")) << keyRow();
+}
+
 TEST_F(TmuxTest, PutsTheCursorWhereTheScreenHasItAndInItsShape) {
   start();
   EXPECT_EQ(format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 10 20\n");
@@ -198,7 +216,8 @@ TEST_F(TmuxTest, AsksForALargerTerminalWhileTooSmall) {
 // and Esc ended the program.
 TEST_F(TmuxTest, SwallowsKeysWhileTooSmallAndTakesThemAgainWhenLargeEnough) {
   start("tmux-256color", 80, 24);
-  EXPECT_TRUE(waitFor("Bitte vergrößern Sie das Fenster auf mindestens 80 Spalten und 25")) << pane();
+  EXPECT_TRUE(waitFor("Bitte vergrößern Sie das Fenster auf mindestens 80 Spalten und 25"))
+      << pane();
   keys("Down Escape F10");  // F10 ends termdemo
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(pane().find("EXIT="), std::string::npos) << "still running\n" << pane();
@@ -245,8 +264,9 @@ TEST_P(TmuxEndingTest, GivesTheTerminalBackAsItWas) {
   ASSERT_TRUE(waitFor("icanon")) << pane();
   std::string p = pane();
   EXPECT_NE(p.find("ixon isig icanon echo"), std::string::npos) << p;
-  EXPECT_EQ(format("#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{cursor_flag}"),
-            "0 0 0 1\n");
+  EXPECT_EQ(format("#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag} "
+                   "#{cursor_flag}"),
+            "0 0 0 0 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TmuxEndingTest,

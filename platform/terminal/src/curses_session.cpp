@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "terminal/mouse_report.h"
 #include "terminal/size_notice.h"
 
 namespace vok {
@@ -42,11 +43,11 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction gPrevious[std::size(kFatalSignals)];
 
-// Any-motion mouse reports of xterm-like terminals; ncurses asks only for
-// button reports unless the terminal's XM string says otherwise.
-constexpr const char* kAnyMotionOn = "\033[?1003h";
-constexpr const char* kAnyMotionOff = "\033[?1003l";
-constexpr const char* kMouseOff = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
+// Mouse reports of xterm-like terminals: buttons (1000), movement with a
+// button down (1002) and without (1003; a terminal that lacks it keeps
+// 1002), in the SGR form (1006) where the terminal has it, else as X10.
+constexpr std::string_view kMouseOn = "\033[?1000h\033[?1002h\033[?1003h\033[?1006h";
+constexpr std::string_view kMouseOff = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
 
 // Writes all bytes or gives up; safe in a signal handler.
 void writeAll(int fd, const char* bytes, std::size_t length) {
@@ -185,11 +186,11 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
   }
   s->setUpColors();
   s->setUpExtendedKeys();
-  // Without reports asked for, "Esc [ M" or "Esc [ <" is typed text, not
-  // the start of a report that would eat the keys after it.
+  // curses never reads a mouse report: "Esc [ M" and "Esc [ <" come as
+  // bytes, for CursesInput to read (mousemask is never called either).
   keyok(KEY_MOUSE, FALSE);
-  std::string xm = capability("XM");
-  s->anyMotionNeeded_ = xm.find("1003") == std::string::npos;
+  s->hasMouse_ =
+      !capability("kmous").empty() || !capability("XM").empty() || term.rfind("xterm", 0) == 0;
   s->requestFullSize();
   if (!s->ownsProcess_) {
     return s;  // the process's exit and signals belong to its own terminal
@@ -307,7 +308,7 @@ void CursesSession::setUpExtendedKeys() {
 
 void CursesSession::prepareRestore() {
   std::string out = capability("sgr0") + capability("cnorm");
-  if (!capability("kmous").empty()) {
+  if (hasMouse_) {
     out += kMouseOff;
   }
   out += capability("rmkx") + (altScreen_ ? capability("rmcup") : clearScreen());
@@ -346,35 +347,19 @@ void CursesSession::requestFullSize() {
 }
 
 bool CursesSession::setMouseTracking(bool on) {
-  if (!open_ && on) {
+  if (on && (!open_ || !hasMouse_)) {
     return false;
   }
-  if (on) {
-    mmask_t want = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
-                   REPORT_MOUSE_POSITION;
-    if (mousemask(want, nullptr) == 0 || !has_mouse()) {
-      mousemask(0, nullptr);
-      return false;
-    }
-    keyok(KEY_MOUSE, TRUE);
-    mouseinterval(0);  // presses and releases as they come, no clicks
-    doupdate();        // flushes curses' own reports request first
-    if (anyMotionNeeded_) {
-      writeAll(outFd_, kAnyMotionOn, std::strlen(kAnyMotionOn));
-    }
-    mouseOn_ = true;
-    return true;
+  if (on == mouseOn_) {
+    return on;
   }
-  if (mouseOn_) {
-    if (anyMotionNeeded_) {
-      writeAll(outFd_, kAnyMotionOff, std::strlen(kAnyMotionOff));
-    }
-    mousemask(0, nullptr);
-    keyok(KEY_MOUSE, FALSE);
-    mouseOn_ = false;
-    doupdate();
+  if (open_) {
+    doupdate();  // what curses holds goes out first
   }
-  return false;
+  const std::string_view request = on ? kMouseOn : kMouseOff;
+  writeAll(outFd_, request.data(), request.size());
+  mouseOn_ = on;
+  return on;
 }
 
 void CursesSession::beep() {
@@ -501,9 +486,9 @@ TerminalEvent CursesInput::next(int timeoutMs) {
     return e;
   }
   int ch = 0;
-  if (held_) {
-    ch = *held_;
-    held_.reset();
+  if (!held_.empty()) {
+    ch = held_.front();
+    held_.pop_front();
   } else {
     wtimeout(stdscr, timeoutMs);
     const auto start = std::chrono::steady_clock::now();
@@ -529,6 +514,11 @@ TerminalEvent CursesInput::next(int timeoutMs) {
       return e;
     }
   }
+  if (ch == 0x1B) {
+    if (std::optional<TerminalEvent> report = mouseReport()) {
+      return *report;
+    }
+  }
   if (ch < KEY_MIN) {
     return character(ch);
   }
@@ -537,26 +527,7 @@ TerminalEvent CursesInput::next(int timeoutMs) {
     return e;
   }
   if (ch == KEY_MOUSE) {
-    MEVENT m{};
-    if (getmouse(&m) != OK) {
-      e.kind = TerminalEvent::kOther;
-      return e;
-    }
-    e.kind = TerminalEvent::kPointer;
-    e.pointer.row = m.y;
-    e.pointer.col = m.x;
-    if (m.bstate & BUTTON1_PRESSED) {
-      e.pointer.pressed |= kLeftButton;
-    }
-    if (m.bstate & BUTTON3_PRESSED) {
-      e.pointer.pressed |= kRightButton;
-    }
-    if (m.bstate & BUTTON1_RELEASED) {
-      e.pointer.released |= kLeftButton;
-    }
-    if (m.bstate & BUTTON3_RELEASED) {
-      e.pointer.released |= kRightButton;
-    }
+    e.kind = TerminalEvent::kOther;  // curses reads no reports; none should come
     return e;
   }
   e.kind = TerminalEvent::kKeyCode;
@@ -575,24 +546,80 @@ TerminalEvent CursesInput::character(int first) {
   terminal::Utf8Decoder::Result r = decoder.feed(static_cast<unsigned char>(first));
   // The rest of a character comes with its first byte.
   while (r.step == terminal::Utf8Decoder::Step::kMore) {
-    wtimeout(stdscr, 0);
-    int more = wgetch(stdscr);
+    int more = pull(0);
     if (more == ERR) {
       r = {terminal::Utf8Decoder::Step::kInvalid, 0, false};
       break;
     }
     if (more >= KEY_MIN) {
-      held_ = more;
+      putBack(more);
       r = {terminal::Utf8Decoder::Step::kInvalid, 0, false};
       break;
     }
     r = decoder.feed(static_cast<unsigned char>(more));
     if (r.again) {
-      held_ = more;
+      putBack(more);
     }
   }
   e.code = r.step == terminal::Utf8Decoder::Step::kCharacter ? static_cast<int>(r.c) : 0xFFFD;
   return e;
+}
+
+int CursesInput::pull(int timeoutMs) {
+  if (!held_.empty()) {
+    int ch = held_.front();
+    held_.pop_front();
+    return ch;
+  }
+  wtimeout(stdscr, timeoutMs);
+  return wgetch(stdscr);
+}
+
+// curses has read what follows the Esc already, looking for a key it
+// knows. A report's bytes come together; the pause curses allows inside a
+// key's sequence is waited for each, no more, so a cut report ends soon.
+std::optional<TerminalEvent> CursesInput::mouseReport() {
+  int second = pull(0);
+  if (second != '[') {
+    if (second != ERR) {
+      putBack(second);
+    }
+    return std::nullopt;
+  }
+  terminal::MouseReportDecoder decoder;
+  int third = pull(0);
+  if (third == ERR || third >= KEY_MIN || !decoder.begin(static_cast<unsigned char>(third))) {
+    if (third != ERR) {
+      putBack(third);
+    }
+    putBack(second);
+    return std::nullopt;
+  }
+  const int gap = get_escdelay();
+  TerminalEvent e;
+  e.kind = TerminalEvent::kOther;
+  while (true) {
+    int ch = pull(gap);
+    if (ch == ERR) {
+      return e;  // cut short: dropped
+    }
+    if (ch >= KEY_MIN) {
+      putBack(ch);
+      return e;
+    }
+    terminal::MouseReportDecoder::Result r = decoder.feed(static_cast<unsigned char>(ch));
+    if (r.step == terminal::MouseReportDecoder::Step::kMore) {
+      continue;
+    }
+    if (r.again) {
+      putBack(ch);
+    }
+    if (r.step == terminal::MouseReportDecoder::Step::kReport && session_.mouseTracking()) {
+      e.kind = TerminalEvent::kPointer;
+      e.pointer = r.report;
+    }
+    return e;
+  }
 }
 
 }  // namespace vok

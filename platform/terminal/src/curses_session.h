@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,11 @@ class CursesSession {
   const terminal::ExtendedKeys& extendedKeys() const { return extended_; }
 
   // Turns mouse reports (movement and both buttons) on or off; on answers
-  // whether the terminal has a mouse.
+  // whether the terminal has a mouse. The requests go out as they are:
+  // curses is never asked for the mouse, so it never reads a report itself
+  // (CursesInput does).
   bool setMouseTracking(bool on);
+  bool mouseTracking() const { return mouseOn_; }
   void beep();
   int inputFd() const { return inFd_; }
 
@@ -58,7 +62,7 @@ class CursesSession {
   bool utf8_ = true;
   terminal::ColorMode colorMode_ = terminal::ColorMode::kMonochrome;
   terminal::ExtendedKeys extended_;
-  bool anyMotionNeeded_ = true;
+  bool hasMouse_ = false;  // the terminal's entry tells of mouse reports
   bool mouseOn_ = false;
   bool signals_ = false;      // our fatal-signal handlers are in place
   bool ownsProcess_ = false;  // on the standard streams: exit and signals are ours
@@ -93,18 +97,29 @@ class CursesDisplay : public Display {
 
 // Reads bytes and key codes (wgetch) and assembles the characters itself:
 // curses' own wide reading drops what follows a byte that is no UTF-8 and
-// reports it as a wait that ran out.
+// reports it as a wait that ran out. Mouse reports are read here as well,
+// from the bytes (mouse_report.h): curses' own reading of them can be
+// crashed by a malformed report. Reports that come while tracking is off
+// are dropped.
 class CursesInput : public TerminalInput {
  public:
   explicit CursesInput(CursesSession& session) : session_(session) {}
   TerminalEvent next(int timeoutMs) override;
 
  private:
+  // The next byte or key code: one put back first, else curses' own; ERR
+  // when none comes in time.
+  int pull(int timeoutMs);
+  // Puts a byte or key code back in front of the others.
+  void putBack(int ch) { held_.push_front(ch); }
   // A typed character from its first byte; U+FFFD for bytes that are none.
   TerminalEvent character(int first);
+  // After an Esc byte: the mouse report that follows, if one does (a
+  // report that goes wrong comes as kOther); else nothing is used up.
+  std::optional<TerminalEvent> mouseReport();
 
   CursesSession& session_;
-  std::optional<int> held_;  // read behind a broken character, not yet used
+  std::deque<int> held_;  // read ahead, not yet used
 };
 
 }  // namespace vok
