@@ -11,12 +11,37 @@ using namespace vok::literals;
 
 namespace {
 
+// Whether a failed open says the file is no vocabulary (rather than that it
+// cannot be had now).
+bool notAVocabulary(const store::Status& st) {
+  switch (st.code()) {
+    case store::Code::kNotATable:
+    case store::Code::kForeign:
+    case store::Code::kDamaged:
+    case store::Code::kBadStructure:
+    case store::Code::kFull:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Opens the table and its indexes; a missing index is built with its key.
+// A screen that only reads takes the table read-only where it cannot write
+// (a read-only medium or directory): its indexes are then built in memory.
 std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
-                                       const std::vector<store::IndexSpec>& indexes) {
+                                       const std::vector<store::IndexSpec>& indexes,
+                                       Access access = Access::kRead) {
   auto opened = openVocabulary(ctx.files, vocabularyOptions(ctx.clock, Access::kWrite));
+  if (!opened && access == Access::kRead && opened.status().code() == store::Code::kIoError) {
+    opened = openVocabulary(ctx.files, vocabularyOptions(ctx.clock, Access::kRead));
+  }
   if (!opened) {
-    showBadTable(ctx, s, opened.status().message());
+    if (notAVocabulary(opened.status())) {
+      showBadTable(ctx, s, opened.status().message());
+    } else {
+      showTableUnavailable(ctx, s, opened.status().message());
+    }
     return nullptr;
   }
   std::unique_ptr<store::Table> table = std::move(opened.value());
@@ -59,7 +84,7 @@ std::unique_ptr<store::Table> openForEntry(Context& ctx, const Session& s) {
     }
     return std::move(made.value());
   }
-  return openWith(ctx, s, vocabularyIndexes());
+  return openWith(ctx, s, vocabularyIndexes(), Access::kWrite);
 }
 
 std::unique_ptr<store::Table> openForTraining(Context& ctx, const Session& s) {

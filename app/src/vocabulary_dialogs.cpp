@@ -1,5 +1,7 @@
 #include "app/vocabulary_dialogs.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "toolkit/prompts.h"
 
@@ -36,6 +38,26 @@ void showBadTable(Context& ctx, const Session& s, const Text& why) {
   H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
   H_CENTS(ctx, 12, why.view().substr(0, 56));
   H_CENTS(ctx, 14, "Die Datei bleibt unverändert. Weiter mit einer Taste."_cp);
+  ctx.keyboard.inkey(30);
+}
+
+void showTableUnavailable(Context& ctx, const Session& s, const Text& why) {
+  MessageBox box(ctx, s, {6, 10, 17, 69});
+  H_CENTS(ctx, 8, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
+  H_CENTS(ctx, 9, "lässt sich jetzt nicht öffnen:"_cp);
+  // The reason on up to two rows of 56, broken at a blank.
+  TextView rest = why.view();
+  for (int row = 11; row <= 12 && !rest.empty(); ++row) {
+    std::size_t cut = rest.size();
+    if (cut > 56) {
+      cut = rest.bytes().rfind(' ', 56);
+      cut = cut == std::string_view::npos || cut == 0 ? 56 : cut;
+    }
+    H_CENTS(ctx, row, rest.substr(0, cut));
+    rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+  }
+  H_CENTS(ctx, 14, "Bitte später noch einmal versuchen."_cp);
+  H_CENTS(ctx, 15, "Weiter mit einer Taste."_cp);
   ctx.keyboard.inkey(30);
 }
 

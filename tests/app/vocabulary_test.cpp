@@ -4,6 +4,8 @@
 
 #include "app_fixture.h"
 #include "helpfile/sections.h"
+#include "platform/cp437.h"
+#include "platform/files_wrapper.h"
 #include "platform/keys.h"
 
 using namespace vok;
@@ -178,4 +180,69 @@ TEST_F(Vocabulary, TheCompanionToolMakesTheSameTableAsTheTrainer) {
   auto expected = store::Structure::fromValues(rows.list());
   ASSERT_TRUE(expected);
   EXPECT_EQ(imported.value()->structure(), *expected);
+}
+
+TEST_F(Vocabulary, ATableHeldByAnotherWriterIsNamedAsBusyAndLeftAlone) {
+  makeVocabulary(1, 3);
+  // voktaris-db import holds an exclusive lock on the open table; so does
+  // this second opening (open-file-description locks exclude each other in
+  // one process as between two).
+  auto holder = store::Table::open(p.context().files, "VOKTARIS.DBF");
+  ASSERT_TRUE(holder.isOk());
+  const std::string before = readFile("VOKTARIS.DBF");
+  std::vector<std::string> rows;  // inside the frame, code page 437
+  p.keys().at([&] {
+    for (int r = 6; r <= 17; ++r) {
+      rows.push_back(p.screen().textAt(r, 10, 60));
+    }
+  });
+  EXPECT_FALSE(openForTraining(p.context(), s));
+  ASSERT_EQ(rows.size(), 12u);
+  const std::string blank = "│" + std::string(58, ' ') + "│";
+  const std::vector<std::string> want = {
+      "┌──────────────────────────────────────────────────────────┐",
+      blank,
+      "│       Die Datei VOKTARIS.DBF in diesem Verzeichnis       │",
+      "│              lässt sich jetzt nicht öffnen:              │",
+      blank,
+      "│   Die Datei VOKTARIS.DBF wird gerade von einem anderen   │",
+      "│                    Programm benutzt.                     │",
+      blank,
+      "│           Bitte später noch einmal versuchen.            │",
+      "│                 Weiter mit einer Taste.                  │",
+      blank,
+      "└──────────────────────────────────────────────────────────┘"};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(cp437::toUtf8(rows[i]), want[i]) << "row " << 6 + i;
+  }
+  EXPECT_EQ(readFile("VOKTARIS.DBF"), before);
+}
+
+TEST_F(Vocabulary, TrainingReadsATableItMayNotWrite) {
+  makeVocabulary(2, 3);
+  fs::remove("UNIT.NTX");
+  // A read-only medium: nothing opens for writing.
+  struct ReadOnlyMedium : FilesWrapper {
+    using FilesWrapper::FilesWrapper;
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+      if (mode == OpenMode::kReadWrite) {
+        errno_ = EROFS;
+        return nullptr;
+      }
+      return FilesWrapper::open(path, mode);
+    }
+    std::unique_ptr<File> create(const std::string&) override {
+      errno_ = EROFS;
+      return nullptr;
+    }
+    int lastErrno() override { return errno_ != 0 ? errno_ : FilesWrapper::lastErrno(); }
+    int errno_ = 0;
+  } medium(p.context().files);
+  Context ctx = withFiles(p.context(), medium);
+  auto t = openForTraining(ctx, s);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->readOnly());
+  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
+  EXPECT_EQ(countVisible(*t), 3);
+  EXPECT_FALSE(fs::exists("UNIT.NTX")) << "built in memory, not on the medium";
 }

@@ -1,5 +1,6 @@
 // The framed boxes around the vocabulary table: the new-table question, the
-// missing-table message and the message for a file that is no vocabulary.
+// missing-table message, the message for a file that is no vocabulary and
+// the one for a table that cannot be opened now.
 // Each restores the screen and colour it found.
 #pragma once
 
@@ -16,5 +17,9 @@ void showMissingTable(Context& ctx, const Session& s);
 // VOKTARIS.DBF is there but cannot be used: names the file and why (the
 // first 56 characters), up to 30 seconds.
 void showBadTable(Context& ctx, const Session& s, const Text& why);
+// VOKTARIS.DBF is sound but cannot be opened now: another program has it
+// open for writing (voktaris-db, a second trainer), or the file or its
+// directory cannot be read. Names the file and why, up to 30 seconds.
+void showTableUnavailable(Context& ctx, const Session& s, const Text& why);
 
 }  // namespace vok
