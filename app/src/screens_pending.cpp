@@ -4,8 +4,6 @@
 namespace vok {
 
 void AUFNAHME(Context& ctx, Settings&, int) { ActiveFunction a(ctx.keyboard.trace(), "AUFNAHME"); }
-void EINHEIT(Context& ctx, Settings&) { ActiveFunction a(ctx.keyboard.trace(), "EINHEIT"); }
-void SUCHEN(Context& ctx, Settings&) { ActiveFunction a(ctx.keyboard.trace(), "SUCHEN"); }
 void DRUCKWAHL(Context& ctx, Settings&) { ActiveFunction a(ctx.keyboard.trace(), "DRUCKWAHL"); }
 void REORGANISI(Context& ctx, Settings&) { ActiveFunction a(ctx.keyboard.trace(), "REORGANISI"); }
 void FARBEN(Context& ctx, Settings&) { ActiveFunction a(ctx.keyboard.trace(), "FARBEN"); }
