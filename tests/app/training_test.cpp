@@ -29,6 +29,8 @@ struct JudgeCase {
   Judgement expected;
 };
 
+void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.answer << " for " << c.solution; }
+
 class Judging : public ::testing::TestWithParam<JudgeCase> {};
 
 TEST_P(Judging, JudgesTheAnswerAgainstTheStoredWord) {
@@ -69,6 +71,10 @@ struct FigureCase {
   const char* mark;  // UTF-8
 };
 
+void PrintTo(const FigureCase& c, std::ostream* os) {
+  *os << c.right << " right, " << c.partly << " partly, " << c.wrong << " wrong";
+}
+
 class Scoring : public ::testing::TestWithParam<FigureCase> {};
 
 TEST_P(Scoring, TheFigureAndTheVerdictFollowTheCounts) {
@@ -101,6 +107,8 @@ struct VerdictCase {
   const char* advice;
   const char* said;
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << "figure " << c.figure; }
 
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 
@@ -394,6 +402,10 @@ struct BoundaryRun {
   const char* figureRow;
   const char* mark;
 };
+
+void PrintTo(const BoundaryRun& c, std::ostream* os) {
+  *os << c.right << " right, " << c.partly << " partly, " << c.wrong << " wrong";
+}
 
 class TrainingVerdict : public Training, public ::testing::WithParamInterface<BoundaryRun> {};
 
