@@ -32,12 +32,8 @@ struct SearchSettings {
 };
 
 SearchSettings searchSettings(const Settings& s) {
-  return {s.NSUCHE == 1,
-          Voice(s.speech, s.NVOICE),
-          s.color(kColorMessage),
-          s.color(kColorQuestion),
-          s.color(kColorInput),
-          s.color(kColorSolution)};
+  return {s.NSUCHE == 1,           Voice(s.speech, s.NVOICE), s.color(kColorMessage),
+          s.color(kColorQuestion), s.color(kColorInput),      s.color(kColorSolution)};
 }
 
 void showEmptyTable(Context& ctx, const SearchSettings& ss) {

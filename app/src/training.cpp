@@ -98,8 +98,8 @@ std::vector<uint32_t> selectionOf(store::Table& table) {
 
 void showNoWords(Context& ctx, const RunSettings& rs) {
   FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
-  box.lines(10, {"In den gewählten"_cp, "Lerneinheiten"_cp, "sind keine Vokabeln"_cp,
-                 "vorhanden!"_cp});
+  box.lines(10,
+            {"In den gewählten"_cp, "Lerneinheiten"_cp, "sind keine Vokabeln"_cp, "vorhanden!"_cp});
   ctx.keyboard.inkey(kShortWait);
 }
 

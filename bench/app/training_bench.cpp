@@ -150,7 +150,7 @@ void BM_AnswerToNextQuestion(benchmark::State& state) {
     double total = std::chrono::duration<double>(asked.back() - asked.front()).count();
     state.SetIterationTime(total / kAnswers);
   }
-  state.SetLabel(order == 1 ? "random, every word once"
+  state.SetLabel(order == 1   ? "random, every word once"
                  : order == 2 ? "random with repetitions"
                               : "unit and number order");
 }

@@ -102,8 +102,8 @@ TEST_F(Search, ABeginningFindsTheFirstWordFromItOnInAnyLetterCase) {
   s.NSUCHE = 1;
   search("Ho");  // house
   note();
-  p.keys().type('x');     // a character key starts the next search
-  search("c");  // nothing begins with c: the next word, house
+  p.keys().type('x');  // a character key starts the next search
+  search("c");         // nothing begins with c: the next word, house
   note();
   p.keys().type(key::kReturn);
   search("TR");  // tree

@@ -80,9 +80,15 @@ class Scoring : public ::testing::TestWithParam<FigureCase> {};
 TEST_P(Scoring, TheFigureAndTheVerdictFollowTheCounts) {
   const FigureCase& c = GetParam();
   Score sc;
-  for (long i = 0; i < c.right; ++i) sc.add(Judgement::kRight);
-  for (long i = 0; i < c.partly; ++i) sc.add(Judgement::kPartly);
-  for (long i = 0; i < c.wrong; ++i) sc.add(Judgement::kWrong);
+  for (long i = 0; i < c.right; ++i) {
+    sc.add(Judgement::kRight);
+  }
+  for (long i = 0; i < c.partly; ++i) {
+    sc.add(Judgement::kPartly);
+  }
+  for (long i = 0; i < c.wrong; ++i) {
+    sc.add(Judgement::kWrong);
+  }
   EXPECT_EQ(sc.asked, c.right + c.partly + c.wrong);
   EXPECT_EQ(sc.score, c.right - c.wrong);
   EXPECT_EQ(performanceFigure(sc), c.figure);
@@ -94,11 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scoring,
                                            FigureCase{1, 0, 1, 0, "ausreichend"},
                                            FigureCase{0, 0, 1, -100, "ungenügend"},
                                            FigureCase{0, 0, 0, 0, "ausreichend"},
-                                           FigureCase{1, 7, 0, 13, "ausreichend"},   // 12.5
-                                           FigureCase{0, 7, 1, -13, "mangelhaft"},   // -12.5
-                                           FigureCase{2, 1, 0, 67, "gut"},           // 66.7
-                                           FigureCase{1, 2, 0, 33, "ausreichend"},   // 33.3
-                                           FigureCase{0, 1, 2, -67, "ungenügend"},   // -66.7
+                                           FigureCase{1, 7, 0, 13, "ausreichend"},  // 12.5
+                                           FigureCase{0, 7, 1, -13, "mangelhaft"},  // -12.5
+                                           FigureCase{2, 1, 0, 67, "gut"},          // 66.7
+                                           FigureCase{1, 2, 0, 33, "ausreichend"},  // 33.3
+                                           FigureCase{0, 1, 2, -67, "ungenügend"},  // -66.7
                                            FigureCase{3, 0, 0, 100, "sehr gut"}));
 
 struct VerdictCase {
@@ -166,7 +172,7 @@ TEST(ScoreTexts, CountsThatDoNotFitTheirPositionsShowAsAsterisks) {
 // --------------------------------------------------------- question order
 
 // A random source that hands out the given numbers, the last one for ever.
-std::function<int()> numbers(std::vector<int> v) {
+std::function<int()> numbers(const std::vector<int>& v) {
   auto at = std::make_shared<std::size_t>(0);
   return [v, at] { return v[std::min(v.size() - 1, (*at)++)]; };
 }
@@ -202,7 +208,9 @@ TEST(QuestionOrders, OrderOneAsksEveryPositionOnceAlsoBeyondSixteenBits) {
 
 TEST(QuestionOrders, OrderTwoRepeatsAtOnceOnlyUpToThreePositions) {
   QuestionOrder two(2, 2, numbers({0}));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(two.next(), 1);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(two.next(), 1);
+  }
 
   // Draws 0, 0, 0, 1: the repeated 1s are drawn again until 2 comes.
   QuestionOrder four(2, 4, numbers({0, 0, 0, 1, 1, 2}));
@@ -229,7 +237,9 @@ TEST(QuestionOrders, OrderTwoReachesPositionsAboveSixteenBits) {
   HeadlessPlatform p;
   QuestionOrder q(2, 99999, p.context().random);
   long highest = 0;
-  for (int i = 0; i < 2000; ++i) highest = std::max(highest, q.next());
+  for (int i = 0; i < 2000; ++i) {
+    highest = std::max(highest, q.next());
+  }
   EXPECT_GT(highest, 65536);
 }
 
@@ -262,7 +272,9 @@ class Training : public VocabularyScreen {
   void noteResult() {
     p.keys().at([this] {
       resultRows.clear();
-      for (int r = 7; r <= 18; ++r) resultRows.push_back(row(r));
+      for (int r = 7; r <= 18; ++r) {
+        resultRows.push_back(row(r));
+      }
     });
   }
   // The question word, when the screen waits in the training window.
@@ -300,8 +312,8 @@ class Training : public VocabularyScreen {
 };
 
 const std::vector<Word> kThreeUnits = {
-    {2, "house", "Haus"},        {1, "tree", "Baum"},  {2, "house, home", "Heim"},
-    {3, "bear", "Bär"},          {2, "street", "Straße"}, {1, "dog", "Hund"},
+    {2, "house", "Haus"}, {1, "tree", "Baum"},     {2, "house, home", "Heim"},
+    {3, "bear", "Bär"},   {2, "street", "Straße"}, {1, "dog", "Hund"},
 };
 
 TEST_F(Training, ARunShowsItsWindowTheWordTheSolutionTheRemarkAndTheScore) {
@@ -329,7 +341,8 @@ TEST_F(Training, ARunShowsItsWindowTheWordTheSolutionTheRemarkAndTheScore) {
     EXPECT_EQ(row(17), rowWith({{17, "│"}, {62, "│"}, {20, "house"}}));
     EXPECT_TRUE(attrsAre(17, 20, 59, standardOf(kColorSolution)));
     EXPECT_TRUE(contains(comments(0), remarkShown()));
-    EXPECT_EQ(row(23), centred("Von 1 trainierten Vokabeln wurden 1 richtig, 0 zum Teil richtig und"));
+    EXPECT_EQ(row(23),
+              centred("Von 1 trainierten Vokabeln wurden 1 richtig, 0 zum Teil richtig und"));
     EXPECT_EQ(row(24), centred("0 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 100 "
                                "Prozent!"));
     EXPECT_TRUE(attrsAre(23, 0, kLastCol, standardOf(kColorMessage)));
@@ -343,10 +356,12 @@ TEST_F(Training, ARunShowsItsWindowTheWordTheSolutionTheRemarkAndTheScore) {
   ASSERT_EQ(resultRows.size(), 12u);
   EXPECT_EQ(resultRow(1), framed(26, 52, "Trainingsergebnis"));
   EXPECT_EQ(resultRow(0), rowWith({{26, "┌" + [] {
-                                            std::string line;
-                                            for (int i = 0; i < 25; ++i) line += "─";
-                                            return line;
-                                          }() + "┐"}}));
+                                      std::string line;
+                                      for (int i = 0; i < 25; ++i) {
+                                        line += "─";
+                                      }
+                                      return line;
+                                    }() + "┐"}}));
   EXPECT_EQ(resultRow(3), rowWith({{26, "│"}, {52, "│"}, {28, "Trainierte Vokabeln:  1"}}));
   EXPECT_EQ(resultRow(4), rowWith({{26, "│"}, {52, "│"}, {28, "Richtig übersetzt:    1"}}));
   EXPECT_EQ(resultRow(5), rowWith({{26, "│"}, {52, "│"}, {28, "Teilweise richtig:    0"}}));
@@ -413,6 +428,7 @@ TEST_P(TrainingVerdict, TheResultWindowShowsTheMarkAtItsBoundary) {
   const BoundaryRun& c = GetParam();
   std::vector<Word> words;
   int n = c.right + c.partly + c.wrong;
+  words.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     words.push_back({1, "word" + std::to_string(100 + i), "Wort"});
   }
@@ -429,34 +445,36 @@ TEST_P(TrainingVerdict, TheResultWindowShowsTheMarkAtItsBoundary) {
   EXPECT_EQ(resultRow(9), framed(26, 52, c.mark));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, TrainingVerdict,
-                         ::testing::Values(BoundaryRun{17, 3, 0, "Leistungsfaktor:     85", "gut"},
-                                           BoundaryRun{13, 7, 0, "Leistungsfaktor:     65",
-                                                       "befriedigend"},
-                                           BoundaryRun{7, 13, 0, "Leistungsfaktor:     35",
-                                                       "ausreichend"},
-                                           BoundaryRun{0, 9, 1, "Leistungsfaktor:    -10",
-                                                       "mangelhaft"},
-                                           BoundaryRun{0, 2, 3, "Leistungsfaktor:    -60",
-                                                       "ungenügend"}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, TrainingVerdict,
+    ::testing::Values(BoundaryRun{17, 3, 0, "Leistungsfaktor:     85", "gut"},
+                      BoundaryRun{13, 7, 0, "Leistungsfaktor:     65", "befriedigend"},
+                      BoundaryRun{7, 13, 0, "Leistungsfaktor:     35", "ausreichend"},
+                      BoundaryRun{0, 9, 1, "Leistungsfaktor:    -10", "mangelhaft"},
+                      BoundaryRun{0, 2, 3, "Leistungsfaktor:    -60", "ungenügend"}));
 
 TEST_F(Training, OrderThreeAsksTheUnitsWordsInNumberOrder) {
   makeVocabulary(kThreeUnits);
   s.NMODUS = 3;
-  for (int i = 0; i < 3; ++i) answer("x");
+  for (int i = 0; i < 3; ++i) {
+    answer("x");
+  }
   noteResult();
   SELEKTION(ctx(), s, 2, 2);
-  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Heim",
-                                             "Straße"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Heim", "Straße"}));
   EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  3"));
 }
 
 TEST_F(Training, OrderOneAsksEveryWordOnceAndThenShowsTheResult) {
   std::vector<Word> words;
-  for (int i = 1; i <= 5; ++i) words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  for (int i = 1; i <= 5; ++i) {
+    words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
   makeVocabulary(words);
   s.NMODUS = 1;
-  for (int i = 0; i < 5; ++i) answer("x");
+  for (int i = 0; i < 5; ++i) {
+    answer("x");
+  }
   noteResult();
   p.keys().typeText("x");  // would be a sixth answer: the result window takes it
   SELEKTION(ctx(), s, 4, 4);
@@ -469,29 +487,41 @@ TEST_F(Training, OrderOneAsksEveryWordOnceAndThenShowsTheResult) {
 
 TEST_F(Training, OrderOneWithAFixedRandomNumberSearchesUpwardsThenDownwards) {
   std::vector<Word> words;
-  for (int i = 1; i <= 5; ++i) words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  for (int i = 1; i <= 5; ++i) {
+    words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
   makeVocabulary(words);
   s.NMODUS = 1;
   ctx().random = [] { return 3; };  // start position 4
-  for (int i = 0; i < 5; ++i) answer("x");
+  for (int i = 0; i < 5; ++i) {
+    answer("x");
+  }
   SELEKTION(ctx(), s, 4, 4);
   ASSERT_EQ(asked.size(), 5u);
   std::vector<std::string> expected;
-  for (int k : {4, 5, 3, 2, 1}) expected.push_back("W" + std::to_string(k));
+  for (int k : {4, 5, 3, 2, 1}) {
+    expected.push_back("W" + std::to_string(k));
+  }
   EXPECT_EQ(asked, expected);
 }
 
 TEST_F(Training, OrderTwoGoesOnUntilEscAndNeverRepeatsAWordAboveThreeWords) {
   std::vector<Word> words;
-  for (int i = 1; i <= 4; ++i) words.push_back({1, "w" + std::to_string(i), "W" + std::to_string(i)});
+  for (int i = 1; i <= 4; ++i) {
+    words.push_back({1, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
   makeVocabulary(words);
   s.NMODUS = 2;
-  for (int i = 0; i < 30; ++i) answer("x");
+  for (int i = 0; i < 30; ++i) {
+    answer("x");
+  }
   p.keys().type(key::kEsc);  // the 31st question
   noteResult();
   SELEKTION(ctx(), s, 1, 1);
   ASSERT_EQ(asked.size(), 30u);
-  for (std::size_t i = 1; i < asked.size(); ++i) EXPECT_NE(asked[i], asked[i - 1]) << i;
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_NE(asked[i], asked[i - 1]) << i;
+  }
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 4u);
   EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln: 30"));
 }
@@ -500,7 +530,9 @@ TEST_F(Training, OrderTwoOverTwoWordsMayAskTheSameWordAgainAtOnce) {
   makeVocabulary({{1, "a1", "A1"}, {1, "a2", "A2"}});
   s.NMODUS = 2;
   ctx().random = [] { return 0; };
-  for (int i = 0; i < 3; ++i) answer("a1");
+  for (int i = 0; i < 3; ++i) {
+    answer("a1");
+  }
   p.keys().type(key::kEsc);
   SELEKTION(ctx(), s, 1, 1);
   EXPECT_EQ(asked, std::vector<std::string>(3, "A1"));
@@ -577,18 +609,20 @@ TEST_F(Training, WithoutTheCommentSectionTheRunReturnsWithoutAWord) {
 
 TEST_F(Training, UnitsZeroAndNineThousandNineHundredNinetyNineBelongToAllUnits) {
   makeVocabulary({{9999, "last", "Letzte"}, {5, "mid", "Mitte"}, {0, "first", "Erste"}});
-  for (int i = 0; i < 3; ++i) answer("x");
+  for (int i = 0; i < 3; ++i) {
+    answer("x");
+  }
   SELEKTION(ctx(), s, 0, 9999);
-  EXPECT_EQ(asked, (std::vector<std::string>{"Erste",
-                                             "Mitte",
-                                             "Letzte"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Erste", "Mitte", "Letzte"}));
 }
 
 TEST_F(Training, AWordOfBlanksUmlautsAndThirtyThreeCharactersIsJudgedAsTyped) {
   const std::string longWord = "abcdefghijklmnopqrstuvwxyzabcdefg";  // 33 characters
-  makeVocabulary({{1, "", "leer"}, {1, "Äpfel und Öl", "Umlaute"}, {1, longWord, "lang"},
+  makeVocabulary({{1, "", "leer"},
+                  {1, "Äpfel und Öl", "Umlaute"},
+                  {1, longWord, "lang"},
                   {1, std::string(40, 'z'), std::string(40, 'Z')}});
-  answer("");               // the empty word: an empty answer is right
+  answer("");              // the empty word: an empty answer is right
   answer("äpfel und öl");  // right
   // 33 characters fill the field and end the entry without Return.
   p.keys().at([this] { noteQuestion(); });
@@ -640,8 +674,11 @@ TEST_F(Training, EscInTheUnitPromptGoesStraightToTheResult) {
 }
 
 TEST_F(Training, TheUnitMenuTrainsTheChosenUnitsAndComesBack) {
-  makeVocabulary({{1, "tree", "Baum"}, {2, "house", "Haus"}, {11, "eleven", "Elf"},
-                  {12, "twelve", "Zwölf"}, {10, "ten", "Zehn"}});
+  makeVocabulary({{1, "tree", "Baum"},
+                  {2, "house", "Haus"},
+                  {11, "eleven", "Elf"},
+                  {12, "twelve", "Zwölf"},
+                  {10, "ten", "Zehn"}});
   using namespace key;
   // Item 4, the second unit: one question, then Esc in the result window.
   p.keys().type({kDown, kDown, kDown, kReturn});
@@ -653,9 +690,7 @@ TEST_F(Training, TheUnitMenuTrainsTheChosenUnitsAndComesBack) {
   answer("x");
   p.keys().type({kEsc, kEsc});  // result window, then the menu
   EINHEIT(ctx(), s);
-  EXPECT_EQ(asked, (std::vector<std::string>{"Haus",
-                                             "Elf",
-                                             "Zwölf"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Elf", "Zwölf"}));
 }
 
 TEST_F(Training, WordsAreSpokenOnlyWithChoiceTwoAndRemarksBelowThree) {
@@ -721,7 +756,9 @@ TEST_F(DeliveredComments, MeldungenHoldsTwelveSetsOfShownAndSpokenComments) {
   ASSERT_GE(shown.size(), 12u);
   std::set<std::string> names;
   for (int code = 1; code <= speech::phoneme::kSampledCodes; ++code) {
-    if (code != speech::phoneme::kPause) names.insert(std::string(speech::phoneme::kNames[code]));
+    if (code != speech::phoneme::kPause) {
+      names.insert(std::string(speech::phoneme::kNames[code]));
+    }
   }
   names.insert("I");
   for (std::size_t f = 0; f < 6; ++f) {
@@ -743,7 +780,9 @@ TEST_F(DeliveredComments, MeldungenHoldsTwelveSetsOfShownAndSpokenComments) {
           std::size_t dash = word.find('-', at);
           std::string name = word.substr(at, dash == std::string::npos ? dash : dash - at);
           EXPECT_TRUE(names.count(name)) << "unknown phoneme '" << name << "' in " << t;
-          if (dash == std::string::npos) break;
+          if (dash == std::string::npos) {
+            break;
+          }
           at = dash + 1;
         }
       }

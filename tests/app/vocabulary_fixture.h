@@ -54,7 +54,7 @@ class VocabularyScreen : public Installation {
     p.context().programPath = (bin() / "voktaris").string();
     s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
     ASSERT_GE(s.NHANDLE, 0);
-    s.AFARBE = {"W/B",    "W+/B,N/BG", "W+/R,GR+/R", "GR+/R",
+    s.AFARBE = {"W/B",     "W+/B,N/BG", "W+/R,GR+/R", "GR+/R",
                 "N/W,N/W", "BG+/R",     "N/BG,W+/B",  "GR+/B"};
     s.NVOICE = 3;
     s.NMODUS = 3;
@@ -148,7 +148,9 @@ class VocabularyScreen : public Installation {
   // Whether every cell of row r from `left` to `right` has attribute `attr`.
   bool attrsAre(int r, int left, int right, uint8_t attr) {
     for (int c = left; c <= right; ++c) {
-      if (p.screen().cell(r, c).attr != attr) return false;
+      if (p.screen().cell(r, c).attr != attr) {
+        return false;
+      }
     }
     return true;
   }
