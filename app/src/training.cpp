@@ -86,12 +86,47 @@ class Comments {
   std::vector<std::string> fields_[6];
 };
 
-// The record numbers of the visible records in index order: one walk, so
-// that the question at any position is one goTo away.
-std::vector<uint32_t> selectionOf(store::Table& table) {
+// The record numbers of the selection (not deleted, UNIT from nAnfang to
+// nEnde) in the order of UNIT.NTX, so that the question at any position is
+// one goTo away. The records are tested once in file order and the index is
+// then walked without a filter, which reads no record: testing them in index
+// order would jump through the whole file when the units were entered mixed.
+// REQUIRES: no filter set; UNIT.NTX controlling.
+std::vector<uint32_t> selectionOf(store::Table& table, int nAnfang, int nEnde) {
+  const uint32_t count = table.recordCount();
+  const int unit = table.fieldPos("UNIT");
+  std::vector<bool> selected(count + 1, false);
+  std::size_t wanted = 0;
+  for (uint32_t r = 1; r <= count; ++r) {
+    table.goTo(r);
+    if (table.deleted()) {
+      continue;
+    }
+    double u = table.get(unit).numberOr(0);
+    if (u >= nAnfang && u <= nEnde) {
+      selected[r] = true;
+      ++wanted;
+    }
+  }
   std::vector<uint32_t> recnos;
-  for (table.goTop(); !table.eof(); table.skip(1)) {
-    recnos.push_back(table.recno());
+  recnos.reserve(wanted);
+  // The range's keys start at nAnfang * 100000; a record whose NUMMER lies
+  // outside 0..99999 may sort before them, and then the whole index is walked.
+  for (bool fromTop : {false, true}) {
+    recnos.clear();
+    if (fromTop) {
+      table.goTop();
+    } else {
+      table.seek(Value(static_cast<double>(nAnfang) * 100000.0));
+    }
+    for (; !table.eof() && recnos.size() < wanted; table.skip(1)) {
+      if (selected[table.recno()]) {
+        recnos.push_back(table.recno());
+      }
+    }
+    if (recnos.size() == wanted) {
+      break;
+    }
   }
   return recnos;
 }
@@ -188,10 +223,12 @@ void SELEKTION(Context& ctx, Settings& s, int nAnfang, int nEnde) {
   if (!table) {
     return;
   }
+  // The selection is what the filter lets through; it is found before the
+  // filter is set (see selectionOf).
+  const std::vector<uint32_t> recnos = selectionOf(*table, nAnfang, nEnde);
   if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
     return;
   }
-  const std::vector<uint32_t> recnos = selectionOf(*table);
   if (recnos.empty()) {
     table.reset();
     showNoWords(ctx, rs);

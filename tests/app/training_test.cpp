@@ -465,6 +465,49 @@ TEST_F(Training, OrderThreeAsksTheUnitsWordsInNumberOrder) {
   EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  3"));
 }
 
+TEST_F(Training, OrderThreeAsksExactlyWhatTheUnitFilterLetsThroughInIndexOrder) {
+  // Units mixed through the file, deleted words, the ends of the unit range,
+  // a negative unit, and a negative NUMMER that sorts its word below the
+  // first key of its unit.
+  std::vector<Word> words = {{5, "a", "A5"},       {0, "b", "B0"},   {9999, "c", "C9999"},
+                             {5, "d", "D5", true}, {-3, "e", "E-3"}, {6, "f", "F6"},
+                             {4, "g", "G4"},       {5, "h", "H5"},   {0, "i", "I0", true},
+                             {9999, "j", "J9999"}, {6, "k", "K6"},   {5, "l", "L5"}};
+  makeVocabulary(words);
+  {
+    auto t = openForTraining(ctx(), s);
+    ASSERT_TRUE(t);
+    t->goTo(8);  // H5 with a negative NUMMER: its key lies below unit 5's
+    ASSERT_TRUE(t->put("NUMMER", Value(-5.0)));
+  }
+  struct Range {
+    int first, last;
+  };
+  for (Range r : {Range{0, 9999}, Range{5, 5}, Range{5, 6}, Range{0, 0}, Range{9999, 9999},
+                  Range{-5, 4}, Range{7, 9998}}) {
+    std::vector<std::string> filtered;
+    {
+      auto t = openForTraining(ctx(), s);
+      ASSERT_TRUE(t);
+      ASSERT_TRUE(
+          t->setFilter(kFilterUnits, {{"nAnfang", Value(r.first)}, {"nEnde", Value(r.last)}}));
+      for (t->goTop(); !t->eof(); t->skip(1)) {
+        std::string g = cp437::toUtf8(t->get("DEUTSCH").textOr(""));
+        filtered.push_back(g.substr(0, g.find_last_not_of(' ') + 1));
+      }
+    }
+    asked.clear();
+    for (std::size_t i = 0; i < filtered.size(); ++i) {
+      answer("x");
+    }
+    p.keys().type(key::kEsc);  // the result window, or the message of an empty selection
+    ctx().keyboard.setLastKey(key::kReturn);
+    SELEKTION(ctx(), s, r.first, r.last);
+    EXPECT_EQ(asked, filtered) << r.first << " to " << r.last;
+    EXPECT_TRUE(p.keys().empty()) << r.first << " to " << r.last;
+  }
+}
+
 TEST_F(Training, OrderOneAsksEveryWordOnceAndThenShowsTheResult) {
   std::vector<Word> words;
   for (int i = 1; i <= 5; ++i) {
