@@ -10,6 +10,7 @@
 #include "app/judging.h"
 #include "app/question_order.h"
 #include "app/screens.h"
+#include "helpview/helpview.h"
 #include "platform/keys.h"
 #include "speech/inventory.h"
 #include "vocabulary_fixture.h"
@@ -734,6 +735,24 @@ TEST_F(Training, TheUnitMenuTrainsTheChosenUnitsAndComesBack) {
   p.keys().type({kEsc, kEsc});  // result window, then the menu
   EINHEIT(ctx(), s);
   EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Elf", "Zwölf"}));
+}
+
+TEST_F(Training, F1InTheAnswerFieldShowsTheHelpChapterOfTheRun) {
+  makeVocabulary(kThreeUnits);
+  ctx().keyboard.setHandler(key::kF1, [this](const HandlerCall& call) {
+    ONLINE_HIL(ctx(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  bool help = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { help = p.dump().find("Das Training") != std::string::npos; });
+  p.keys().type(key::kEsc);  // leaves the help; the answer field waits again
+  answer("house", [&] { EXPECT_FALSE(remarkShown().empty()); });
+  noteResult();
+  SELEKTION(ctx(), s, 3, 3);
+  ctx().keyboard.setHandler(key::kF1, {});
+  EXPECT_TRUE(help);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(resultRow(6), framed(26, 52, "Falsch übersetzt:     1"));
 }
 
 TEST_F(Training, WordsAreSpokenOnlyWithChoiceTwoAndRemarksBelowThree) {
