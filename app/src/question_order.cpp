@@ -5,6 +5,10 @@
 
 namespace vok {
 
+namespace {
+constexpr int kMaxRedraws = 1000;
+}  // namespace
+
 long randomPosition(const std::function<int()>& random, long m) {
   if (m <= 0) {
     return 0;
@@ -81,8 +85,10 @@ long QuestionOrder::next() {
       break;
     case 2:
       k = draw(n_);
-      while (n_ > 3 && k == previous_) {
-        k = draw(n_);
+      // A generator that keeps giving the same number must not hang the run:
+      // after many equal draws the next position is taken.
+      for (int again = 0; n_ > 3 && k == previous_; ++again) {
+        k = again < kMaxRedraws ? draw(n_) : previous_ % n_ + 1;
       }
       break;
     default:

@@ -234,6 +234,14 @@ TEST(QuestionOrders, OrderTwoRepeatsAtOnceOnlyUpToThreePositions) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+// A generator stuck on one number used to keep order 2 drawing for ever.
+TEST(QuestionOrders, OrderTwoGoesOnWhenTheRandomNumbersAreStuck) {
+  QuestionOrder q(2, 5, numbers({0}));
+  EXPECT_EQ(q.next(), 1);
+  EXPECT_EQ(q.next(), 2);
+  EXPECT_EQ(q.next(), 1);
+}
+
 TEST(QuestionOrders, OrderTwoReachesPositionsAboveSixteenBits) {
   HeadlessPlatform p;
   QuestionOrder q(2, 99999, p.context().random);

@@ -2,7 +2,8 @@
 // selection, by the question order setting:
 //   1  random, every position exactly once, then the run ends;
 //   2  random with repetitions, never ending; above 3 positions never the
-//      same position twice in a row;
+//      same position twice in a row (should the random numbers give the
+//      same position 1000 times in a row, the next position is taken);
 //   any other value: 1, 2, ..., n, then the run ends.
 // Random numbers come from the platform (0 to 65535); a random position from
 // 1 to m is one such number modulo m, plus 1. For m above 65536 two numbers
