@@ -1,0 +1,70 @@
+// Judging and scoring of a training run, without screen or table: the
+// answer's normalisation and judgement, the running counters, the
+// performance figure, the verdict in school marks, and the texts of the
+// running status lines and of the result window.
+//
+// All texts are code page 437. Upper case is the program's own (a-z and
+// ä ö ü; ß and everything else stay), so "bär" and "BÄR" are the same answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace vok {
+
+enum class Judgement { kRight, kPartly, kWrong };
+
+// Leading and trailing blanks removed, then upper case.
+std::string normaliseAnswer(std::string_view text);
+
+// Right: the normalised answer equals the normalised solution. Partly
+// right: the normalised answer has at least 3 characters and occurs inside
+// the upper-case solution. Wrong: anything else (an empty answer too,
+// unless the solution is empty).
+Judgement judge(std::string_view answer, std::string_view solution);
+
+// The counters of one run.
+struct Score {
+  long asked = 0;
+  long right = 0;
+  long partly = 0;
+  long wrong = 0;
+  long score = 0;  // +1 right, -1 wrong
+
+  void add(Judgement j);
+};
+
+// score / asked * 100, rounded to a whole number with halves away from
+// zero; 0 when nothing was asked. Between -100 and 100.
+long performanceFigure(const Score& s);
+
+struct Verdict {
+  TextView mark;          // row 16 of the result window
+  TextView advice;        // row 17
+  std::string_view said;  // phonetic string
+};
+
+// The first mark whose lower bound (exclusive) the figure is above:
+// 85 "sehr gut", 65 "gut", 35 "befriedigend", -10 "ausreichend",
+// -60 "mangelhaft", otherwise "ungenügend".
+const Verdict& verdictFor(long figure);
+
+// `n` right-aligned in `width` positions; asterisks when it does not fit.
+Text fixedWidth(long n, int width);
+
+// The two running lines under the training window (rows 23 and 24); the
+// numbers without blanks, a count above 9999 as "****".
+Text statusLine1(const Score& s);
+Text statusLine2(const Score& s);
+
+// Rows 10 to 14 of the result window: the four counts in 3 positions and
+// the figure in 4.
+Text resultAsked(const Score& s);
+Text resultRight(const Score& s);
+Text resultPartly(const Score& s);
+Text resultWrong(const Score& s);
+Text resultFigure(const Score& s);
+
+}  // namespace vok

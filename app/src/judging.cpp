@@ -1,0 +1,119 @@
+#include "app/judging.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+std::string_view trimBlanks(std::string_view t) {
+  std::size_t first = t.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  std::size_t last = t.find_last_not_of(' ');
+  return t.substr(first, last - first + 1);
+}
+
+// A count in the running line: its digits, or "****" above 9999.
+Text runningNumber(long n) {
+  Text t = fixedWidth(n, 4);
+  std::string_view b = t.bytes();
+  return Text::ofBytes(std::string(trimBlanks(b)));
+}
+
+}  // namespace
+
+std::string normaliseAnswer(std::string_view text) { return cp437::upper(trimBlanks(text)); }
+
+Judgement judge(std::string_view answer, std::string_view solution) {
+  std::string a = normaliseAnswer(answer);
+  if (a == normaliseAnswer(solution)) {
+    return Judgement::kRight;
+  }
+  if (a.size() >= 3 && cp437::upper(solution).find(a) != std::string::npos) {
+    return Judgement::kPartly;
+  }
+  return Judgement::kWrong;
+}
+
+void Score::add(Judgement j) {
+  ++asked;
+  switch (j) {
+    case Judgement::kRight:
+      ++right;
+      ++score;
+      break;
+    case Judgement::kPartly:
+      ++partly;
+      break;
+    case Judgement::kWrong:
+      ++wrong;
+      --score;
+      break;
+  }
+}
+
+long performanceFigure(const Score& s) {
+  if (s.asked == 0) {
+    return 0;
+  }
+  // score * 100 / asked, rounded half away from zero, in whole numbers.
+  long long num = static_cast<long long>(std::llabs(s.score)) * 200 + s.asked;
+  long long rounded = num / (2LL * s.asked);
+  return static_cast<long>(s.score < 0 ? -rounded : rounded);
+}
+
+const Verdict& verdictFor(long figure) {
+  struct Row {
+    long above;
+    Verdict v;
+  };
+  static const std::array<Row, 5> kRows = {{
+      {85, {"sehr gut"_cp, "genug trainiert!"_cp, "S-EH-R G-OO-T"}},
+      {65, {"gut"_cp, "noch etwas trainieren!"_cp, "G-OO-T"}},
+      {35, {"befriedigend"_cp, "weitertrainieren!"_cp, "B-EH-F-R-IH-D-IH-G-EH-N-T"}},
+      {-10, {"ausreichend"_cp, "noch viel trainieren!"_cp, "AE-W-S-R-I-CH-EH-N-T"}},
+      {-60, {"mangelhaft"_cp, "mehr Zeit investieren!"_cp, "M-AH-N-G-EH-L-H-AH-F-T"}},
+  }};
+  static const Verdict kOtherwise = {"ungenügend"_cp, "zwecklos!"_cp, "OO-N-G-EH-N-U-G-EH-N-T"};
+  for (const Row& r : kRows) {
+    if (figure > r.above) {
+      return r.v;
+    }
+  }
+  return kOtherwise;
+}
+
+Text fixedWidth(long n, int width) {
+  std::string digits = std::to_string(n);
+  if (static_cast<int>(digits.size()) > width) {
+    return Text::ofBytes(std::string(static_cast<std::size_t>(width), '*'));
+  }
+  return Text::ofBytes(std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits);
+}
+
+Text statusLine1(const Score& s) {
+  return "Von "_cp + runningNumber(s.asked) + " trainierten Vokabeln wurden "_cp +
+         runningNumber(s.right) + " richtig, "_cp + runningNumber(s.partly) +
+         " zum Teil richtig und"_cp;
+}
+
+Text statusLine2(const Score& s) {
+  return runningNumber(s.wrong) + " falsch beantwortet. Der aktuelle "_cp +
+         "Leistungsfaktor liegt bei "_cp + runningNumber(performanceFigure(s)) + " Prozent!"_cp;
+}
+
+Text resultAsked(const Score& s) { return "Trainierte Vokabeln:"_cp + fixedWidth(s.asked, 3); }
+Text resultRight(const Score& s) { return "Richtig übersetzt:  "_cp + fixedWidth(s.right, 3); }
+Text resultPartly(const Score& s) { return "Teilweise richtig:  "_cp + fixedWidth(s.partly, 3); }
+Text resultWrong(const Score& s) { return "Falsch übersetzt:   "_cp + fixedWidth(s.wrong, 3); }
+Text resultFigure(const Score& s) {
+  return "Leistungsfaktor:   "_cp + fixedWidth(performanceFigure(s), 4);
+}
+
+}  // namespace vok

@@ -1,0 +1,303 @@
+// EINHEIT, AUSWAHL and SELEKTION: the unit menu, the unit prompt and the
+// training run.
+#include "app/training.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/judging.h"
+#include "app/question_order.h"
+#include "app/screens.h"
+#include "app/vocabulary.h"
+#include "framed_box.h"
+#include "helpfile/sections.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "toolkit/menu.h"
+#include "toolkit/prompts.h"
+#include "voice.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+constexpr int kMenuBottom = 22;
+constexpr int kExitItem = 14;
+constexpr int kAnswerWidth = 33;
+constexpr int kShortWait = 4;
+constexpr int kResultWait = 30;
+constexpr int kSolutionPause = 1;
+
+// What a run takes from the program-wide settings, read once at its start.
+struct RunSettings {
+  int helpFile;
+  bool english;  // direction 1: the English word is shown, the German one asked
+  int order;
+  Voice voice;
+  std::string message;
+  std::string question;
+  std::string input;
+  std::string solution;
+};
+
+RunSettings runSettings(const Session& s) {
+  return {s.NHANDLE,
+          s.NSPRACHE == 1,
+          s.settings.NMODUS,
+          Voice(s.speech, s.settings.NVOICE),
+          s.color(kColorMessage),
+          s.color(kColorQuestion),
+          s.color(kColorInput),
+          s.color(kColorSolution)};
+}
+
+// The six comment lists of MELDUNGEN: for a right, a partly right and a
+// wrong answer the remark shown and the phonetic string spoken.
+class Comments {
+ public:
+  // False when the section cannot be read or holds no line.
+  bool read(Context& ctx, int helpFile) {
+    Value lists(List(6, Value(List{})));
+    if (H_TEXTAR(ctx, helpFile, "MELDUNGEN", lists) < 0 || !lists.isList() ||
+        lists.list().size() != 6) {
+      return false;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+      for (const Value& v : lists.list()[i].list()) {
+        fields_[i].push_back(v.textOr(""));
+      }
+    }
+    return lines() > 0;
+  }
+  long lines() const { return static_cast<long>(fields_[0].size()); }
+  // Line c (from 1): the remark shown and the phonetic string for `j`.
+  const std::string& shown(long c, Judgement j) const { return field(c, 2 * index(j)); }
+  const std::string& said(long c, Judgement j) const { return field(c, 2 * index(j) + 1); }
+
+ private:
+  static std::size_t index(Judgement j) {
+    return j == Judgement::kRight ? 0 : j == Judgement::kPartly ? 1 : 2;
+  }
+  const std::string& field(long c, std::size_t list) const {
+    return fields_[list][static_cast<std::size_t>(c - 1)];
+  }
+  std::vector<std::string> fields_[6];
+};
+
+// The record numbers of the selection (not deleted, UNIT from nAnfang to
+// nEnde) in the order of UNIT.NTX, so that the question at any position is
+// one goTo away. The records are tested once in file order and the index is
+// then walked without a filter, which reads no record: testing them in index
+// order would jump through the whole file when the units were entered mixed.
+// REQUIRES: no filter set; UNIT.NTX controlling.
+std::vector<uint32_t> selectionOf(store::Table& table, int nAnfang, int nEnde) {
+  const uint32_t count = table.recordCount();
+  const int unit = table.fieldPos("UNIT");
+  std::vector<bool> selected(count + 1, false);
+  std::size_t wanted = 0;
+  for (uint32_t r = 1; r <= count; ++r) {
+    table.goTo(r);
+    if (table.deleted()) {
+      continue;
+    }
+    double u = table.get(unit).numberOr(0);
+    if (u >= nAnfang && u <= nEnde) {
+      selected[r] = true;
+      ++wanted;
+    }
+  }
+  std::vector<uint32_t> recnos;
+  recnos.reserve(wanted);
+  // The range's keys start at nAnfang * 100000; a record whose NUMMER lies
+  // outside 0..99999 may sort before them, and then the whole index is walked.
+  for (bool fromTop : {false, true}) {
+    recnos.clear();
+    if (fromTop) {
+      table.goTop();
+    } else {
+      table.seek(Value(static_cast<double>(nAnfang) * 100000.0));
+    }
+    for (; !table.eof() && recnos.size() < wanted; table.skip(1)) {
+      if (selected[table.recno()]) {
+        recnos.push_back(table.recno());
+      }
+    }
+    if (recnos.size() == wanted) {
+      break;
+    }
+  }
+  return recnos;
+}
+
+void showNoWords(Context& ctx, const RunSettings& rs) {
+  FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
+  box.lines(10,
+            {"In den gewählten"_cp, "Lerneinheiten"_cp, "sind keine Vokabeln"_cp, "vorhanden!"_cp});
+  ctx.keyboard.inkey(kShortWait);
+}
+
+void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
+  Rect r{7, 26, 18, 52};
+  SavedRect saved = ctx.screen.save(r);
+  ctx.screen.clear(r);
+  ctx.screen.frame(r);
+  const Verdict& v = verdictFor(performanceFigure(score));
+  H_CENTS(ctx, 8, "Trainingsergebnis"_cp);
+  H_CENTS(ctx, 10, resultAsked(score));
+  H_CENTS(ctx, 11, resultRight(score));
+  H_CENTS(ctx, 12, resultPartly(score));
+  H_CENTS(ctx, 13, resultWrong(score));
+  H_CENTS(ctx, 14, resultFigure(score));
+  H_CENTS(ctx, 16, v.mark);
+  H_CENTS(ctx, 17, v.advice);
+  rs.voice.remark(v.said);
+  ctx.keyboard.inkey(kResultWait);
+  ctx.screen.restore(saved);
+}
+
+Text fieldText(const store::Table& table, const char* name) {
+  return Text::ofBytes(table.get(name).textOr(""));
+}
+
+// The questions of one run, until Esc or the end of the order.
+Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
+                   const std::vector<uint32_t>& recnos, const Comments& comments) {
+  Score score;
+  QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
+  const char* shownField = rs.english ? "VOKTARIS" : "DEUTSCH";
+  const char* askedField = rs.english ? "DEUTSCH" : "VOKTARIS";
+  while (ctx.keyboard.lastKey() != key::kEsc) {
+    long k = order.next();
+    if (k == 0) {
+      break;
+    }
+    table.goTo(recnos[static_cast<std::size_t>(k - 1)]);
+    ctx.screen.clear({13, 23, 17, 56});
+
+    Text word = fieldText(table, shownField);
+    H_CENTS(ctx, 9, word, std::nullopt, rs.question);
+    if (rs.english) {
+      rs.voice.word(word.bytes());
+    }
+
+    Value answer = H_CENTG(ctx, 13, Value(std::string(kAnswerWidth, ' ')), "@K", rs.input);
+    if (ctx.keyboard.lastKey() == key::kEsc) {
+      break;
+    }
+
+    Text solution = fieldText(table, askedField);
+    H_CENTS(ctx, 15, "Die tatsächliche Übersetzung ist:"_cp);
+    H_CENTS(ctx, 17, solution, std::nullopt, rs.solution);
+    if (!rs.english && rs.voice.wordsSpoken()) {
+      rs.voice.word(solution.bytes());
+      ctx.keyboard.inkey(kSolutionPause);
+    }
+
+    long c = randomPosition(ctx.random, comments.lines());
+    Judgement j = judge(answer.textOr(""), solution.bytes());
+    score.add(j);
+    H_CENTS(ctx, 19, TextView::ofBytes(comments.shown(c, j)));
+    rs.voice.remark(comments.said(c, j));
+
+    ctx.screen.clearRow(23);
+    ctx.screen.clearRow(24);
+    H_CENTS(ctx, 23, statusLine1(score));
+    H_CENTS(ctx, 24, statusLine2(score));
+
+    ctx.keyboard.inkey(kResultWait);
+    ctx.screen.clear({19, 18, 19, 61});
+    ctx.keyboard.discard();
+  }
+  return score;
+}
+
+}  // namespace
+
+void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
+  ActiveFunction active(ctx.keyboard.trace(), "SELEKTION");
+  const RunSettings rs = runSettings(s);
+
+  std::unique_ptr<store::Table> table = openForTraining(ctx, s);
+  if (!table) {
+    return;
+  }
+  // The selection is what the filter lets through; it is found before the
+  // filter is set (see selectionOf).
+  const std::vector<uint32_t> recnos = selectionOf(*table, nAnfang, nEnde);
+  if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
+    return;
+  }
+  if (recnos.empty()) {
+    table.reset();
+    showNoWords(ctx, rs);
+    return;
+  }
+  Comments comments;
+  if (!comments.read(ctx, rs.helpFile)) {
+    return;
+  }
+
+  ColorGuard color(ctx.screen, rs.message);
+  Score score;
+  {
+    SavedRect window = ctx.screen.save({3, 17, 20, 62});
+    SavedRect status = ctx.screen.save({23, 0, 24, kLastCol});
+    ctx.screen.clear({5, 17, 20, 62});
+    ctx.screen.frame({5, 17, 20, 62});
+    if (rs.english) {
+      H_CENTS(ctx, 3, "Englisch / Deutsch"_cp);
+      H_CENTS(ctx, 7, "Die englische Form einer Vokabel ist:"_cp);
+      H_CENTS(ctx, 11, "Geben Sie die deutsche Übersetzung ein:"_cp);
+    } else {
+      H_CENTS(ctx, 3, "Deutsch / Englisch"_cp);
+      H_CENTS(ctx, 7, "Die deutsche Form einer Vokabel ist:"_cp);
+      H_CENTS(ctx, 11, "Geben Sie die englische Übersetzung ein:"_cp);
+    }
+    score = askQuestions(ctx, rs, *table, recnos, comments);
+    table.reset();
+    ctx.screen.restore(status);
+    ctx.screen.restore(window);
+  }
+  showResult(ctx, rs, score);
+}
+
+void AUSWAHL(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "AUSWAHL");
+  int unit = 1;
+  {
+    FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
+    box.lines(10, {"Bitte geben Sie"_cp, "die Nummer der gewünschten"_cp, "Lerneinheit ein:"_cp});
+    Value u = H_CENTG(ctx, 14, Value(1), "@! 9999");
+    unit = static_cast<int>(u.numberOr(1));
+  }
+  SELEKTION(ctx, s, unit, unit);
+}
+
+void EINHEIT(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "EINHEIT");
+  int last = 0;
+  while (true) {
+    Value pair(List{Value(List{}), Value(List{})});
+    if (H_TEXTAR(ctx, s.NHANDLE, "MTRAINING", pair, ";", false, true) < 0) {
+      return;
+    }
+    int choice = standardMenu(ctx, pair, kMenuBottom, last, s.color(kColorMenu));
+    if (choice <= 0 || choice == kExitItem) {
+      return;
+    }
+    last = choice;
+    if (choice == 1) {
+      SELEKTION(ctx, s, 0, 9999);
+    } else if (choice == 2) {
+      AUSWAHL(ctx, s);
+    } else if (choice <= 12) {
+      SELEKTION(ctx, s, choice - 2, choice - 2);
+    } else if (choice == 13) {
+      SELEKTION(ctx, s, 11, 9999);
+    }
+  }
+}
+
+}  // namespace vok

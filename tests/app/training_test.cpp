@@ -1,0 +1,872 @@
+// The training: judging and scoring on their own, the question orders, and
+// the screens EINHEIT, AUSWAHL and SELEKTION through the key queue.
+#include "app/training.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "app/judging.h"
+#include "app/question_order.h"
+#include "app/screens.h"
+#include "helpview/helpview.h"
+#include "platform/keys.h"
+#include "speech/inventory.h"
+#include "vocabulary_fixture.h"
+
+using namespace vok;
+using namespace vok::test;
+using namespace vok::literals;
+
+namespace {
+
+// ---------------------------------------------------------------- judging
+
+struct JudgeCase {
+  const char* name;
+  const char* answer;    // UTF-8
+  const char* solution;  // UTF-8, blank-filled as a field would be
+  Judgement expected;
+};
+
+void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.answer << " for " << c.solution; }
+
+class Judging : public ::testing::TestWithParam<JudgeCase> {};
+
+TEST_P(Judging, JudgesTheAnswerAgainstTheStoredWord) {
+  const JudgeCase& c = GetParam();
+  EXPECT_EQ(judge(cp437::fromUtf8(c.answer), cp437::fromUtf8(c.solution)), c.expected)
+      << "answer '" << c.answer << "' for '" << c.solution << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Judging,
+    ::testing::Values(
+        JudgeCase{"SameWord", "house", "house      ", Judgement::kRight},
+        JudgeCase{"BlanksAroundAndCase", "  HoUsE ", "house      ", Judgement::kRight},
+        JudgeCase{"OneOfTwoMeanings", "home", "house, home", Judgement::kPartly},
+        JudgeCase{"TooShortToBePartly", "ho", "house, home", Judgement::kWrong},
+        JudgeCase{"ThreeCharactersInside", "OUS", "house      ", Judgement::kPartly},
+        JudgeCase{"BothMeanings", "house, home", "house, home  ", Judgement::kRight},
+        JudgeCase{"UmlautLowerCase", "bär", "Bär        ", Judgement::kRight},
+        JudgeCase{"UmlautUpperCase", "BÄR", "Bär        ", Judgement::kRight},
+        JudgeCase{"UmlautsInside", "über", "Übermütig   ", Judgement::kPartly},
+        JudgeCase{"EszettStaysAsItIs", "straße", "Straße     ", Judgement::kRight},
+        JudgeCase{"EszettIsNoDoubleS", "strasse", "Straße     ", Judgement::kWrong},
+        JudgeCase{"EmptyAnswer", "   ", "house      ", Judgement::kWrong},
+        JudgeCase{"EmptyAnswerForAnEmptyWord", "", "           ", Judgement::kRight},
+        JudgeCase{"LongerThanTheWord", "houses", "house      ", Judgement::kWrong},
+        JudgeCase{"InnerBlanksCount", "ice  cream", "ice cream   ", Judgement::kWrong},
+        JudgeCase{"OtherWord", "tree", "house      ", Judgement::kWrong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Normalising, RemovesOuterBlanksAndUpperCasesLettersAndUmlautsOnly) {
+  EXPECT_EQ(normaliseAnswer("  äöü ß é x1 "_cp), std::string("ÄÖÜ ß é X1"_cp));
+  EXPECT_EQ(normaliseAnswer("     "), "");
+}
+
+struct FigureCase {
+  long right, partly, wrong;
+  long figure;
+  const char* mark;  // UTF-8
+};
+
+void PrintTo(const FigureCase& c, std::ostream* os) {
+  *os << c.right << " right, " << c.partly << " partly, " << c.wrong << " wrong";
+}
+
+class Scoring : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(Scoring, TheFigureAndTheVerdictFollowTheCounts) {
+  const FigureCase& c = GetParam();
+  Score sc;
+  for (long i = 0; i < c.right; ++i) {
+    sc.add(Judgement::kRight);
+  }
+  for (long i = 0; i < c.partly; ++i) {
+    sc.add(Judgement::kPartly);
+  }
+  for (long i = 0; i < c.wrong; ++i) {
+    sc.add(Judgement::kWrong);
+  }
+  EXPECT_EQ(sc.asked, c.right + c.partly + c.wrong);
+  EXPECT_EQ(sc.score, c.right - c.wrong);
+  EXPECT_EQ(performanceFigure(sc), c.figure);
+  EXPECT_EQ(cp437::toUtf8(verdictFor(performanceFigure(sc)).mark), c.mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scoring,
+                         ::testing::Values(FigureCase{4, 1, 1, 50, "befriedigend"},
+                                           FigureCase{1, 0, 1, 0, "ausreichend"},
+                                           FigureCase{0, 0, 1, -100, "ungenügend"},
+                                           FigureCase{0, 0, 0, 0, "ausreichend"},
+                                           FigureCase{1, 7, 0, 13, "ausreichend"},  // 12.5
+                                           FigureCase{0, 7, 1, -13, "mangelhaft"},  // -12.5
+                                           FigureCase{2, 1, 0, 67, "gut"},          // 66.7
+                                           FigureCase{1, 2, 0, 33, "ausreichend"},  // 33.3
+                                           FigureCase{0, 1, 2, -67, "ungenügend"},  // -66.7
+                                           FigureCase{3, 0, 0, 100, "sehr gut"}));
+
+struct VerdictCase {
+  long figure;
+  const char* mark;
+  const char* advice;
+  const char* said;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << "figure " << c.figure; }
+
+class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdicts, EachMarkStartsAboveItsBound) {
+  const VerdictCase& c = GetParam();
+  const Verdict& v = verdictFor(c.figure);
+  EXPECT_EQ(cp437::toUtf8(v.mark), c.mark) << c.figure;
+  EXPECT_EQ(cp437::toUtf8(v.advice), c.advice) << c.figure;
+  EXPECT_EQ(v.said, c.said) << c.figure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, Verdicts,
+    ::testing::Values(
+        VerdictCase{100, "sehr gut", "genug trainiert!", "S-EH-R G-OO-T"},
+        VerdictCase{86, "sehr gut", "genug trainiert!", "S-EH-R G-OO-T"},
+        VerdictCase{85, "gut", "noch etwas trainieren!", "G-OO-T"},
+        VerdictCase{66, "gut", "noch etwas trainieren!", "G-OO-T"},
+        VerdictCase{65, "befriedigend", "weitertrainieren!", "B-EH-F-R-IH-D-IH-G-EH-N-T"},
+        VerdictCase{36, "befriedigend", "weitertrainieren!", "B-EH-F-R-IH-D-IH-G-EH-N-T"},
+        VerdictCase{35, "ausreichend", "noch viel trainieren!", "AE-W-S-R-I-CH-EH-N-T"},
+        VerdictCase{-9, "ausreichend", "noch viel trainieren!", "AE-W-S-R-I-CH-EH-N-T"},
+        VerdictCase{-10, "mangelhaft", "mehr Zeit investieren!", "M-AH-N-G-EH-L-H-AH-F-T"},
+        VerdictCase{-59, "mangelhaft", "mehr Zeit investieren!", "M-AH-N-G-EH-L-H-AH-F-T"},
+        VerdictCase{-60, "ungenügend", "zwecklos!", "OO-N-G-EH-N-U-G-EH-N-T"},
+        VerdictCase{-100, "ungenügend", "zwecklos!", "OO-N-G-EH-N-U-G-EH-N-T"}));
+
+TEST(ScoreTexts, CountsThatDoNotFitTheirPositionsShowAsAsterisks) {
+  Score sc;
+  sc.asked = 1000;
+  sc.right = 999;
+  sc.partly = 1;
+  sc.wrong = 0;
+  sc.score = 999;
+  EXPECT_EQ(resultAsked(sc), "Trainierte Vokabeln:***"_cp);
+  EXPECT_EQ(resultRight(sc), "Richtig übersetzt:  999"_cp);
+  EXPECT_EQ(resultPartly(sc), "Teilweise richtig:    1"_cp);
+  EXPECT_EQ(resultWrong(sc), "Falsch übersetzt:     0"_cp);
+  EXPECT_EQ(resultFigure(sc), "Leistungsfaktor:    100"_cp);
+  EXPECT_EQ(statusLine1(sc),
+            "Von 1000 trainierten Vokabeln wurden 999 richtig, 1 zum Teil richtig und"_cp);
+
+  sc.asked = 10000;
+  sc.right = 0;
+  sc.partly = 0;
+  sc.wrong = 10000;
+  sc.score = -10000;
+  EXPECT_EQ(statusLine1(sc),
+            "Von **** trainierten Vokabeln wurden 0 richtig, 0 zum Teil richtig und"_cp);
+  EXPECT_EQ(statusLine2(sc),
+            "**** falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei -100 Prozent!"_cp);
+  EXPECT_EQ(resultFigure(sc), "Leistungsfaktor:   -100"_cp);
+}
+
+// --------------------------------------------------------- question order
+
+// A random source that hands out the given numbers, the last one for ever.
+std::function<int()> numbers(const std::vector<int>& v) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [v, at] { return v[std::min(v.size() - 1, (*at)++)]; };
+}
+
+std::vector<long> drawAll(QuestionOrder& q, int max = 1000) {
+  std::vector<long> out;
+  for (long k; out.size() < static_cast<std::size_t>(max) && (k = q.next()) != 0;) {
+    out.push_back(k);
+  }
+  return out;
+}
+
+TEST(QuestionOrders, OrderOneTakesTheFirstFreePositionUpwardsThenDownwards) {
+  // Every draw is 3: start position 4 of 5.
+  QuestionOrder q(1, 5, numbers({3}));
+  EXPECT_EQ(drawAll(q), (std::vector<long>{4, 5, 3, 2, 1}));
+  EXPECT_EQ(q.next(), 0);
+}
+
+TEST(QuestionOrders, OrderOneAsksEveryPositionOnceAlsoBeyondSixteenBits) {
+  HeadlessPlatform p;
+  for (long n : {1L, 2L, 63L, 64L, 65L, 1000L, 99999L}) {
+    QuestionOrder q(1, n, p.context().random);
+    std::vector<long> got = drawAll(q, 200000);
+    ASSERT_EQ(static_cast<long>(got.size()), n);
+    std::set<long> distinct(got.begin(), got.end());
+    EXPECT_EQ(static_cast<long>(distinct.size()), n);
+    EXPECT_EQ(*distinct.begin(), 1);
+    EXPECT_EQ(*distinct.rbegin(), n);
+    EXPECT_EQ(q.next(), 0);
+  }
+}
+
+TEST(QuestionOrders, OrderTwoRepeatsAtOnceOnlyUpToThreePositions) {
+  QuestionOrder two(2, 2, numbers({0}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(two.next(), 1);
+  }
+
+  // Draws 0, 0, 0, 1: the repeated 1s are drawn again until 2 comes.
+  QuestionOrder four(2, 4, numbers({0, 0, 0, 1, 1, 2}));
+  EXPECT_EQ(four.next(), 1);
+  EXPECT_EQ(four.next(), 2);
+  EXPECT_EQ(four.next(), 3);
+
+  HeadlessPlatform p;
+  QuestionOrder many(2, 5, p.context().random);
+  long before = 0;
+  std::set<long> seen;
+  for (int i = 0; i < 500; ++i) {
+    long k = many.next();
+    ASSERT_NE(k, before);
+    ASSERT_GE(k, 1);
+    ASSERT_LE(k, 5);
+    seen.insert(k);
+    before = k;
+  }
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+// A generator stuck on one number used to keep order 2 drawing for ever.
+TEST(QuestionOrders, OrderTwoGoesOnWhenTheRandomNumbersAreStuck) {
+  QuestionOrder q(2, 5, numbers({0}));
+  EXPECT_EQ(q.next(), 1);
+  EXPECT_EQ(q.next(), 2);
+  EXPECT_EQ(q.next(), 1);
+}
+
+TEST(QuestionOrders, OrderTwoReachesPositionsAboveSixteenBits) {
+  HeadlessPlatform p;
+  QuestionOrder q(2, 99999, p.context().random);
+  long highest = 0;
+  for (int i = 0; i < 2000; ++i) {
+    highest = std::max(highest, q.next());
+  }
+  EXPECT_GT(highest, 65536);
+}
+
+TEST(QuestionOrders, AnyOtherOrderGoesFromOneToN) {
+  for (int order : {3, 0, 7}) {
+    QuestionOrder q(order, 4, numbers({0}));
+    EXPECT_EQ(drawAll(q), (std::vector<long>{1, 2, 3, 4})) << order;
+  }
+  QuestionOrder none(1, 0, numbers({0}));
+  EXPECT_EQ(none.next(), 0);
+}
+
+// ---------------------------------------------------------------- screens
+
+class Training : public VocabularyScreen {
+ protected:
+  // Before the next answer entry, notes the question word; then types the
+  // answer, Return, and a key for the pause after the answer.
+  // `atPause` looks at the screen in the pause.
+  void answer(const std::string& utf8, std::function<void()> atPause = {}) {
+    p.keys().at([this] { noteQuestion(); });
+    p.keys().typeText(cp437::fromUtf8(utf8));
+    p.keys().type(key::kReturn);
+    if (atPause) {
+      p.keys().at(std::move(atPause));
+    }
+    p.keys().type(' ');
+  }
+  // The rows of the result window when it waits, inner text trimmed.
+  void noteResult() {
+    p.keys().at([this] {
+      resultRows.clear();
+      for (int r = 7; r <= 18; ++r) {
+        resultRows.push_back(row(r));
+      }
+    });
+  }
+  // The question word, when the screen waits in the training window.
+  void noteQuestion() {
+    if (text(11).find("Übersetzung ein:") != std::string::npos) {
+      asked.push_back(text(9, 20, 59));
+    }
+  }
+  bool resultWindowShown() { return text(8).find("Trainingsergebnis") != std::string::npos; }
+  // Row 7 + i of the result window as it was shown.
+  std::string resultRow(std::size_t i) const {
+    return i < resultRows.size() ? resultRows[i] : "(no result window)";
+  }
+  std::vector<std::string> comments(int field) {
+    Value lists(List(6, Value(List{})));
+    EXPECT_EQ(H_TEXTAR(ctx(), s.NHANDLE, "MELDUNGEN", lists), 0);
+    std::vector<std::string> out;
+    for (const Value& v : lists.list()[static_cast<std::size_t>(field)].list()) {
+      out.push_back(cp437::toUtf8(v.textOr("")));
+    }
+    return out;
+  }
+  // The remark on row 19, without the blanks around it.
+  std::string remarkShown() {
+    std::string t = text(19, 18, 61);
+    std::size_t first = t.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : t.substr(first);
+  }
+  static bool contains(const std::vector<std::string>& v, const std::string& x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  }
+
+  std::vector<std::string> asked;
+  std::vector<std::string> resultRows;
+};
+
+const std::vector<Word> kThreeUnits = {
+    {2, "house", "Haus"}, {1, "tree", "Baum"},     {2, "house, home", "Heim"},
+    {3, "bear", "Bär"},   {2, "street", "Straße"}, {1, "dog", "Hund"},
+};
+
+TEST_F(Training, ARunShowsItsWindowTheWordTheSolutionTheRemarkAndTheScore) {
+  makeVocabulary(kThreeUnits);
+  std::string before = p.dump();
+  bool checked = false;
+  p.keys().at([&] {
+    EXPECT_EQ(row(3), centred("Deutsch / Englisch"));
+    EXPECT_EQ(text(5, 17, 17), "┌");
+    EXPECT_EQ(text(5, 62, 62), "┐");
+    EXPECT_EQ(text(20, 17, 17), "└");
+    EXPECT_EQ(row(7), framed(17, 62, "Die deutsche Form einer Vokabel ist:"));
+    EXPECT_EQ(row(9), rowWith({{17, "│"}, {62, "│"}, {20, "Haus"}}));
+    EXPECT_TRUE(attrsAre(9, 20, 59, standardOf(kColorQuestion)));
+    EXPECT_EQ(row(11), framed(17, 62, "Geben Sie die englische Übersetzung ein:"));
+    EXPECT_TRUE(attrsAre(13, 23, 55, standardOf(kColorInput)));
+    EXPECT_EQ(text(13, 23, 55), "");
+    checked = true;
+  });
+  p.keys().typeText("house");
+  p.keys().type(key::kReturn);
+  bool afterAnswer = false;
+  p.keys().at([&] {
+    EXPECT_EQ(row(15), framed(17, 62, "Die tatsächliche Übersetzung ist:"));
+    EXPECT_EQ(row(17), rowWith({{17, "│"}, {62, "│"}, {20, "house"}}));
+    EXPECT_TRUE(attrsAre(17, 20, 59, standardOf(kColorSolution)));
+    EXPECT_TRUE(contains(comments(0), remarkShown()));
+    EXPECT_EQ(row(23),
+              centred("Von 1 trainierten Vokabeln wurden 1 richtig, 0 zum Teil richtig und"));
+    EXPECT_EQ(row(24), centred("0 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 100 "
+                               "Prozent!"));
+    EXPECT_TRUE(attrsAre(23, 0, kLastCol, standardOf(kColorMessage)));
+    afterAnswer = true;
+  });
+  p.keys().type(key::kEsc);  // in the pause: the run ends
+  noteResult();
+  SELEKTION(ctx(), s, 2, 2);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(afterAnswer);
+  ASSERT_EQ(resultRows.size(), 12u);
+  EXPECT_EQ(resultRow(1), framed(26, 52, "Trainingsergebnis"));
+  EXPECT_EQ(resultRow(0), rowWith({{26, "┌" + [] {
+                                      std::string line;
+                                      for (int i = 0; i < 25; ++i) {
+                                        line += "─";
+                                      }
+                                      return line;
+                                    }() + "┐"}}));
+  EXPECT_EQ(resultRow(3), rowWith({{26, "│"}, {52, "│"}, {28, "Trainierte Vokabeln:  1"}}));
+  EXPECT_EQ(resultRow(4), rowWith({{26, "│"}, {52, "│"}, {28, "Richtig übersetzt:    1"}}));
+  EXPECT_EQ(resultRow(5), rowWith({{26, "│"}, {52, "│"}, {28, "Teilweise richtig:    0"}}));
+  EXPECT_EQ(resultRow(6), rowWith({{26, "│"}, {52, "│"}, {28, "Falsch übersetzt:     0"}}));
+  EXPECT_EQ(resultRow(7), rowWith({{26, "│"}, {52, "│"}, {28, "Leistungsfaktor:    100"}}));
+  EXPECT_EQ(resultRow(9), framed(26, 52, "sehr gut"));
+  EXPECT_EQ(resultRow(10), framed(26, 52, "genug trainiert!"));
+  EXPECT_EQ(p.dump(), before);
+  EXPECT_EQ(p.screen().colorText(), "W/N,N/W");
+}
+
+TEST_F(Training, EnglishToGermanShowsTheEnglishWordAndAsksForTheGermanOne) {
+  makeVocabulary(kThreeUnits);
+  s.NSPRACHE = 1;
+  p.keys().at([&] {
+    EXPECT_EQ(row(3), centred("Englisch / Deutsch"));
+    EXPECT_EQ(row(7), framed(17, 62, "Die englische Form einer Vokabel ist:"));
+    EXPECT_EQ(row(11), framed(17, 62, "Geben Sie die deutsche Übersetzung ein:"));
+  });
+  answer("BÄR", [&] { EXPECT_EQ(text(17, 20, 59), "Bär"); });
+  noteResult();
+  SELEKTION(ctx(), s, 3, 3);
+  EXPECT_EQ(asked, (std::vector<std::string>{"bear"}));
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
+}
+
+TEST_F(Training, RightPartlyRightAndWrongAnswersAreCountedAndRemarked) {
+  makeVocabulary(kThreeUnits);
+  std::vector<std::string> remarks;
+  auto noteRemark = [&] { remarks.push_back(remarkShown()); };
+  answer("house", noteRemark);  // Haus: right
+  answer("home", noteRemark);   // Heim: house, home, partly right
+  answer("road", [&] {          // Straße: street, wrong
+    noteRemark();
+    EXPECT_EQ(row(23),
+              centred("Von 3 trainierten Vokabeln wurden 1 richtig, 1 zum Teil richtig und"));
+    EXPECT_EQ(row(24),
+              centred("1 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 0 Prozent!"));
+  });
+  noteResult();
+  SELEKTION(ctx(), s, 2, 2);
+  ASSERT_EQ(remarks.size(), 3u);
+  EXPECT_TRUE(contains(comments(0), remarks[0])) << remarks[0];
+  EXPECT_TRUE(contains(comments(2), remarks[1])) << remarks[1];
+  EXPECT_TRUE(contains(comments(4), remarks[2])) << remarks[2];
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  3"));
+  EXPECT_EQ(resultRow(7), framed(26, 52, "Leistungsfaktor:      0"));
+  EXPECT_EQ(resultRow(9), framed(26, 52, "ausreichend"));
+}
+
+struct BoundaryRun {
+  int right, partly, wrong;
+  const char* figureRow;
+  const char* mark;
+};
+
+void PrintTo(const BoundaryRun& c, std::ostream* os) {
+  *os << c.right << " right, " << c.partly << " partly, " << c.wrong << " wrong";
+}
+
+class TrainingVerdict : public Training, public ::testing::WithParamInterface<BoundaryRun> {};
+
+TEST_P(TrainingVerdict, TheResultWindowShowsTheMarkAtItsBoundary) {
+  const BoundaryRun& c = GetParam();
+  std::vector<Word> words;
+  int n = c.right + c.partly + c.wrong;
+  words.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    words.push_back({1, "word" + std::to_string(100 + i), "Wort"});
+  }
+  makeVocabulary(words);
+  s.settings.NMODUS = 3;
+  for (int i = 0; i < n; ++i) {
+    std::string w = "word" + std::to_string(100 + i);
+    answer(i < c.right ? w : i < c.right + c.partly ? w.substr(0, 5) : "nein");
+  }
+  noteResult();
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(resultRows.size(), 12u);
+  EXPECT_EQ(resultRow(7), rowWith({{26, "│"}, {52, "│"}, {28, c.figureRow}}));
+  EXPECT_EQ(resultRow(9), framed(26, 52, c.mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, TrainingVerdict,
+    ::testing::Values(BoundaryRun{17, 3, 0, "Leistungsfaktor:     85", "gut"},
+                      BoundaryRun{13, 7, 0, "Leistungsfaktor:     65", "befriedigend"},
+                      BoundaryRun{7, 13, 0, "Leistungsfaktor:     35", "ausreichend"},
+                      BoundaryRun{0, 9, 1, "Leistungsfaktor:    -10", "mangelhaft"},
+                      BoundaryRun{0, 2, 3, "Leistungsfaktor:    -60", "ungenügend"}));
+
+TEST_F(Training, OrderThreeAsksTheUnitsWordsInNumberOrder) {
+  makeVocabulary(kThreeUnits);
+  s.settings.NMODUS = 3;
+  for (int i = 0; i < 3; ++i) {
+    answer("x");
+  }
+  noteResult();
+  SELEKTION(ctx(), s, 2, 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Heim", "Straße"}));
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  3"));
+}
+
+TEST_F(Training, OrderThreeAsksExactlyWhatTheUnitFilterLetsThroughInIndexOrder) {
+  // Units mixed through the file, deleted words, the ends of the unit range,
+  // a negative unit, and a negative NUMMER that sorts its word below the
+  // first key of its unit.
+  std::vector<Word> words = {{5, "a", "A5"},       {0, "b", "B0"},   {9999, "c", "C9999"},
+                             {5, "d", "D5", true}, {-3, "e", "E-3"}, {6, "f", "F6"},
+                             {4, "g", "G4"},       {5, "h", "H5"},   {0, "i", "I0", true},
+                             {9999, "j", "J9999"}, {6, "k", "K6"},   {5, "l", "L5"}};
+  makeVocabulary(words);
+  {
+    auto t = openForTraining(ctx(), s);
+    ASSERT_TRUE(t);
+    t->goTo(8);  // H5 with a negative NUMMER: its key lies below unit 5's
+    ASSERT_TRUE(t->put("NUMMER", Value(-5.0)));
+  }
+  struct Range {
+    int first, last;
+  };
+  for (Range r : {Range{0, 9999}, Range{5, 5}, Range{5, 6}, Range{0, 0}, Range{9999, 9999},
+                  Range{-5, 4}, Range{7, 9998}}) {
+    std::vector<std::string> filtered;
+    {
+      auto t = openForTraining(ctx(), s);
+      ASSERT_TRUE(t);
+      ASSERT_TRUE(
+          t->setFilter(kFilterUnits, {{"nAnfang", Value(r.first)}, {"nEnde", Value(r.last)}}));
+      for (t->goTop(); !t->eof(); t->skip(1)) {
+        std::string g = cp437::toUtf8(t->get("DEUTSCH").textOr(""));
+        filtered.push_back(g.substr(0, g.find_last_not_of(' ') + 1));
+      }
+    }
+    asked.clear();
+    for (std::size_t i = 0; i < filtered.size(); ++i) {
+      answer("x");
+    }
+    p.keys().type(key::kEsc);  // the result window, or the message of an empty selection
+    ctx().keyboard.setLastKey(key::kReturn);
+    SELEKTION(ctx(), s, r.first, r.last);
+    EXPECT_EQ(asked, filtered) << r.first << " to " << r.last;
+    EXPECT_TRUE(p.keys().empty()) << r.first << " to " << r.last;
+  }
+}
+
+TEST_F(Training, OrderOneAsksEveryWordOnceAndThenShowsTheResult) {
+  std::vector<Word> words;
+  for (int i = 1; i <= 5; ++i) {
+    words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
+  makeVocabulary(words);
+  s.settings.NMODUS = 1;
+  for (int i = 0; i < 5; ++i) {
+    answer("x");
+  }
+  noteResult();
+  p.keys().typeText("x");  // would be a sixth answer: the result window takes it
+  SELEKTION(ctx(), s, 4, 4);
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_TRUE(p.keys().empty());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 5u);
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  5"));
+  EXPECT_EQ(resultRow(6), framed(26, 52, "Falsch übersetzt:     5"));
+}
+
+TEST_F(Training, OrderOneWithAFixedRandomNumberSearchesUpwardsThenDownwards) {
+  std::vector<Word> words;
+  for (int i = 1; i <= 5; ++i) {
+    words.push_back({4, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
+  makeVocabulary(words);
+  s.settings.NMODUS = 1;
+  ctx().random = [] { return 3; };  // start position 4
+  for (int i = 0; i < 5; ++i) {
+    answer("x");
+  }
+  SELEKTION(ctx(), s, 4, 4);
+  ASSERT_EQ(asked.size(), 5u);
+  std::vector<std::string> expected;
+  for (int k : {4, 5, 3, 2, 1}) {
+    expected.push_back("W" + std::to_string(k));
+  }
+  EXPECT_EQ(asked, expected);
+}
+
+TEST_F(Training, OrderTwoGoesOnUntilEscAndNeverRepeatsAWordAboveThreeWords) {
+  std::vector<Word> words;
+  for (int i = 1; i <= 4; ++i) {
+    words.push_back({1, "w" + std::to_string(i), "W" + std::to_string(i)});
+  }
+  makeVocabulary(words);
+  s.settings.NMODUS = 2;
+  for (int i = 0; i < 30; ++i) {
+    answer("x");
+  }
+  p.keys().type(key::kEsc);  // the 31st question
+  noteResult();
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(asked.size(), 30u);
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_NE(asked[i], asked[i - 1]) << i;
+  }
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 4u);
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln: 30"));
+}
+
+TEST_F(Training, OrderTwoOverTwoWordsMayAskTheSameWordAgainAtOnce) {
+  makeVocabulary({{1, "a1", "A1"}, {1, "a2", "A2"}});
+  s.settings.NMODUS = 2;
+  ctx().random = [] { return 0; };
+  for (int i = 0; i < 3; ++i) {
+    answer("a1");
+  }
+  p.keys().type(key::kEsc);
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_EQ(asked, std::vector<std::string>(3, "A1"));
+}
+
+TEST_F(Training, EscBeforeTheFirstAnswerShowsAnEmptyResult) {
+  makeVocabulary(kThreeUnits);
+  std::string before = p.dump();
+  p.keys().type(key::kEsc);
+  noteResult();
+  SELEKTION(ctx(), s, 0, 9999);
+  ASSERT_EQ(resultRows.size(), 12u);
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  0"));
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    0"));
+  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    0"));
+  EXPECT_EQ(resultRow(6), framed(26, 52, "Falsch übersetzt:     0"));
+  EXPECT_EQ(resultRow(7), framed(26, 52, "Leistungsfaktor:      0"));
+  EXPECT_EQ(resultRow(9), framed(26, 52, "ausreichend"));
+  EXPECT_EQ(resultRow(10), framed(26, 52, "noch viel trainieren!"));
+  EXPECT_EQ(p.dump(), before);
+}
+
+TEST_F(Training, AnEscReadBeforeTheRunAsksNoQuestion) {
+  makeVocabulary(kThreeUnits);
+  ctx().keyboard.setLastKey(key::kEsc);
+  bool firstWaitIsTheResult = false;
+  p.keys().at([&] { firstWaitIsTheResult = resultWindowShown(); });
+  noteResult();
+  SELEKTION(ctx(), s, 0, 9999);
+  EXPECT_TRUE(firstWaitIsTheResult);
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  0"));
+}
+
+TEST_F(Training, UnitsWithoutWordsGiveTheirMessageAndTheScreenComesBack) {
+  makeVocabulary({{1, "a", "A"}, {6, "gone", "weg", true}});
+  std::string before = p.dump();
+  bool shown = false;
+  p.keys().at([&] {
+    EXPECT_EQ(row(10), framed(24, 55, "In den gewählten"));
+    EXPECT_EQ(row(11), framed(24, 55, "Lerneinheiten"));
+    EXPECT_EQ(row(12), framed(24, 55, "sind keine Vokabeln"));
+    EXPECT_EQ(row(13), framed(24, 55, "vorhanden!"));
+    EXPECT_EQ(text(15, 24, 24), "└");
+    shown = true;
+  });
+  double start = p.clock().now();
+  SELEKTION(ctx(), s, 6, 6);  // only a deleted word there
+  EXPECT_TRUE(shown);
+  EXPECT_DOUBLE_EQ(p.clock().now() - start, 4.0);
+  EXPECT_EQ(p.dump(), before);
+}
+
+TEST_F(Training, WithoutATableTheMissingTableMessageShows) {
+  bool shown = false;
+  p.keys().at([&] {
+    EXPECT_EQ(row(10), framed(24, 55, "Die benötigte Datenbank"));
+    shown = true;
+  });
+  SELEKTION(ctx(), s, 0, 9999);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(Training, WithoutTheCommentSectionTheRunReturnsWithoutAWord) {
+  makeVocabulary(kThreeUnits);
+  writeFile(bin() / "OTHER.HLP", helpFileBytes({{"MTRAINING", "CTitel;CHinweis\n"}}));
+  s.NHANDLE = H_OPENP(ctx(), "OTHER.HLP", 0);
+  ASSERT_GE(s.NHANDLE, 0);
+  p.keys().type({'x', key::kReturn});
+  SELEKTION(ctx(), s, 0, 9999);
+  EXPECT_EQ(p.keys().remaining(), 2u);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(Training, UnitsZeroAndNineThousandNineHundredNinetyNineBelongToAllUnits) {
+  makeVocabulary({{9999, "last", "Letzte"}, {5, "mid", "Mitte"}, {0, "first", "Erste"}});
+  for (int i = 0; i < 3; ++i) {
+    answer("x");
+  }
+  SELEKTION(ctx(), s, 0, 9999);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Erste", "Mitte", "Letzte"}));
+}
+
+TEST_F(Training, AWordOfBlanksUmlautsAndThirtyThreeCharactersIsJudgedAsTyped) {
+  const std::string longWord = "abcdefghijklmnopqrstuvwxyzabcdefg";  // 33 characters
+  makeVocabulary({{1, "", "leer"},
+                  {1, "Äpfel und Öl", "Umlaute"},
+                  {1, longWord, "lang"},
+                  {1, std::string(40, 'z'), std::string(40, 'Z')}});
+  answer("");              // the empty word: an empty answer is right
+  answer("äpfel und öl");  // right
+  // 33 characters fill the field and end the entry without Return.
+  p.keys().at([this] { noteQuestion(); });
+  p.keys().typeText(longWord);
+  p.keys().type(' ');
+  // The 40-character word is shown whole on row 9 and the 33 typed
+  // characters are partly right.
+  p.keys().at([this] { noteQuestion(); });
+  p.keys().typeText(std::string(33, 'z'));
+  p.keys().type(' ');
+  noteResult();
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], "leer");
+  EXPECT_EQ(asked[3], std::string(40, 'Z'));
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    3"));
+  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    1"));
+}
+
+TEST_F(Training, AuswahlAsksForTheUnitAndTrainsIt) {
+  makeVocabulary(kThreeUnits);
+  bool prompt = false;
+  p.keys().at([&] {
+    EXPECT_EQ(row(10), framed(24, 55, "Bitte geben Sie"));
+    EXPECT_EQ(row(11), framed(24, 55, "die Nummer der gewünschten"));
+    EXPECT_EQ(row(12), framed(24, 55, "Lerneinheit ein:"));
+    EXPECT_EQ(text(14, 38, 41), "   1");
+    prompt = true;
+  });
+  p.keys().type({'3', key::kReturn});
+  answer("bear");
+  noteResult();
+  AUSWAHL(ctx(), s);
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Bär"}));
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
+}
+
+TEST_F(Training, EscInTheUnitPromptGoesStraightToTheResult) {
+  makeVocabulary(kThreeUnits);
+  p.keys().type({'3', key::kEsc});
+  bool firstWaitIsTheResult = false;
+  p.keys().at([&] { firstWaitIsTheResult = resultWindowShown(); });
+  noteResult();
+  AUSWAHL(ctx(), s);
+  EXPECT_TRUE(firstWaitIsTheResult);
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln:  0"));
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(Training, TheUnitMenuTrainsTheChosenUnitsAndComesBack) {
+  makeVocabulary({{1, "tree", "Baum"},
+                  {2, "house", "Haus"},
+                  {11, "eleven", "Elf"},
+                  {12, "twelve", "Zwölf"},
+                  {10, "ten", "Zehn"}});
+  using namespace key;
+  // Item 4, the second unit: one question, then Esc in the result window.
+  p.keys().type({kDown, kDown, kDown, kReturn});
+  answer("x");
+  p.keys().type(kEsc);
+  // Item 13, units 11 and above, highlighted from item 4 on.
+  p.keys().type({kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kReturn});
+  answer("x");
+  answer("x");
+  p.keys().type({kEsc, kEsc});  // result window, then the menu
+  EINHEIT(ctx(), s);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Elf", "Zwölf"}));
+}
+
+TEST_F(Training, F1InTheAnswerFieldShowsTheHelpChapterOfTheRun) {
+  makeVocabulary(kThreeUnits);
+  ctx().keyboard.setHandler(key::kF1, [this](const HandlerCall& call) {
+    ONLINE_HIL(ctx(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  bool help = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { help = p.dump().find("Das Training") != std::string::npos; });
+  p.keys().type(key::kEsc);  // leaves the help; the answer field waits again
+  answer("house", [&] { EXPECT_FALSE(remarkShown().empty()); });
+  noteResult();
+  SELEKTION(ctx(), s, 3, 3);
+  ctx().keyboard.setHandler(key::kF1, {});
+  EXPECT_TRUE(help);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(resultRow(6), framed(26, 52, "Falsch übersetzt:     1"));
+}
+
+TEST_F(Training, WordsAreSpokenOnlyWithChoiceTwoAndRemarksBelowThree) {
+  makeVocabulary(kThreeUnits);
+  startSpeech();
+  struct Run {
+    int voice;
+    std::size_t phrases;  // solution, remark, verdict
+    double seconds;       // pause after the solution, 30 s after the answer, result
+  };
+  for (Run run : {Run{2, 3, 61.0}, Run{1, 2, 60.0}, Run{3, 0, 60.0}}) {
+    s.settings.NVOICE = run.voice;
+    std::size_t spokenBefore = spoken().size();
+    ctx().keyboard.setLastKey(key::kReturn);  // as the menu leaves it
+    p.keys().typeText("house");
+    p.keys().type(key::kReturn);
+    // Nothing more typed: the pauses run out, Esc ends the next question.
+    double start = p.clock().now();
+    SELEKTION(speechContext(), s, 2, 2);
+    EXPECT_DOUBLE_EQ(p.clock().now() - start, run.seconds) << run.voice;
+    ASSERT_EQ(spoken().size() - spokenBefore, run.phrases) << run.voice;
+    if (run.voice == 2) {
+      const Screen& solution = spoken()[spokenBefore];
+      EXPECT_EQ(text(solution, 17, 20, 59), "house");
+      EXPECT_EQ(text(solution, 19, 18, 61), "") << "the remark comes after the word";
+      const Screen& remark = spoken()[spokenBefore + 1];
+      EXPECT_NE(text(remark, 19, 18, 61), "");
+      const Screen& verdict = spoken()[spokenBefore + 2];
+      EXPECT_EQ(verdict.rowUtf8(16), framed(26, 52, "sehr gut"));
+    }
+    if (run.voice == 1) {
+      EXPECT_NE(text(spoken()[spokenBefore], 19, 18, 61), "");
+    }
+  }
+}
+
+TEST_F(Training, EnglishQuestionWordsAreSpokenBeforeTheAnswerIsTaken) {
+  makeVocabulary(kThreeUnits);
+  startSpeech();
+  s.NSPRACHE = 1;
+  s.settings.NVOICE = 2;
+  std::size_t spokenAtEntry = 99;
+  p.keys().at([&] { spokenAtEntry = spoken().size(); });
+  answer("Bär");
+  p.keys().type(key::kEsc);
+  SELEKTION(speechContext(), s, 3, 3);
+  EXPECT_EQ(spokenAtEntry, 1u);
+  ASSERT_GE(spoken().size(), 1u);
+  EXPECT_EQ(text(spoken()[0], 9, 20, 59), "bear");
+  EXPECT_EQ(text(spoken()[0], 13, 23, 55), "");
+  // Word, remark and verdict; the German solution is not spoken.
+  EXPECT_EQ(spoken().size(), 3u);
+}
+
+// ------------------------------------------------------------ help file
+
+class DeliveredComments : public VocabularyScreen {};
+
+TEST_F(DeliveredComments, MeldungenHoldsTwelveSetsOfShownAndSpokenComments) {
+  Value lists(List(6, Value(List{})));
+  ASSERT_EQ(H_TEXTAR(ctx(), s.NHANDLE, "MELDUNGEN", lists), 0);
+  const List& shown = lists.list()[0].list();
+  ASSERT_GE(shown.size(), 12u);
+  std::set<std::string> names;
+  for (int code = 1; code <= speech::phoneme::kSampledCodes; ++code) {
+    if (code != speech::phoneme::kPause) {
+      names.insert(std::string(speech::phoneme::kNames[code]));
+    }
+  }
+  names.insert("I");
+  for (std::size_t f = 0; f < 6; ++f) {
+    const List& column = lists.list()[f].list();
+    ASSERT_EQ(column.size(), shown.size()) << "field " << f + 1;
+    for (std::size_t line = 0; line < column.size(); ++line) {
+      ASSERT_TRUE(column[line].isText()) << "line " << line + 1 << " field " << f + 1;
+      const std::string& t = column[line].text();
+      ASSERT_FALSE(t.empty()) << "line " << line + 1 << " field " << f + 1;
+      if (f % 2 == 0) {
+        EXPECT_LE(t.size(), 44u) << "remark wider than the training window: " << t;
+        continue;
+      }
+      std::istringstream words(t);
+      int count = 0;
+      for (std::string word; words >> word; ++count) {
+        std::size_t at = 0;
+        while (true) {
+          std::size_t dash = word.find('-', at);
+          std::string name = word.substr(at, dash == std::string::npos ? dash : dash - at);
+          EXPECT_TRUE(names.count(name)) << "unknown phoneme '" << name << "' in " << t;
+          if (dash == std::string::npos) {
+            break;
+          }
+          at = dash + 1;
+        }
+      }
+      EXPECT_GT(count, 0) << t;
+      EXPECT_EQ(t.find("  "), std::string::npos) << "a doubled blank adds a pause: " << t;
+    }
+  }
+}
+
+TEST_F(DeliveredComments, TheTrainingAndSearchScreensHaveTheirHelpChapters) {
+  for (const char* name : {"EINHEIT", "AUSWAHL", "SELEKTION", "SUCHEN", "MTRAINING"}) {
+    std::string bytes;
+    EXPECT_GT(XTEXTBLOCK(ctx(), s.NHANDLE, name, bytes), 0) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Imports three words with voktaris-db, starts voktaris in tmux, sets the
+# question order to unit and number order, trains unit 1 from German to
+# English with one right, one partly right and one wrong answer, and reads
+# the question, the running score lines and the result window off the pane.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+bin=$1
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+
+work=$(mktemp -d)
+sock="voktaris-training-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program changes VOKTARIS.HLP beside itself: give it its own copy.
+mkdir -p "$work/bin" "$work/vocab"
+cp "$bin/voktaris" "$bin/voktaris-db" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
+cat >"$work/vocab/words.csv" <<'CSV'
+unit,english,german
+1,house,Haus
+2,cat,Katze
+1,tree,Baum
+1,dog,Hund
+CSV
+(cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
+
+pane() { tmux -L "$sock" capture-pane -p -t vok 2>/dev/null; }
+fail() {
+  echo "FAILED: $*"
+  echo "---- pane ----"
+  pane || true
+  exit 1
+}
+# Waits until the pane shows the text (a fixed string), at most 10 s.
+wait_for() {
+  for _ in $(seq 1 200); do
+    if pane | grep -qF -- "$1"; then return 0; fi
+    sleep 0.05
+  done
+  fail "waited in vain for: $1"
+}
+wait_gone() {
+  for _ in $(seq 1 200); do
+    if ! pane | grep -qF -- "$1"; then return 0; fi
+    sleep 0.05
+  done
+  fail "still shown: $1"
+}
+keys() { tmux -L "$sock" send-keys -t vok "$@"; }
+type_text() { tmux -L "$sock" send-keys -t vok -l "$1"; }
+# Row r (0-based), padded with blanks to 80 characters.
+row() {
+  local line
+  line=$(pane | sed -n "$(($1 + 1))p")
+  printf '%-80s' "$line"
+}
+# The characters of row r from column c on, n of them.
+cells() {
+  local line
+  line=$(row "$1")
+  printf '%s' "${line:$2:$3}"
+}
+# Expects the cells of row r from column c to hold the text exactly.
+expect_at() {
+  local got
+  got=$(cells "$1" "$2" "${#3}")
+  [[ "$got" == "$3" ]] || fail "row $1 column $2: expected '$3', got '$got'"
+}
+# Expects row r to be the text centred, blanks around it.
+expect_centred_row() {
+  local col=$(((80 - ${#2}) / 2))
+  local want
+  want=$(printf '%*s%s' "$col" '' "$2")
+  want=$(printf '%-80s' "$want")
+  [[ "$(row "$1")" == "$want" ]] || fail "row $1: expected centred '$2', got '$(row "$1")'"
+}
+
+tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
+tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
+  "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
+wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+
+# Einstellungen, Abfragereihenfolge, third item: unit and number order.
+keys E
+wait_for "Abfragereihenfolge"
+keys Enter
+wait_for "Zufällig, jede Vokabel einmal"
+keys Down Down Enter
+wait_gone "Zufällig, jede Vokabel einmal"
+keys Escape
+wait_gone "Geschwindigkeit der Sprache"
+
+# Training, German to English, unit 1.
+keys T
+wait_for "Deutsch nach Englisch"
+keys Enter
+wait_for "Alle Lerneinheiten"
+keys Down Down Enter
+wait_for "Die deutsche Form einer Vokabel ist:"
+expect_at 3 31 "Deutsch / Englisch"
+expect_at 5 17 "┌"
+expect_at 20 62 "┘"
+expect_at 7 22 "Die deutsche Form einer Vokabel ist:"
+expect_at 9 17 "│  Haus                                      │"
+expect_at 11 20 "Geben Sie die englische Übersetzung ein:"
+
+answer() {
+  type_text "$1"
+  keys Enter
+  wait_for "$2"
+}
+
+answer house "Von 1 trainierten Vokabeln"
+expect_at 15 23 "Die tatsächliche Übersetzung ist:"
+expect_at 17 20 "house                                   "
+[[ -n "$(cells 19 18 44 | tr -d ' ')" ]] || fail "no remark on row 19"
+expect_centred_row 23 "Von 1 trainierten Vokabeln wurden 1 richtig, 0 zum Teil richtig und"
+expect_centred_row 24 "0 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 100 Prozent!"
+
+keys Space
+wait_for "│  Baum"
+[[ -z "$(cells 19 18 44 | tr -d ' ')" ]] || fail "the remark stayed on row 19"
+answer tre "Von 2 trainierten Vokabeln"
+expect_centred_row 23 "Von 2 trainierten Vokabeln wurden 1 richtig, 1 zum Teil richtig und"
+expect_centred_row 24 "0 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 50 Prozent!"
+
+keys Space
+wait_for "│  Hund"
+answer cat "Von 3 trainierten Vokabeln"
+expect_centred_row 23 "Von 3 trainierten Vokabeln wurden 1 richtig, 1 zum Teil richtig und"
+expect_centred_row 24 "1 falsch beantwortet. Der aktuelle Leistungsfaktor liegt bei 0 Prozent!"
+
+# The unit is used up: the result window.
+keys Space
+wait_for "Trainingsergebnis"
+expect_at 7 26 "┌─────────────────────────┐"
+expect_at 8 26 "│    Trainingsergebnis    │"
+expect_at 10 26 "│ Trainierte Vokabeln:  3 │"
+expect_at 11 26 "│ Richtig übersetzt:    1 │"
+expect_at 12 26 "│ Teilweise richtig:    1 │"
+expect_at 13 26 "│ Falsch übersetzt:     1 │"
+expect_at 14 26 "│ Leistungsfaktor:      0 │"
+expect_at 16 26 "│       ausreichend       │"
+expect_at 17 26 "│  noch viel trainieren!  │"
+expect_at 18 26 "└─────────────────────────┘"
+
+# Back to the unit menu, the status rows restored; then out.
+keys Escape
+wait_gone "Trainingsergebnis"
+wait_for "Alle Lerneinheiten"
+[[ -z "$(row 24 | grep -F 'Leistungsfaktor' || true)" ]] || fail "status row 24 not restored"
+keys Escape Escape Escape
+wait_gone "Fallbezogene"
+echo "1 passed, 0 failed"
