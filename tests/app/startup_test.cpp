@@ -133,10 +133,10 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeed) {
     s.speech = &engine;
     s.processorFigure = [&] { return c.figure; };
     EXPECT_EQ(VOKTARIS(p.context(), s), 0);
-    EXPECT_EQ(engine.state().___V_DEL, c.delay) << c.figure;
-    EXPECT_EQ(engine.state().___V_RES, 1);
-    EXPECT_EQ(engine.state().___V_SPC, 2);
-    EXPECT_EQ(engine.state().___V_DATA.size(), 36u);
+    EXPECT_EQ(engine.state().delay, c.delay) << c.figure;
+    EXPECT_EQ(engine.state().resolution, 1);
+    EXPECT_EQ(engine.state().spacing, 2);
+    EXPECT_EQ(engine.state().samples.size(), 36u);
     EXPECT_FALSE(std::filesystem::exists("MV.BIN"));
   }
 }
