@@ -88,18 +88,18 @@ std::vector<std::string_view> splitFields(std::string_view line, char delimiter)
   }
 }
 
-std::string expandAmpersands(std::string_view text) {
+Text expandAmpersands(TextView text) {
   // Everything left of the first "&" is final, so the work is one pass:
   // `done` holds the finished text, rest[pos..] what is still to be scanned,
   // and each step moves pos forward.
   std::string done;
-  std::string rest(text);
+  std::string rest(text.bytes());
   std::size_t pos = 0;
   while (true) {
     std::size_t amp = rest.find('&', pos);
     if (amp == std::string::npos) {
       done.append(rest, pos, std::string::npos);
-      return done;
+      return Text::ofBytes(std::move(done));
     }
     done.append(rest, pos, amp - pos);
     std::size_t i = amp + 1;
@@ -119,7 +119,7 @@ std::string expandAmpersands(std::string_view text) {
     std::size_t last = amp + 1 + significant;
     if (last >= rest.size()) {
       // The text ends before the character to repeat: the rest goes.
-      return done;
+      return Text::ofBytes(std::move(done));
     }
     std::size_t next = last + 1;
     char c = rest[last];
@@ -206,7 +206,10 @@ Value parseField(std::string_view field, bool expand, const Date& today) {
   switch (type) {
     case 'C':
     case 'c':
-      return expand ? Value(expandAmpersands(text)) : Value(text);
+      if (expand) {
+        return Value(expandAmpersands(TextView::ofBytes(text)).release());
+      }
+      return Value(TextView::ofBytes(text));
     case 'N':
     case 'n':
       return Value(parseNumber(text));
@@ -231,7 +234,7 @@ std::vector<Value> parseLine(std::string_view line, std::size_t columns, char de
   return values;
 }
 
-std::optional<std::string> formatLine(const Value& v) {
+std::optional<Text> formatLine(const Value& v) {
   std::string line;
   if (v.isText()) {
     line = 'C';
@@ -243,11 +246,11 @@ std::optional<std::string> formatLine(const Value& v) {
     line = 'D';
     line += formatDate(v.date());
   } else if (v.isLogical()) {
-    return std::string(v.logical() ? "LT" : "LF");
+    return Text::ofBytes(v.logical() ? "LT" : "LF");
   } else {
     return std::nullopt;
   }
-  return line;
+  return Text::ofBytes(std::move(line));
 }
 
 }  // namespace vok::helpfile

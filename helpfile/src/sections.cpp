@@ -34,7 +34,7 @@ Date today(Context& ctx) {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
 }
 
-int readSection(Context& ctx, int handle, std::string_view name, std::string& text, long* offset) {
+int readSection(Context& ctx, int handle, std::string_view name, Text& text, long* offset) {
   auto head = readHead(ctx, handle);
   if (!head) {
     return kHelpReadError;
@@ -52,7 +52,7 @@ int readSection(Context& ctx, int handle, std::string_view name, std::string& te
   if (n <= 0) {
     return kHelpReadError;
   }
-  text = std::move(bytes);
+  text = Text::ofBytes(std::move(bytes));
   if (offset != nullptr) {
     *offset = entry->offset;
   }
@@ -101,11 +101,11 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
   return handle < 0 ? kHelpOpenFailed : handle;
 }
 
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text) {
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text) {
   return readSection(ctx, handle, name, text, nullptr);
 }
 
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text, long& offset) {
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text, long& offset) {
   return readSection(ctx, handle, name, text, &offset);
 }
 
@@ -115,7 +115,7 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
   if (!target.isList()) {
     return kHelpNotAList;
   }
-  std::string text;
+  Text text;
   int r = XTEXTBLOCK(ctx, handle, name, text);
   if (r < 0) {
     return r;
@@ -129,7 +129,7 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
   while (columns < list.size() && list[columns].isList()) {
     ++columns;
   }
-  auto lines = helpfile::recordLines(text);
+  auto lines = helpfile::recordLines(text.bytes());
   if (columns < 2) {
     List flat;
     flat.reserve(lines.size());
@@ -170,7 +170,7 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   if (!source.isList()) {
     return kHelpNotAList;
   }
-  std::string old;
+  Text old;
   long offset = 0;
   int n = XTEXTBLOCK(ctx, handle, name, old, offset);
   if (n < 0) {
@@ -183,10 +183,10 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
     if (!line) {
       continue;
     }
-    if (line->find_first_of("\r\n") != std::string::npos) {
+    if (line->bytes().find_first_of("\r\n") != std::string::npos) {
       return kHelpTooLong;
     }
-    content += *line;
+    content += line->bytes();
     content += helpfile::kLineEnd;
     if (content.size() + 3 > static_cast<std::size_t>(n)) {
       return kHelpTooLong;
@@ -207,7 +207,7 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   return 0;
 }
 
-int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& found) {
+int H_TEXTKO(Context& ctx, int handle, const Value& candidates, Text& found) {
   if (!candidates.isList()) {
     return kHelpNoCandidates;
   }
@@ -222,12 +222,12 @@ int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& fou
     }
     for (const DirectoryEntry& e : entries) {
       if (helpfile::nameMatches(e.name, c.text())) {
-        found = e.name;
+        found = Text::ofBytes(e.name);
         return 0;
       }
     }
   }
-  found.clear();
+  found = Text();
   return 0;
 }
 

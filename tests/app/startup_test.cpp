@@ -76,7 +76,7 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   HeadlessPlatform p;
   p.context().programPath = (bin() / "voktaris").string();
   int h = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-  std::string text;
+  Text text;
   long offset = 0;
   int length = XTEXTBLOCK(p.context(), h, "CONFIG", text, offset);
   ASSERT_GT(length, 0);

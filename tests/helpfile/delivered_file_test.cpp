@@ -26,12 +26,12 @@ class DeliveredFile : public ::testing::Test {
   Context& ctx() { return platform_.context(); }
 
   std::vector<std::string> textLines(const std::string& name) {
-    std::string text;
+    Text text;
     EXPECT_GT(XTEXTBLOCK(ctx(), handle_, name, text), 0) << name;
     std::vector<std::string> lines;
     std::size_t at = 0;
-    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-      lines.push_back(text.substr(at, end - at));
+    for (std::size_t end; (end = text.bytes().find("\r\n", at)) != std::string::npos; at = end + 2) {
+      lines.push_back(text.bytes().substr(at, end - at));
     }
     EXPECT_EQ(at, text.size()) << name << " has text behind its last line end";
     return lines;
@@ -63,7 +63,7 @@ TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   names.push_back("CONFIG");
   names.push_back("DBSTRUKTUR");
   for (const auto& name : names) {
-    std::string text;
+    Text text;
     EXPECT_GT(XTEXTBLOCK(ctx(), handle_, name, text), 0) << name;
   }
 }

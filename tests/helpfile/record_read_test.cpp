@@ -99,13 +99,13 @@ TEST_F(RecordRead, FieldsFollowTheValueRules) {
 }
 
 TEST(RecordExpansion, AHugeCountIsCappedInsteadOfExhaustingMemory) {
-  std::string out = helpfile::expandAmpersands("&999999999999999999999x!");
+  std::string out = helpfile::expandAmpersands(TextView::ofBytes("&999999999999999999999x!")).release();
   EXPECT_EQ(out.size(), helpfile::kMaxExpandedText + 1);
   EXPECT_EQ(out.back(), '!');
   // A long run of self-feeding counts ends too.
   std::string feeding;
   for (int i = 0; i < 20000; ++i) feeding += "&9&";
-  EXPECT_LE(helpfile::expandAmpersands(feeding).size(), feeding.size());
+  EXPECT_LE(helpfile::expandAmpersands(TextView::ofBytes(feeding)).size(), feeding.size());
 }
 
 TEST_F(RecordRead, AnEmptyLineEndsTheRecordData) {

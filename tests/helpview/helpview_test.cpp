@@ -127,3 +127,42 @@ TEST_F(HelpView, F1InTheMiddleOfAFieldEntryLeavesTheEntryAsItWas) {
   EXPECT_EQ(v, Value("abc   "));
   EXPECT_EQ(p.dump().find("Hilfe"), std::string::npos);
 }
+
+TEST_F(HelpView, TheTextWindowShowsASectionOrTellsWhyNot) {
+  open({{"INFO", "Information\n"}, {"LEER", "\n\n"}});
+  TextWindowState state;
+  TextWindowArgs a;
+  a.top = a.left = a.bottom = a.right = 100;
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "FEHLT", a), kHelpNoSection);
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "LEER", a), kTextWindowEmpty);
+  EXPECT_EQ(p.dump(), std::string(25, '\n')) << "nothing is drawn";
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "INFO", a), 0);
+  EXPECT_EQ(p.row(12), std::string(32, ' ') + "│ Information │" + std::string(33, ' '));
+  H_TEXTFE(p.context(), state);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+// F1 in the information window closed the window instead of showing the
+// window's help chapter.
+TEST_F(HelpView, F1InTheInformationWindowShowsItsChapterAndTheWindowStays) {
+  open({{"INFO", "Information\n"}, {"INFORMATIO", "Hilfe zur Information\n"}});
+  installHelp();
+  ActiveFunction active(p.context().keyboard.trace(), "INFORMATIO");
+  TextWindowState state;
+  TextWindowArgs a;
+  a.top = a.left = a.bottom = a.right = 100;
+  a.wait = 120;
+  bool helpShown = false, windowKept = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { helpShown = p.dump().find("Hilfe zur Information") != std::string::npos; });
+  p.keys().type(key::kEsc);
+  p.keys().at([&] {
+    windowKept = p.row(12).find("│ Information │") != std::string::npos &&
+                 p.dump().find("Hilfe zur") == std::string::npos;
+  });
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "INFO", a), 0);
+  EXPECT_TRUE(helpShown);
+  EXPECT_TRUE(windowKept);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}

@@ -182,7 +182,7 @@ TEST(AlertBox, ButtonsAreChosenWithCursorAndReturn) {
   });
   p.keys().type({key::kRight, key::kReturn});
   EXPECT_EQ(
-      WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen", "Abbrechen"), 2);
+      WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen"_cp, "Abbrechen"_cp), 2);
   p.keys().type(key::kEsc);
-  EXPECT_EQ(WINMENU(p.context(), "Fehler", "OK"), 0);
+  EXPECT_EQ(WINMENU(p.context(), "Fehler"_cp, "OK"_cp), 0);
 }

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "helpfile/sections.h"
+#include <map>
+#include <string>
+
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "support/help_builder.h"
 
 using namespace vok;
-using namespace vok::test;
+using namespace vok::literals;
 
 namespace {
 
@@ -18,22 +20,33 @@ std::string lines(int n, const std::string& prefix = "Zeile ") {
   return s;
 }
 
+// Help-file text sections: lines ended by CR LF.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
 class TextWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(tmp.path() / "VOKTARIS.HLP",
-              helpFileBytes({{"DREISSIG", lines(30)},
-                             {"BREIT", std::string(90, 'b') + "\nkurz\n"},
-                             {"OFFEN", "eins\nzwei\ndrei ohne Ende"},
-                             {"LEER", "\n\n\n"},
-                             {"GLOCKE", "\aversteckt\nsichtbar\n"},
-                             {"INFO", "Information\n"}}));
-    p.context().programPath = (tmp.path() / "voktaris").string();
-    handle = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-    ASSERT_GE(handle, 0);
+    texts = {{"DREISSIG", lines(30)},
+             {"BREIT", std::string(90, 'b') + "\nkurz\n"},
+             {"OFFEN", "eins\nzwei\ndrei ohne Ende"},
+             {"LEER", "\n\n\n"},
+             {"GLOCKE", "\aversteckt\nsichtbar\n"},
+             {"INFO", "Information\n"}};
+    for (auto& [name, text] : texts) {
+      text = crlf(text);
+    }
   }
-  int show(const char* section, TextWindowArgs a) {
-    return H_TEXTFE(p.context(), state, handle, section, a);
+  int show(const char* name, const TextWindowArgs& a) {
+    return H_TEXTFE(p.context(), state, TextView::ofBytes(texts.at(name)), a);
   }
   static TextWindowArgs automatic() {
     TextWindowArgs a;
@@ -41,10 +54,9 @@ class TextWindow : public ::testing::Test {
     return a;
   }
 
-  TempDir tmp;
+  std::map<std::string, std::string> texts;
   HeadlessPlatform p;
   TextWindowState state;
-  int handle = -1;
 };
 
 }  // namespace
@@ -57,7 +69,7 @@ TEST_F(TextWindow, ThirtyLinesShowTwentyThreeOrTwentyTwoWithAHintRow) {
 
   TextWindowArgs a = automatic();
   a.hintRow = 24;
-  a.hint = "Hinweis";
+  a.hint = "Hinweis"_cp;
   EXPECT_EQ(show("DREISSIG", a), 0);
   EXPECT_NE(p.row(22).find("Zeile 22"), std::string::npos);
   EXPECT_NE(p.row(23).find("└"), std::string::npos);
@@ -83,8 +95,7 @@ TEST_F(TextWindow, LongLinesAreCutAndTheLastLineNeedsItsEnd) {
 }
 
 TEST_F(TextWindow, EmptySectionsAndTheBellCharacter) {
-  EXPECT_EQ(show("LEER", automatic()), -3);
-  EXPECT_EQ(show("FEHLT", automatic()), -2);
+  EXPECT_EQ(show("LEER", automatic()), kTextWindowEmpty);
   EXPECT_EQ(p.dump(), std::string(25, '\n'));
   EXPECT_EQ(show("GLOCKE", automatic()), 0);
   EXPECT_EQ(p.dump().find("versteckt"), std::string::npos);
@@ -97,7 +108,7 @@ TEST_F(TextWindow, TimedWindowClosesOnAnyKeyAndSwallowsIt) {
   TextWindowArgs a = automatic();
   a.wait = 120;
   a.hintRow = 24;
-  a.hint = "Hauptmenü: <Escape>";
+  a.hint = "Hauptmenü: <Escape>"_cp;
   p.keys().at([&] { EXPECT_NE(p.dump().find("Information"), std::string::npos); });
   p.keys().type('x');
   EXPECT_EQ(show("INFO", a), 0);
@@ -116,7 +127,7 @@ TEST_F(TextWindow, AWindowLeftOpenIsClosedByTheCallWithoutArguments) {
   std::string before = p.dump();
   TextWindowArgs a = automatic();
   a.hintRow = 24;
-  a.hint = "Hinweis";
+  a.hint = "Hinweis"_cp;
   EXPECT_EQ(show("INFO", a), 0);
   EXPECT_NE(p.dump(), before);
   ASSERT_TRUE(state.cH_TextfeF);
@@ -128,4 +139,29 @@ TEST_F(TextWindow, AWindowLeftOpenIsClosedByTheCallWithoutArguments) {
   EXPECT_FALSE(state.cH_TextfeF);
   H_TEXTFE(p.context(), state);
   EXPECT_NE(p.dump(), before);
+}
+
+// F1 in the information window closed it instead of showing the help
+// chapter: the timed wait read its key past the program-wide handlers.
+TEST_F(TextWindow, AHandledKeyRunsItsHandlerAndTheTimedWindowStays) {
+  std::string before = p.dump();
+  int ran = 0;
+  bool windowWhileHandled = false;
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ++ran;
+    windowWhileHandled = p.dump().find("Information") != std::string::npos;
+    EXPECT_EQ(call.function, "H_TEXTFE");
+  });
+  TextWindowArgs a = automatic();
+  a.wait = 120;
+  bool stillShown = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { stillShown = p.dump().find("Information") != std::string::npos; });
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(show("INFO", a), 0);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(windowWhileHandled);
+  EXPECT_TRUE(stillShown) << "the window stays after the handler";
+  EXPECT_EQ(p.dump(), before) << "Esc closes it";
+  EXPECT_EQ(p.keyboard().inkey(), 0);
 }

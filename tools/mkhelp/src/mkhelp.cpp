@@ -262,7 +262,8 @@ void compileRecord(const Header& h, const std::vector<std::string_view>& lines, 
         r.at(lineNo, where + "\"" + std::string(value) + "\" is not a date dd.mm.yyyy");
       }
       if (type == 'C' && f < h.widths.size() && h.widths[f] > 0) {
-        std::string shown = h.expand ? helpfile::expandAmpersands(value) : std::string(value);
+        std::string shown = h.expand ? helpfile::expandAmpersands(TextView::ofBytes(value)).release()
+                                     : std::string(value);
         if (shown.size() > h.widths[f]) {
           r.at(lineNo, where + "text too long: " + std::to_string(shown.size()) +
                            " characters, at most " + std::to_string(h.widths[f]) +
