@@ -1,9 +1,16 @@
 #include "helpfile/format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vok::helpfile {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 std::vector<DirectoryEntry> readDirectory(std::string_view head) {
   std::vector<DirectoryEntry> entries;
@@ -48,22 +55,50 @@ std::optional<DirectoryEntry> findSection(std::string_view head, std::string_vie
   return std::nullopt;
 }
 
-long readDecimal(std::string_view field) {
-  std::size_t i = field.find_first_not_of(' ');
+double readNumber(std::string_view s) {
+  std::size_t i = s.find_first_not_of(' ');
   if (i == std::string_view::npos) {
     return 0;
   }
   bool negative = false;
-  if (field[i] == '-' || field[i] == '+') {
-    negative = field[i] == '-';
+  if (s[i] == '+' || s[i] == '-') {
+    negative = s[i] == '-';
     ++i;
   }
-  long value = 0;
-  // The fields are at most 7 digits wide; the cap only guards odd callers.
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (field[i] - '0'), 999'999'999L);
+  std::size_t digitsStart = i;
+  while (i < s.size() && isDigit(s[i])) {
+    ++i;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) {
+      ++i;
+    }
+  }
+  std::string_view digits = s.substr(digitsStart, i - digitsStart);
+  if (digits.empty() || digits == ".") {
+    return 0;
+  }
+  std::string text(digits);
+  if (text.front() == '.') {
+    text.insert(text.begin(), '0');
+  }
+  double value = 0;
+  auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || !std::isfinite(value)) {
+    return 0;
+  }
+  if (value == 0) {
+    return 0;  // no negative zero
   }
   return negative ? -value : value;
+}
+
+long readDecimal(std::string_view field) {
+  // The fields are at most 7 digits wide; the cap only guards odd callers.
+  double d = std::clamp(std::trunc(readNumber(field)), -999'999'999.0, 999'999'999.0);
+  return static_cast<long>(d);
 }
 
 std::string formatEntry(long offset, long length, std::string_view name) {

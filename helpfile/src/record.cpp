@@ -13,46 +13,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool allBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-double parseNumber(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) {
-    return 0;
-  }
-  bool negative = false;
-  if (s[i] == '+' || s[i] == '-') {
-    negative = s[i] == '-';
-    ++i;
-  }
-  std::size_t digitsStart = i;
-  while (i < s.size() && isDigit(s[i])) {
-    ++i;
-  }
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && isDigit(s[i])) {
-      ++i;
-    }
-  }
-  std::string_view digits = s.substr(digitsStart, i - digitsStart);
-  if (digits.empty() || digits == ".") {
-    return 0;
-  }
-  std::string text(digits);
-  if (text.front() == '.') {
-    text.insert(text.begin(), '0');
-  }
-  double value = 0;
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (ec != std::errc() || !std::isfinite(value)) {
-    return 0;
-  }
-  if (value == 0) {
-    return 0;  // no negative zero
-  }
-  return negative ? -value : value;
-}
-
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysIn(int year, int month) {
@@ -212,7 +172,7 @@ Value parseField(std::string_view field, bool expand, const Date& today) {
       return Value(TextView::ofBytes(text));
     case 'N':
     case 'n':
-      return Value(parseNumber(text));
+      return Value(readNumber(text));
     case 'D':
     case 'd':
       return Value(allBlank(text) ? today : parseDate(text));

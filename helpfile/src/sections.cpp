@@ -6,7 +6,7 @@
 #include "dos/heimat.h"
 #include "helpfile/format.h"
 #include "helpfile/record.h"
-#include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace vok {
 namespace {
@@ -73,27 +73,14 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
     return kHelpNotPresent;
   }
   std::string wanted = siblingPath(H_HEIMAT(ctx), fileName);
-  std::optional<std::string> path;
-  if (ctx.files.exists(wanted)) {
-    path = wanted;
-  } else {
-    // DOS names know no case: "voktaris.hlp" is the same file.
-    auto slash = wanted.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".")
-                      : slash == 0               ? std::string(1, '/')
-                                                 : wanted.substr(0, slash);
-    std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
-    if (auto entries = ctx.files.list(dir)) {
-      for (const auto& e : *entries) {
-        if (!e.isDirectory && cp437::upper(e.name) == cp437::upper(base)) {
-          path =
-              (slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1)) + e.name;
-          break;
-        }
-      }
-    }
-  }
-  if (!path || !ctx.files.exists(*path)) {
+  // DOS names know no case: "voktaris.hlp" is the same file.
+  auto slash = wanted.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string()
+                    : slash == 0               ? std::string(1, '/')
+                                               : wanted.substr(0, slash);
+  std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  std::optional<std::string> path = findIgnoringCase(ctx.files, dir, base);
+  if (!path) {
     return kHelpNotPresent;
   }
   OpenMode how = mode.value_or(0) == 2 ? OpenMode::kReadWrite : OpenMode::kRead;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "help_test_util.h"
+#include "helpfile/format.h"
 #include "helpfile/record.h"
 
 namespace vok::testing {
@@ -95,6 +96,22 @@ TEST_F(RecordRead, FieldsFollowTheValueRules) {
     ASSERT_EQ(H_TEXTAR(ctx(), h, "REC", target, std::nullopt, std::nullopt, c.expand), 0) << c.line;
     ASSERT_EQ(target.list().size(), 1u) << c.line;
     EXPECT_EQ(show(target.list()[0]), show(c.expected)) << "line " << c.line;
+  }
+}
+
+TEST(HelpNumbers, DirectoryFieldsAndNumberFieldsReadByOneRule) {
+  struct Case {
+    const char* text;
+    double number;
+    long directory;
+  };
+  for (const Case& c : {Case{"   42", 42, 42}, Case{"-3.75x", -3.75, -3}, Case{"+.5", 0.5, 0},
+                        Case{"", 0, 0}, Case{"  x1", 0, 0}, Case{"1.2.3", 1.2, 1},
+                        Case{"12 34", 12, 12}, Case{"99999999999", 99999999999.0, 999'999'999}}) {
+    EXPECT_EQ(helpfile::readNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(helpfile::readDecimal(c.text), c.directory) << '"' << c.text << '"';
+    EXPECT_EQ(helpfile::parseField(std::string("N") + c.text, false, {}), Value(c.number))
+        << '"' << c.text << '"';
   }
 }
 
