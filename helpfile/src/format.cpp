@@ -12,47 +12,87 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::vector<DirectoryEntry> readDirectory(std::string_view head) {
-  std::vector<DirectoryEntry> entries;
+namespace {
+
+// Byte `i` of the head; bytes it does not hold read as blanks.
+char headByte(std::string_view head, std::size_t i) { return i < head.size() ? head[i] : ' '; }
+
+std::string headField(std::string_view head, std::size_t pos, std::size_t width) {
+  std::string out(width, ' ');
+  for (std::size_t i = 0; i < width; ++i) {
+    out[i] = headByte(head, pos + i);
+  }
+  return out;
+}
+
+DirectoryEntry entryAt(std::string_view head, std::size_t at) {
+  DirectoryEntry e;
+  e.offset = readDecimal(headField(head, at + kOffsetPos, kOffsetWidth));
+  e.length = readDecimal(headField(head, at + kLengthPos, kLengthWidth));
+  e.name = headField(head, at + kNamePos, kNameWidth);
+  return e;
+}
+
+bool validName(std::string_view name) {
+  return name.size() <= kNameWidth && name.find_first_not_of(' ') != std::string_view::npos;
+}
+
+// nameMatches on the name field at `pos` of the head, without copying it.
+bool nameAt(std::string_view head, std::size_t pos, std::string_view name) {
+  for (std::size_t i = 0; i < kNameWidth; ++i) {
+    char wanted = i < name.size() ? name[i] : ' ';
+    if (headByte(head, pos + i) != wanted) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Calls f(at) for the start of each entry that counts, until f returns true.
+template <typename F>
+void forEachEntry(std::string_view head, F f) {
   std::size_t end = head.find(kDirectoryEnd);
   if (end == std::string_view::npos) {
-    return entries;
+    return;
   }
   for (std::size_t at = 0; at + kNamePos < end; at += kEntrySize) {
-    auto field = [&](std::size_t pos, std::size_t width) {
-      std::string out(width, ' ');
-      for (std::size_t i = 0; i < width && at + pos + i < head.size(); ++i) {
-        out[i] = head[at + pos + i];
-      }
-      return out;
-    };
-    DirectoryEntry e;
-    e.offset = readDecimal(field(kOffsetPos, kOffsetWidth));
-    e.length = readDecimal(field(kLengthPos, kLengthWidth));
-    e.name = field(kNamePos, kNameWidth);
-    entries.push_back(std::move(e));
+    if (f(at)) {
+      return;
+    }
   }
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> readDirectory(std::string_view head) {
+  std::vector<DirectoryEntry> entries;
+  forEachEntry(head, [&](std::size_t at) {
+    entries.push_back(entryAt(head, at));
+    return false;
+  });
   return entries;
 }
 
 bool nameMatches(std::string_view field, std::string_view name) {
-  if (name.size() > kNameWidth || name.find_first_not_of(' ') == std::string_view::npos) {
+  if (!validName(name)) {
     return false;
   }
-  std::string padded(name);
-  padded.resize(kNameWidth, ' ');
-  std::string stored(field.substr(0, kNameWidth));
-  stored.resize(kNameWidth, ' ');
-  return padded == stored;
+  return nameAt(field.substr(0, kNameWidth), 0, name);
 }
 
 std::optional<DirectoryEntry> findSection(std::string_view head, std::string_view name) {
-  for (auto& e : readDirectory(head)) {
-    if (nameMatches(e.name, name)) {
-      return e;
-    }
+  std::optional<DirectoryEntry> found;
+  if (!validName(name)) {
+    return found;
   }
-  return std::nullopt;
+  // The first match; no entry is built for the others.
+  forEachEntry(head, [&](std::size_t at) {
+    if (nameAt(head, at + kNamePos, name)) {
+      found = entryAt(head, at);
+    }
+    return found.has_value();
+  });
+  return found;
 }
 
 double readNumber(std::string_view s) {
@@ -79,13 +119,15 @@ double readNumber(std::string_view s) {
   if (digits.empty() || digits == ".") {
     return 0;
   }
-  std::string text(digits);
-  if (text.front() == '.') {
-    text.insert(text.begin(), '0');
+  std::string withZero;
+  if (digits.front() == '.') {
+    withZero = "0";
+    withZero += digits;
+    digits = withZero;
   }
   double value = 0;
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                   std::chars_format::fixed);
   if (ec != std::errc() || !std::isfinite(value)) {
     return 0;
   }

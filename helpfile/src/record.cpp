@@ -187,9 +187,14 @@ Value parseField(std::string_view field, bool expand, const Date& today) {
 std::vector<Value> parseLine(std::string_view line, std::size_t columns, char delimiter,
                              bool expand, const Date& today) {
   std::vector<Value> values(columns);
-  auto fields = splitFields(line, delimiter);
-  for (std::size_t c = 0; c < columns && c < fields.size(); ++c) {
-    values[c] = parseField(fields[c], expand, today);
+  // The fields as splitFields gives them, without building the list.
+  for (std::size_t c = 0; c < columns; ++c) {
+    std::size_t d = line.find(delimiter);
+    values[c] = parseField(line.substr(0, d), expand, today);
+    if (d == std::string_view::npos) {
+      break;
+    }
+    line.remove_prefix(d + 1);
   }
   return values;
 }

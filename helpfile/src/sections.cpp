@@ -11,21 +11,38 @@
 namespace vok {
 namespace {
 
-using helpfile::DirectoryEntry;
-
 // The first bytes of the file, where the directory is; nullopt when the
-// read fails or yields nothing.
+// read fails or yields nothing. The directory ends at the first "$", so
+// the file is read in steps until the name field of an entry that starts
+// before it is held too (never more than kDirectoryLimit bytes).
 std::optional<std::string> readHead(Context& ctx, int handle) {
   File* f = ctx.handles.get(handle);
   if (f == nullptr) {
     return std::nullopt;
   }
-  std::string head(helpfile::kDirectoryLimit, '\0');
-  long n = f->readAt(0, head.data(), head.size());
-  if (n <= 0) {
+  constexpr std::size_t kStep = 1024;
+  constexpr std::size_t kBehindEnd = helpfile::kNamePos + helpfile::kNameWidth;
+  std::string head;
+  std::size_t need = helpfile::kDirectoryLimit;
+  while (head.size() < need) {
+    std::size_t old = head.size();
+    std::size_t want = std::min(need, old + kStep) - old;
+    head.resize(old + want);
+    long n = f->readAt(old, head.data() + old, want);
+    head.resize(old + static_cast<std::size_t>(std::max(n, 0L)));
+    if (n <= 0 || static_cast<std::size_t>(n) < want) {
+      break;  // the end of the file
+    }
+    if (need == helpfile::kDirectoryLimit) {
+      auto end = head.find(helpfile::kDirectoryEnd, old);
+      if (end != std::string::npos) {
+        need = std::min(need, end + kBehindEnd);
+      }
+    }
+  }
+  if (head.empty()) {
     return std::nullopt;
   }
-  head.resize(static_cast<std::size_t>(n));
   return head;
 }
 
@@ -34,7 +51,12 @@ Date today(Context& ctx) {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
 }
 
-int readSection(Context& ctx, int handle, std::string_view name, Text& text, long* offset) {
+// Reads section `name`. With `pad` the text is exactly the section's length,
+// blanks past the end of the file; without, it is only the bytes the file
+// holds (enough for the record reader, which never looks past the last
+// CR LF, and for the rewrite, which needs the length alone).
+int readSection(Context& ctx, int handle, std::string_view name, Text& text, long* offset,
+                bool pad) {
   auto head = readHead(ctx, handle);
   if (!head) {
     return kHelpReadError;
@@ -47,10 +69,21 @@ int readSection(Context& ctx, int handle, std::string_view name, Text& text, lon
     return kHelpReadError;
   }
   File* f = ctx.handles.get(handle);
-  std::string bytes(static_cast<std::size_t>(entry->length), ' ');
+  auto want = static_cast<std::size_t>(entry->length);
+  if (!pad) {
+    int64_t size = f->size();
+    if (size >= 0) {
+      int64_t held = std::max<int64_t>(size - entry->offset, 1);  // one byte tells a failed read
+      want = std::min(want, static_cast<std::size_t>(held));
+    }
+  }
+  std::string bytes(want, ' ');
   long n = f->readAt(static_cast<uint64_t>(entry->offset), bytes.data(), bytes.size());
   if (n <= 0) {
     return kHelpReadError;
+  }
+  if (!pad) {
+    bytes.resize(static_cast<std::size_t>(n));
   }
   text = Text::ofBytes(std::move(bytes));
   if (offset != nullptr) {
@@ -89,11 +122,11 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
 }
 
 int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text) {
-  return readSection(ctx, handle, name, text, nullptr);
+  return readSection(ctx, handle, name, text, nullptr, true);
 }
 
 int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text, long& offset) {
-  return readSection(ctx, handle, name, text, &offset);
+  return readSection(ctx, handle, name, text, &offset, true);
 }
 
 int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
@@ -103,7 +136,7 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
     return kHelpNotAList;
   }
   Text text;
-  int r = XTEXTBLOCK(ctx, handle, name, text);
+  int r = readSection(ctx, handle, name, text, nullptr, false);
   if (r < 0) {
     return r;
   }
@@ -121,7 +154,8 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
     List flat;
     flat.reserve(lines.size());
     for (auto line : lines) {
-      flat.push_back(std::move(helpfile::parseLine(line, 1, delim, expanding, now)[0]));
+      // parseLine with one column, without its list.
+      flat.push_back(helpfile::parseField(line.substr(0, line.find(delim)), expanding, now));
     }
     target = Value(std::move(flat));
     return 0;
@@ -159,7 +193,7 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   }
   Text old;
   long offset = 0;
-  int n = XTEXTBLOCK(ctx, handle, name, old, offset);
+  int n = readSection(ctx, handle, name, old, &offset, false);
   if (n < 0) {
     return n;
   }
@@ -202,16 +236,13 @@ int H_TEXTKO(Context& ctx, int handle, const Value& candidates, Text& found) {
   if (!head) {
     return kHelpReadError;
   }
-  auto entries = helpfile::readDirectory(*head);
   for (const Value& c : candidates.list()) {
     if (!c.isText()) {
       continue;
     }
-    for (const DirectoryEntry& e : entries) {
-      if (helpfile::nameMatches(e.name, c.text())) {
-        found = Text::ofBytes(e.name);
-        return 0;
-      }
+    if (auto e = helpfile::findSection(*head, c.text())) {
+      found = Text::ofBytes(std::move(e->name));
+      return 0;
     }
   }
   found = Text();
