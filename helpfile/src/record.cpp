@@ -52,7 +52,11 @@ Text expandAmpersands(TextView text) {
   // Everything left of the first "&" is final, so the work is one pass:
   // `done` holds the finished text, rest[pos..] what is still to be scanned,
   // and each step moves pos forward.
+  if (text.bytes().find('&') == std::string_view::npos) {
+    return Text(text);
+  }
   std::string done;
+  done.reserve(text.size());
   std::string rest(text.bytes());
   std::size_t pos = 0;
   while (true) {
