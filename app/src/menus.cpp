@@ -4,10 +4,10 @@
 
 #include "app/screens.h"
 #include "helpfile/sections.h"
+#include "helpview/helpview.h"
 #include "platform/cp437.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
-#include "helpview/helpview.h"
 
 namespace vok {
 using namespace vok::literals;

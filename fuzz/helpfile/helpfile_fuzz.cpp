@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(w == 0 || w == vok::kHelpTooLong);
         check(bytes.size() == before.size());
         check(bytes.compare(0, offset, before, 0, offset) == 0);
-        check(bytes.compare(offset + n, std::string::npos, before, offset + n,
-                                 std::string::npos) == 0);
+        check(bytes.compare(offset + n, std::string::npos, before, offset + n, std::string::npos) ==
+              0);
         if (w != 0) check(bytes == before);
       }
     }

@@ -6,9 +6,9 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "widgets/text_viewer.h"
 #include "toolkit/geometry.h"
 #include "toolkit/prompts.h"
+#include "widgets/text_viewer.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -20,8 +20,8 @@ struct Box {
 };
 
 Box boxOf(const TextArea& a) {
-  return {cellOf(a.top.value_or(0)), cellOf(a.left.value_or(0)), cellOf(a.bottom.value_or(kLastRow)),
-          cellOf(a.right.value_or(kLastCol))};
+  return {cellOf(a.top.value_or(0)), cellOf(a.left.value_or(0)),
+          cellOf(a.bottom.value_or(kLastRow)), cellOf(a.right.value_or(kLastCol))};
 }
 
 // Viewer width of the help lines: wider than the window, so the view
@@ -40,7 +40,7 @@ int XMEMFUNC(Context& ctx, BrowserState& s, ViewerCall kind, int line, int /*col
     return 0;
   }
   int last = ctx.keyboard.lastKey();
-  if (line > s.lineSurplus) {
+  if (line > s.lineSurplus || last == key::kReturn) {
     ctx.keyboard.discard();
   } else if (last == key::kRight || last == key::kLeft) {
     if (s.repeatCount < 5) {
@@ -49,8 +49,6 @@ int XMEMFUNC(Context& ctx, BrowserState& s, ViewerCall kind, int line, int /*col
     } else {
       s.repeatCount = 0;
     }
-  } else if (last == key::kReturn) {
-    ctx.keyboard.discard();
   }
   return 0;
 }

@@ -243,14 +243,12 @@ std::string SpeechEngine::wordToCodes(std::string_view pstring) {
   const std::size_t last = codes.size() >= 2 ? codes.size() - 2 : 0;  // before the pause
   if (endsWithCodes(codes, kEH)) {
     finalE(codes);
-  } else if (endsWithCodes(codes, kY)) {
-    codes[last] = code(kEE);
+  } else if (endsWithCodes(codes, kY) || (endsWithCodes(codes, kIH) && !word_.plural)) {
+    codes[last] = code(kEE);  // Y, and I but in a plural
   } else if (endsWithCodes(codes, kAH)) {
     codes[last] = code(kOH);
   } else if (endsWithCodes(codes, kAE)) {
     codes[last] = code(kUH);
-  } else if (endsWithCodes(codes, kIH) && !word_.plural) {
-    codes[last] = code(kEE);
   }
 
   // 10. The endings come back.

@@ -30,7 +30,8 @@ class DeliveredFile : public ::testing::Test {
     EXPECT_GT(XTEXTBLOCK(ctx(), handle_, name, text), 0) << name;
     std::vector<std::string> lines;
     std::size_t at = 0;
-    for (std::size_t end; (end = text.bytes().find("\r\n", at)) != std::string::npos; at = end + 2) {
+    for (std::size_t end; (end = text.bytes().find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
       lines.push_back(text.bytes().substr(at, end - at));
     }
     EXPECT_EQ(at, text.size()) << name << " has text behind its last line end";

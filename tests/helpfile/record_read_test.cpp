@@ -116,7 +116,8 @@ TEST(HelpNumbers, DirectoryFieldsAndNumberFieldsReadByOneRule) {
 }
 
 TEST(RecordExpansion, AHugeCountIsCappedInsteadOfExhaustingMemory) {
-  std::string out = helpfile::expandAmpersands(TextView::ofBytes("&999999999999999999999x!")).release();
+  std::string out =
+      helpfile::expandAmpersands(TextView::ofBytes("&999999999999999999999x!")).release();
   EXPECT_EQ(out.size(), helpfile::kMaxExpandedText + 1);
   EXPECT_EQ(out.back(), '!');
   // A long run of self-feeding counts ends too.

@@ -131,8 +131,7 @@ TEST_F(TextRules, CharactersWithoutASoundNeitherSplitNorChangeAWord) {
            Case{"caжts", "K AE T S _"},       // not in code page 437
            Case{"ca\u4e2dts", "K AE T S _"},  // nor is a Chinese character
            Case{"catsé", "K AE T S _"},       // in code page 437, without a sound
-           Case{"niceé ly", "N I S _ L EE _"},
-           Case{"friendlyä", "F R EE N D L EE _"},
+           Case{"niceé ly", "N I S _ L EE _"}, Case{"friendlyä", "F R EE N D L EE _"},
            Case{"the \xff cat", "TH EE _ _ K AE T _"},  // a bad UTF-8 byte, as two blanks
            Case{"what? cat", "W H AE T _ _ K AE T _"},  // a real "?" still separates
        }) {

@@ -181,8 +181,9 @@ TEST(AlertBox, ButtonsAreChosenWithCursorAndReturn) {
     EXPECT_NE(p.row(13).find("Wiederholen   Abbrechen"), std::string::npos);
   });
   p.keys().type({key::kRight, key::kReturn});
-  EXPECT_EQ(
-      WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen"_cp, "Abbrechen"_cp), 2);
+  EXPECT_EQ(WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen"_cp,
+                    "Abbrechen"_cp),
+            2);
   p.keys().type(key::kEsc);
   EXPECT_EQ(WINMENU(p.context(), "Fehler"_cp, "OK"_cp), 0);
 }

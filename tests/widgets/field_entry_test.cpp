@@ -215,10 +215,10 @@ TEST(ReadEntryNumber, ReadsWhatTheFieldShows) {
     const char* text;
     double number;
   };
-  for (const Case& c : {Case{"   12", 12}, Case{" -2.5", -2.5}, Case{"+7", 7}, Case{"1 234", 1234},
-                        Case{"", 0}, Case{"  ", 0}, Case{"abc", 0}, Case{"12abc", 12},
-                        Case{".5", 0.5}, Case{"1.2.3", 1.2}, Case{"-0", 0}, Case{"1e3", 1},
-                        Case{"inf", 0}, Case{"nan", 0}, Case{"0x1A", 0}}) {
+  for (const Case& c :
+       {Case{"   12", 12}, Case{" -2.5", -2.5}, Case{"+7", 7}, Case{"1 234", 1234}, Case{"", 0},
+        Case{"  ", 0}, Case{"abc", 0}, Case{"12abc", 12}, Case{".5", 0.5}, Case{"1.2.3", 1.2},
+        Case{"-0", 0}, Case{"1e3", 1}, Case{"inf", 0}, Case{"nan", 0}, Case{"0x1A", 0}}) {
     EXPECT_EQ(readEntryNumber(c.text), c.number) << '"' << c.text << '"';
   }
   EXPECT_FALSE(std::signbit(readEntryNumber("-0")));

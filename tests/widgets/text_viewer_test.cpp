@@ -1,5 +1,4 @@
 #include "widgets/text_viewer.h"
-#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -110,10 +110,11 @@ TEST_F(TextViewerTest, KeysScrollTheView) {
     for (int k : c.keys) {
       fresh.keys().type(k);
     }
-    textViewer(fresh.context(), kArea, TextView::ofBytes(text), [&](int kind, int line, int column) {
-      calls.emplace_back(kind, line, column);
-      return 0;
-    });
+    textViewer(fresh.context(), kArea, TextView::ofBytes(text),
+               [&](int kind, int line, int column) {
+                 calls.emplace_back(kind, line, column);
+                 return 0;
+               });
     EXPECT_EQ(fresh.screen().textAt(kArea.top, kArea.left, 8), c.firstRow) << c.what;
     EXPECT_EQ(lastIdle(), (Call{0, c.line, c.column})) << c.what;
   }

@@ -5,9 +5,9 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "widgets/pick_list.h"
 #include "toolkit/geometry.h"
 #include "toolkit/prompts.h"
+#include "widgets/pick_list.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -29,7 +29,9 @@ struct MenuContext {
   List* hints = nullptr;
 
   bool sw(MenuSwitch i) const { return CSCHALTER[static_cast<std::size_t>(i - 1)] == 'T'; }
-  void setSwitch(MenuSwitch i, bool on) { CSCHALTER[static_cast<std::size_t>(i - 1)] = on ? 'T' : 'F'; }
+  void setSwitch(MenuSwitch i, bool on) {
+    CSCHALTER[static_cast<std::size_t>(i - 1)] = on ? 'T' : 'F';
+  }
 };
 
 constexpr uint8_t kUpArrow = 24, kDownArrow = 25;

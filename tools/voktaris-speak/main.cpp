@@ -6,9 +6,9 @@
 // (V_PKSPEAK); with --say the text is a phonetic string ("S-EH-R G-OO-T")
 // for V_SPEAK. The samples come from VOKTARIS.BIN beside this program, read
 // where it lies, so nothing is left in the current directory; a file that
-// is too short to hold every sample is refused. Playback settings are the trainer's: delay from the processor
-// speed figure (or --delay), resolution 1, word spacing 2.
-// Exit status: 0 done, 1 could not be done, 2 bad arguments.
+// is too short to hold every sample is refused. Playback settings are the trainer's: delay from the
+// processor speed figure (or --delay), resolution 1, word spacing 2. Exit status: 0 done, 1 could
+// not be done, 2 bad arguments.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

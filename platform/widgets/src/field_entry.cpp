@@ -250,11 +250,12 @@ struct FieldEntry::Impl {
   // the shape of the insert mode, the insert indicator when it is shown.
   void showEditing() {
     draw(editAttr());
-    ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
+    ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert
+                                                          : CursorShape::kNormal);
     ctx.screen.setCursor(row, col + pos);
     if (ctx.keyboard.entry().statusLine) {
-      std::string mark =
-          ctx.keyboard.entry().insert ? std::string(kInsertMark) : std::string(kInsertMark.size(), ' ');
+      std::string mark = ctx.keyboard.entry().insert ? std::string(kInsertMark)
+                                                     : std::string(kInsertMark.size(), ' ');
       for (std::size_t i = 0; i < mark.size(); ++i) {
         ctx.screen.put(kStatusRow, kStatusCol + static_cast<int>(i), static_cast<uint8_t>(mark[i]),
                        ctx.screen.standard());

@@ -56,10 +56,10 @@ enum class EngineStart { kNotStarted, kStarted, kClosed };
 // brackets).
 struct SpeechState {
   EngineStart start = EngineStart::kNotStarted;  // [___V_INIT]
-  long delay = 0;                   // [___V_DEL] busy-wait loop iterations per output step, >= 1
-  long resolution = 0;              // [___V_RES] 1, 2, 4, 6 or 8 (6 plays as 8)
-  long spacing = 0;                 // [___V_SPC] pause blocks played per pause code, >= 0
-  int sound = 0;                    // [___V_SND] 1 sound on, 0 off
+  long delay = 0;                     // [___V_DEL] busy-wait loop iterations per output step, >= 1
+  long resolution = 0;                // [___V_RES] 1, 2, 4, 6 or 8 (6 plays as 8)
+  long spacing = 0;                   // [___V_SPC] pause blocks played per pause code, >= 0
+  int sound = 0;                      // [___V_SND] 1 sound on, 0 off
   bool mainDictionaryOpen = false;    // [___V_DBF]
   bool customDictionaryOpen = false;  // [___V_CUS]
   // [___V_DATA] Sample block of code k at index k - 1; empty when there is
