@@ -20,7 +20,9 @@ namespace vok {
 inline constexpr std::array<int, 7> kMausDefaults{13, 27, 4, 19, 5, 24, 16};
 
 // kMausDefaults as H_MAUSI's arguments (what the program installs).
-inline std::vector<Value> mausDefaultArgs() { return {kMausDefaults.begin(), kMausDefaults.end()}; }
+inline std::vector<Value> mausDefaultArgs() {
+  return std::vector<Value>(kMausDefaults.begin(), kMausDefaults.end());
+}
 
 // The settings and the driver state saved at the first installation; kept
 // between calls for the whole run.
