@@ -60,7 +60,9 @@ const MenuCase kMenus[] = {
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   std::vector<std::string> names(std::begin(kTextSections), std::end(kTextSections));
-  for (const auto& m : kMenus) names.push_back(m.section);
+  for (const auto& m : kMenus) {
+    names.push_back(m.section);
+  }
   names.push_back("CONFIG");
   names.push_back("DBSTRUKTUR");
   for (const auto& name : names) {
@@ -98,7 +100,9 @@ TEST_F(DeliveredFile, AnUnchangedConfigWritesBackByteForByte) {
   EXPECT_EQ(readFile(dir + "/VOKTARIS.HLP"), readFile(kDelivered));
 
   // The longest colours the chooser could offer still fit.
-  for (int i = 0; i < 8; ++i) config.list()[i] = Value("GR+*/RB,GR+*/RB");
+  for (int i = 0; i < 8; ++i) {
+    config.list()[i] = Value("GR+*/RB,GR+*/RB");
+  }
   config.list()[10] = Value(100);
   EXPECT_EQ(H_ARTEXT(ctx(), h, "CONFIG", config), 0);
   std::filesystem::remove_all(dir);
@@ -118,7 +122,9 @@ TEST_F(DeliveredFile, EveryMenuIsATitleAndItsItemsWithOneHintEach) {
       EXPECT_FALSE(items[i].text().empty()) << m.section << " line " << i + 1;
       EXPECT_LE(items[i].text().size(), 76u) << m.section << ": " << items[i].text();
       EXPECT_LE(hints[i].text().size(), 78u) << m.section << ": " << hints[i].text();
-      if (i > 0) letters.insert(cp437::upper(static_cast<uint8_t>(items[i].text()[0])));
+      if (i > 0) {
+        letters.insert(cp437::upper(static_cast<uint8_t>(items[i].text()[0])));
+      }
     }
     if (m.exitItem != nullptr) {
       EXPECT_EQ(items.back(), Value(cp437::fromUtf8(m.exitItem))) << m.section;

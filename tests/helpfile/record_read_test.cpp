@@ -122,7 +122,9 @@ TEST(RecordExpansion, AHugeCountIsCappedInsteadOfExhaustingMemory) {
   EXPECT_EQ(out.back(), '!');
   // A long run of self-feeding counts ends too.
   std::string feeding;
-  for (int i = 0; i < 20000; ++i) feeding += "&9&";
+  for (int i = 0; i < 20000; ++i) {
+    feeding += "&9&";
+  }
   EXPECT_LE(helpfile::expandAmpersands(TextView::ofBytes(feeding)).size(), feeding.size());
 }
 

@@ -58,7 +58,9 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
   } cases[] = {{true, "Kapitel Einheit"}, {false, "Kapitel Hauptmenue"}};
   for (const auto& c : cases) {
     std::vector<Section> sections = {{"HAUPTMENUE", "Kapitel Hauptmenue\n"}};
-    if (c.withEinheit) sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
+    if (c.withEinheit) {
+      sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
+    }
     open(sections);
     installHelp();
     ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");

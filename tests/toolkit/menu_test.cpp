@@ -109,7 +109,9 @@ TEST(Menu, KeysChooseMoveAndWrap) {
   for (const auto& c : cases) {
     HeadlessPlatform p;
     Value pair = menuPair({"Aufnahme", "Bearbeiten", "Abbruch", "Zuletzt"});
-    for (int k : c.keys) p.keys().type(k);
+    for (int k : c.keys) {
+      p.keys().type(k);
+    }
     MenuArgs a;
     a.switches = c.switches;
     a.top = a.left = a.bottom = a.right = 100;

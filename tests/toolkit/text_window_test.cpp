@@ -16,7 +16,9 @@ namespace {
 
 std::string lines(int n, const std::string& prefix = "Zeile ") {
   std::string s;
-  for (int i = 1; i <= n; ++i) s += prefix + std::to_string(i) + "\n";
+  for (int i = 1; i <= n; ++i) {
+    s += prefix + std::to_string(i) + "\n";
+  }
   return s;
 }
 

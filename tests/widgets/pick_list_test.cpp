@@ -55,7 +55,7 @@ class PickListTest : public ::testing::Test {
     return 2;
   }
 
-  int run(std::initializer_list<int> keys, PickOptions options = {}) {
+  int run(std::initializer_list<int> keys, const PickOptions& options = {}) {
     p.keys().type(keys);
     return pickList(
         p.context(), kArea, items,
