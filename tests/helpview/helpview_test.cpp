@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
+#include "support/screen_rows.h"
 #include "toolkit/prompts.h"
 
 using namespace vok;
@@ -30,6 +31,11 @@ class HelpView : public ::testing::Test {
   HeadlessPlatform p;
   int handle = -1;
 };
+
+// A row of the help window (rows 6 to 18, columns 9 to 70) showing `text`.
+std::string helpRow(const std::string& text) {
+  return rowOf(9, "│" + text + std::string(60 - text.size(), ' ') + "│");
+}
 
 }  // namespace
 
@@ -70,9 +76,12 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
     bool seen = false;
     p.keys().at([&] {
       seen = true;
-      EXPECT_NE(p.row(7).find(c.expected), std::string::npos) << p.dump();
-      EXPECT_NE(p.row(23).find("VOKTARIS Hilfefunktion"), std::string::npos);
-      EXPECT_NE(p.row(24).find("Beenden: <Return> oder <Escape>"), std::string::npos);
+      EXPECT_EQ(p.row(6), rowOf(9, "┌" + repeated("─", 60) + "┐")) << p.dump();
+      EXPECT_EQ(p.row(7), helpRow(c.expected)) << p.dump();
+      EXPECT_EQ(p.row(8), helpRow(""));
+      EXPECT_EQ(p.row(23), rowOf(29, "VOKTARIS Hilfefunktion"));
+      EXPECT_EQ(p.row(24),
+                rowOf(5, "Beenden: <Return> oder <Escape>  Scrollen: <Cursor>  Blättern: <Bild>"));
     });
     p.keys().type(key::kEsc);
     std::string before = p.dump();
@@ -89,8 +98,8 @@ TEST_F(HelpView, MissingChapterAndF1InsideTheHelpWindow) {
   int waits = 0;
   p.keys().at([&] {
     ++waits;
-    EXPECT_NE(p.row(7).find("Zu diesem Kapitel sind keine"), std::string::npos);
-    EXPECT_NE(p.row(8).find("Hilfe-Informationen vorhanden!"), std::string::npos);
+    EXPECT_EQ(p.row(7), helpRow("Zu diesem Kapitel sind keine"));
+    EXPECT_EQ(p.row(8), helpRow("Hilfe-Informationen vorhanden!"));
   });
   // F1 inside the help window opens nothing more; Return closes it.
   p.keys().type({key::kF1, key::kReturn});
@@ -109,7 +118,7 @@ TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
   p.keys().type({key::kEnd});
   p.keys().at([&] {
     seen = true;
-    EXPECT_NE(p.row(7).find("ENDE"), std::string::npos) << p.dump();
+    EXPECT_EQ(p.row(7), helpRow(std::string(56, 'a') + "ENDE")) << p.dump();
   });
   p.keys().type(key::kEsc);
   p.keyboard().dispatch(key::kF1, {"HAUPTMENUE", 0, ""});

@@ -8,9 +8,11 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "support/screen_rows.h"
 
 using namespace vok;
 using namespace vok::literals;
+using vok::test::rowOf;
 
 namespace {
 
@@ -65,17 +67,19 @@ class TextWindow : public ::testing::Test {
 
 TEST_F(TextWindow, ThirtyLinesShowTwentyThreeOrTwentyTwoWithAHintRow) {
   EXPECT_EQ(show("DREISSIG", automatic()), 0);
-  EXPECT_NE(p.row(23).find("Zeile 23"), std::string::npos);
-  EXPECT_EQ(p.row(24).find("Zeile"), std::string::npos);
+  EXPECT_EQ(p.row(0), rowOf(34, "┌──────────┐"));
+  EXPECT_EQ(p.row(1), rowOf(34, "│ Zeile 1  │"));
+  EXPECT_EQ(p.row(23), rowOf(34, "│ Zeile 23 │"));
+  EXPECT_EQ(p.row(24), rowOf(34, "└──────────┘"));
   H_TEXTFE(p.context(), state);
 
   TextWindowArgs a = automatic();
   a.hintRow = 24;
   a.hint = "Hinweis"_cp;
   EXPECT_EQ(show("DREISSIG", a), 0);
-  EXPECT_NE(p.row(22).find("Zeile 22"), std::string::npos);
-  EXPECT_NE(p.row(23).find("└"), std::string::npos);
-  EXPECT_NE(p.row(24).find("Hinweis"), std::string::npos);
+  EXPECT_EQ(p.row(22), rowOf(34, "│ Zeile 22 │"));
+  EXPECT_EQ(p.row(23), rowOf(34, "└──────────┘"));
+  EXPECT_EQ(p.row(24), rowOf(36, "Hinweis"));
 }
 
 TEST_F(TextWindow, LongLinesAreCutAndTheLastLineNeedsItsEnd) {
