@@ -22,13 +22,17 @@
 namespace {
 
 void check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok) {
+    std::abort();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 2) {
+    return 0;
+  }
   // Built once: the platform, the in-memory file system and the buffers;
   // each input only replaces the file's bytes and opens it.
   static vok::HeadlessPlatform platform;
@@ -46,13 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool expand = flags & 2;
   std::optional<std::string_view> delimiter;
   const char delim = static_cast<char>(data[1]);
-  if (flags & 4) delimiter = std::string_view(&delim, 1);
+  if (flags & 4) {
+    delimiter = std::string_view(&delim, 1);
+  }
   const int shape = (flags >> 3) & 7;
 
   std::vector<std::string> names = {"CONFIG", "MHAUPT", "", "ABCDEFGHIJK"};
   std::string_view head(bytes.data(), std::min(bytes.size(), vok::helpfile::kDirectoryLimit));
   for (const auto& e : vok::helpfile::readDirectory(head)) {
-    if (names.size() >= 12) break;
+    if (names.size() >= 12) {
+      break;
+    }
     names.push_back(e.name);
   }
 
@@ -65,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(n < 0 || (static_cast<std::size_t>(n) == text.size() && offset > 0));
 
     vok::List shapeList;
-    for (int c = 0; c < shape; ++c) shapeList.push_back(vok::Value(vok::List{}));
-    if (shape == 7) shapeList = {vok::Value("x"), vok::Value(vok::List{})};
+    for (int c = 0; c < shape; ++c) {
+      shapeList.push_back(vok::Value(vok::List{}));
+    }
+    if (shape == 7) {
+      shapeList = {vok::Value("x"), vok::Value(vok::List{})};
+    }
     vok::Value target(shapeList);
     int r = vok::H_TEXTAR(ctx, handle, name, target, delimiter, transpose, expand);
     check(r <= 0);
@@ -88,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(bytes.compare(0, offset, before, 0, offset) == 0);
         check(bytes.compare(offset + n, std::string::npos, before, offset + n, std::string::npos) ==
               0);
-        if (w != 0) check(bytes == before);
+        if (w != 0) {
+          check(bytes == before);
+        }
       }
     }
   }
