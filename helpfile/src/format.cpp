@@ -25,10 +25,18 @@ std::string headField(std::string_view head, std::size_t pos, std::size_t width)
   return out;
 }
 
+// A number field of the head; read in place when the head holds all of it.
+long headDecimal(std::string_view head, std::size_t pos, std::size_t width) {
+  if (pos + width <= head.size()) {
+    return readDecimal(head.substr(pos, width));
+  }
+  return readDecimal(headField(head, pos, width));
+}
+
 DirectoryEntry entryAt(std::string_view head, std::size_t at) {
   DirectoryEntry e;
-  e.offset = readDecimal(headField(head, at + kOffsetPos, kOffsetWidth));
-  e.length = readDecimal(headField(head, at + kLengthPos, kLengthWidth));
+  e.offset = headDecimal(head, at + kOffsetPos, kOffsetWidth);
+  e.length = headDecimal(head, at + kLengthPos, kLengthWidth);
   e.name = headField(head, at + kNamePos, kNameWidth);
   return e;
 }

@@ -161,6 +161,9 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
     return 0;
   }
   std::vector<List> cols(columns);
+  for (List& col : cols) {
+    col.reserve(lines.size());
+  }
   for (auto line : lines) {
     auto values = helpfile::parseLine(line, columns, delim, expanding, now);
     for (std::size_t c = 0; c < columns; ++c) {
