@@ -292,10 +292,10 @@ int chooseItem(Context& ctx, MenuContext& m, int width, const std::optional<doub
   H_KEY(ctx, pair);
   ctx.keyboard.discard();
 
-  std::vector<std::string> texts;
+  std::vector<Text> texts;
   texts.reserve(m.items->size());
   for (const Value& v : *m.items) {
-    texts.push_back(v.text());
+    texts.emplace_back(TextView::ofBytes(v.text()));
   }
   Rect area{cellOf(m.NZEILO + 1), cellOf(m.NSPALTE_L + 2), cellOf(m.NZEILE_U - 1),
             cellOf(m.NSPALTE_L + width + 1)};

@@ -41,8 +41,8 @@ int defaultCallback(Keyboard& keyboard, PickMode mode) {
 
 class PickList {
  public:
-  PickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-           const PickCallback& callback, const PickOptions& options)
+  PickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+           const PickOptions& options)
       : ctx_(ctx),
         area_(area),
         items_(items),
@@ -131,7 +131,7 @@ class PickList {
     uint8_t wanted = cp437::upper(static_cast<uint8_t>(k));
     for (int s = 1; s <= n_; ++s) {
       int i = (current_ - 1 + s) % n_ + 1;
-      const std::string& item = items_[i - 1];
+      std::string_view item = items_[i - 1].bytes();
       if (selectable(i) && !item.empty() && cp437::upper(static_cast<uint8_t>(item[0])) == wanted) {
         moveTo(i, top_);
         return;
@@ -227,7 +227,7 @@ class PickList {
     std::string text;
     uint8_t attr = screen.standard();
     if (item >= 1 && item <= n_) {
-      text = items_[item - 1];
+      text = items_[item - 1].bytes();
       if (item == current_) {
         attr = screen.enhanced();
       } else if (!selectable(item)) {
@@ -267,7 +267,7 @@ class PickList {
 
   Context& ctx_;
   Rect area_;
-  const std::vector<std::string>& items_;
+  const std::vector<Text>& items_;
   const PickCallback& callback_;
   const PickOptions& options_;
   int n_;
@@ -279,8 +279,8 @@ class PickList {
 
 }  // namespace
 
-int pickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-             const PickCallback& callback, const PickOptions& options) {
+int pickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+             const PickOptions& options) {
   return PickList(ctx, area, items, callback, options).run();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/context.h"
+#include "platform/text.h"
 
 namespace vok {
 
@@ -55,7 +56,7 @@ struct PickOptions {
 };
 
 // Returns the chosen item (from 1) or 0.
-int pickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-             const PickCallback& callback, const PickOptions& options = {});
+int pickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+             const PickOptions& options = {});
 
 }  // namespace vok
