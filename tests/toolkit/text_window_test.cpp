@@ -8,10 +8,12 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "support/help_builder.h"
 #include "support/screen_rows.h"
 
 using namespace vok;
 using namespace vok::literals;
+using vok::test::crlf;
 using vok::test::rowOf;
 
 namespace {
@@ -22,18 +24,6 @@ std::string lines(int n, const std::string& prefix = "Zeile ") {
     s += prefix + std::to_string(i) + "\n";
   }
   return s;
-}
-
-// Help-file text sections: lines ended by CR LF.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
 }
 
 class TextWindow : public ::testing::Test {
