@@ -377,10 +377,10 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
 
 int standardMenu(Context& ctx, Value& pair, int bottom, int preselect, const std::string& color) {
   MenuArgs a;
-  a.top = 100;
-  a.left = 100;
+  a.top = kAutomatic;
+  a.left = kAutomatic;
   a.bottom = bottom;
-  a.right = 100;
+  a.right = kAutomatic;
   a.switches = "FTFTT";
   a.preselect = preselect;
   a.keyHelpRow = 24;

@@ -64,7 +64,7 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWind
     return kTextWindowEmpty;
   }
 
-  if (top == 100 || bottom == 100) {
+  if (top == kAutomatic || bottom == kAutomatic) {
     top = hintRow && *hintRow < 4 ? *hintRow + 1 : 0;
     bottom = hintRow && *hintRow > kLastRow - 4 ? *hintRow - 1 : kLastRow;
     double s = bottom - top - static_cast<double>(lines.size()) - 1;
@@ -73,11 +73,11 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWind
       bottom -= s / 2;
     }
   }
-  if (left == 100 || right == 100) {
-    if (left == 100) {
+  if (left == kAutomatic || right == kAutomatic) {
+    if (left == kAutomatic) {
       left = 0;
     }
-    if (right == 100) {
+    if (right == kAutomatic) {
       right = kLastCol;
     }
     double s = right - left - static_cast<double>(longest) - 3;
@@ -122,7 +122,7 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWind
   }
 
   double wait = args.wait.value_or(0);
-  if (wait > 0 && wait != 100) {
+  if (wait > 0 && wait != kTextWindowStays) {
     ctx.keyboard.discard();
     waitForKey(ctx, wait);
     ctx.screen.restore(under);
@@ -130,7 +130,7 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWind
       ctx.screen.restore(*hintSaved);
     }
     state = {};
-  } else if (wait == 100) {
+  } else if (wait == kTextWindowStays) {
     state = {};
   } else {
     state.cH_TextfeF = std::move(under);

@@ -25,10 +25,14 @@ struct TextWindowState {
   std::optional<SavedRect> cH_TextfeH;  // the whole hint row
 };
 
+// The wait that leaves the window standing for good.
+inline constexpr double kTextWindowStays = 100;
+
 struct TextWindowArgs {
   std::optional<double> top, left, bottom, right;  // 100 = automatic
   std::optional<bool> centred;                     // absent: true
-  std::optional<double> wait;  // > 0 (not 100): seconds, then removed; 100: stays; else kept open
+  // > 0: seconds, then removed; kTextWindowStays: stays; else kept open.
+  std::optional<double> wait;
   std::optional<double> hintRow;
   std::optional<Text> hint;
   std::optional<std::string> color;
