@@ -57,11 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::vector<std::string> names = {"CONFIG", "MHAUPT", "", "ABCDEFGHIJK"};
   std::string_view head(bytes.data(), std::min(bytes.size(), vok::helpfile::kDirectoryLimit));
+  // Each section once: a name the list has (ignoring trailing blanks, as
+  // the lookup does) would only repeat the same work.
+  auto trimmed = [](std::string_view n) { return n.substr(0, n.find_last_not_of(' ') + 1); };
   for (const auto& e : vok::helpfile::readDirectory(head)) {
     if (names.size() >= 12) {
       break;
     }
-    names.push_back(e.name);
+    bool known = std::any_of(names.begin(), names.end(),
+                             [&](const std::string& n) { return trimmed(n) == trimmed(e.name); });
+    if (!known) {
+      names.push_back(e.name);
+    }
   }
 
   vok::List candidates = {vok::Value(3), vok::Value()};
