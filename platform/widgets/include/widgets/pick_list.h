@@ -44,8 +44,8 @@ enum PickAnswer : int {
   kPickSearch = 3,
 };
 
-// Answers a PickAnswer (as an int, so that plain numbers from callers of
-// the original list still work).
+// Answers a PickAnswer; it is an int so that a callback may answer with a
+// computed number as well.
 using PickCallback = std::function<int(PickMode mode, int item, int row)>;
 
 struct PickOptions {
