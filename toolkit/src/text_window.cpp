@@ -20,6 +20,7 @@ void waitForKey(Context& ctx, double seconds) {
     if (k == 0 || !keyboard.dispatch(k, {keyboard.trace().innermost(), 0, ""})) {
       return;
     }
+    keyboard.setLastKey(k);  // the handler may have read keys of its own
   }
 }
 
