@@ -166,7 +166,7 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   HeadlessPlatform p;
   p.context().programPath = (bin() / "voktaris").string();
   int h = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-  std::string text;
+  Text text;
   long offset = 0;
   int length = XTEXTBLOCK(p.context(), h, "CONFIG", text, offset);
   ASSERT_GT(length, 0);
@@ -232,10 +232,10 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeedWhichIsNotStored) {
     StartUp s = startUp(&engine);
     s.processorFigure = [&] { return c.figure; };
     EXPECT_EQ(VOKTARIS(p.context(), s), 0);
-    EXPECT_EQ(engine.state().___V_DEL, c.delay) << c.figure;
-    EXPECT_EQ(engine.state().___V_RES, 1);
-    EXPECT_EQ(engine.state().___V_SPC, 2);
-    EXPECT_EQ(engine.state().___V_DATA.size(), 36u);
+    EXPECT_EQ(engine.state().delay, c.delay) << c.figure;
+    EXPECT_EQ(engine.state().resolution, 1);
+    EXPECT_EQ(engine.state().spacing, 2);
+    EXPECT_EQ(engine.state().samples.size(), 36u);
     EXPECT_EQ(readFile(help()), before) << c.figure;
   }
   EXPECT_TRUE(std::filesystem::is_empty(vocab()));  // no copy of the samples was made
@@ -253,8 +253,8 @@ TEST_F(StartUpTest, AUsersFileNamedMvBinIsNeitherReadNorTouched) {
   speech::SpeechEngine engine(speechContext.context());
   p.keys().type(key::kEsc);
   EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0);
-  ASSERT_EQ(engine.state().___V_DATA.size(), 36u);
-  EXPECT_EQ(engine.state().___V_DATA[0], readFile(samples()).substr(0, 575));
+  ASSERT_EQ(engine.state().samples.size(), 36u);
+  EXPECT_EQ(engine.state().samples[0], readFile(samples()).substr(0, 575));
   EXPECT_EQ(readFile(vocab() / "MV.BIN"), mine);
 }
 
@@ -286,7 +286,7 @@ TEST_F(StartUpTest, StartsWithoutWriteAccessAnywhere) {
     EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0) << c.name;
     EXPECT_TRUE(menu) << c.name;
     EXPECT_EQ(console_.str(), "") << c.name;
-    EXPECT_EQ(engine.state().___V_DATA.size(), 36u) << c.name;
+    EXPECT_EQ(engine.state().samples.size(), 36u) << c.name;
     // Only the help file's open for writing was tried, and refused.
     EXPECT_EQ(layer.refusals(), 1) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(vocab())) << c.name;
