@@ -209,8 +209,9 @@ TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
     long figure;
     int stored, result;
   } cases[] = {
-      {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},       {5528, 40, 100}, {30 * 55, 40, 30},
-      {31 * 55, 40, 40}, {0, 5, 5},         {1000000, 95, 95}, {2722, 40, 40},  {2750, 40, 50},
+      {49L * 55, 40, 40}, {50L * 55, 40, 50}, {82, 40, 1},       {5528, 40, 100},
+      {30L * 55, 40, 30}, {31L * 55, 40, 40}, {0, 5, 5},         {1000000, 95, 95},
+      {2722, 40, 40},     {2750, 40, 50},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(calibratedDelay(c.figure, c.stored), c.result) << c.figure << " " << c.stored;
@@ -221,7 +222,7 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeedWhichIsNotStored) {
   struct Case {
     long figure;
     long delay;
-  } cases[] = {{20 * 55, 20}, {25 * 55, 20}, {50 * 55, 50}, {82, 1}};
+  } cases[] = {{20L * 55, 20}, {25L * 55, 20}, {50L * 55, 50}, {82, 1}};
   const std::string before = readFile(help());
   for (const auto& c : cases) {
     HeadlessPlatform p;

@@ -23,7 +23,7 @@ class MouseKeys : public ::testing::Test {
  protected:
   HeadlessPlatform p;
   MausState state;
-  int install(std::vector<Value> args) { return H_MAUSI(p.context(), state, args); }
+  int install(const std::vector<Value>& args) { return H_MAUSI(p.context(), state, args); }
 };
 
 TEST_F(MouseKeys, TheDefaultArgumentsInstallTheDefaultSettings) {

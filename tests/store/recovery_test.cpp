@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BadIndex{"Truncated",
                  [](const std::string& ntx, const std::string&) {
-                   writeFile(ntx, readFile(ntx).substr(0, 3 * 4096));
+                   writeFile(ntx, readFile(ntx).substr(0, std::size_t{3} * 4096));
                  }},
         BadIndex{"OfAnotherTable",
                  [](const std::string& ntx, const std::string&) {
