@@ -32,7 +32,8 @@ class Vocabulary : public Installation {
     for (int u = 1; u <= units; ++u) {
       for (int i = 0; i < perUnit; ++i) {
         ASSERT_TRUE(t->appendBlank());
-        ASSERT_TRUE(t->put("VOKTARIS", Value("word" + std::to_string(u) + "_" + std::to_string(i))));
+        ASSERT_TRUE(
+            t->put("VOKTARIS", Value("word" + std::to_string(u) + "_" + std::to_string(i))));
         ASSERT_TRUE(t->put("DEUTSCH", Value("Wort")));
         ASSERT_TRUE(t->put("UNIT", Value(u)));
         ASSERT_TRUE(t->put("NUMMER", Value(static_cast<double>(t->recno()))));

@@ -27,7 +27,10 @@ namespace {
 bool holdsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    int extra = b >= 0xC2 && b <= 0xDF   ? 1
+                : b >= 0xE0 && b <= 0xEF ? 2
+                : b >= 0xF0 && b <= 0xF4 ? 3
+                                         : 0;
     if (extra == 0) {
       continue;
     }
@@ -110,10 +113,10 @@ TEST(Messages, NoStoreMessageHoldsUtf8) {
   m.add("wrong type", x.put("UNIT", Value("x")));
   m.add("number too long", x.put("UNIT", Value(123456.0)));
   m.add("bad date", x.put("DATUM", Value(Date{2023, 2, 30})));
-  for (const char* filter : {"UNIT +", "UNIT > ", "FEHLT > 1", "upper(UNIT) > 1", "UNIT .AND. 1",
-                             "! UNIT", "UNIT = 1 = 2", "(UNIT > 1", "VOKTARIS + 1 > 2",
-                             "UNIT * VOKTARIS > 1", "foo() > 1", "UNIT.OR.UNIT", "UNIT ~ 1",
-                             "UNIT"}) {
+  for (const char* filter :
+       {"UNIT +", "UNIT > ", "FEHLT > 1", "upper(UNIT) > 1", "UNIT .AND. 1", "! UNIT",
+        "UNIT = 1 = 2", "(UNIT > 1", "VOKTARIS + 1 > 2", "UNIT * VOKTARIS > 1", "foo() > 1",
+        "UNIT.OR.UNIT", "UNIT ~ 1", "UNIT"}) {
     m.add(std::string("filter ") + filter, x.setFilter(filter));
   }
   m.add("key not indexable", x.createIndex("L.NTX", "GELERNT"));

@@ -59,7 +59,7 @@ class Text {
   std::string&& release() && { return std::move(b_); }
   TextView view() const { return TextView::ofBytes(b_); }
   operator TextView() const { return view(); }  // NOLINT: a view of it is free
-  std::string utf8() const;                      // for the terminal, files, stdout
+  std::string utf8() const;                     // for the terminal, files, stdout
   std::size_t size() const { return b_.size(); }
   bool empty() const { return b_.empty(); }
 
@@ -71,6 +71,7 @@ class Text {
     b_ += c;
     return *this;
   }
+
  private:
   std::string b_;
 };
