@@ -77,7 +77,12 @@ class Text {
 };
 
 inline Text operator+(Text a, TextView b) { return std::move(a += b); }
-inline Text operator+(TextView a, TextView b) { return Text(a) += b; }
+inline Text operator+(TextView a, TextView b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a.bytes()).append(b.bytes());
+  return Text::ofBytes(std::move(s));
+}
 constexpr bool operator==(TextView a, TextView b) { return a.bytes() == b.bytes(); }
 constexpr bool operator==(TextView a, std::string_view b) { return a.bytes() == b; }
 
