@@ -98,12 +98,13 @@ TEST_F(VoktarisSpeak, LettersOfAnotherScriptDoNotSplitTheWord) {
   EXPECT_EQ(run("--phonemes 'the каt cat'").out, run("--phonemes 'the t cat'").out);
 }
 
-// A zero-length VOKTARIS.BIN let the tool start and play blanks as samples.
-TEST_F(VoktarisSpeak, ASampleFileTooShortIsRefusedWithStatusOne) {
+// A zero-length VOKTARIS.BIN let the tool start and play blanks as samples;
+// a longer one is refused too, as the trainer refuses it.
+TEST_F(VoktarisSpeak, ASampleFileOfTheWrongLengthIsRefusedWithStatusOne) {
   // A copy of the tool beside a sample file of the wrong length.
   const std::string tool = dir_ + "/voktaris-speak";
   std::filesystem::copy_file(VOK_BIN_DIR "/voktaris-speak", tool);
-  for (std::size_t size : {std::size_t{0}, kSampleFileSize - 1}) {
+  for (std::size_t size : {std::size_t{0}, kSampleFileSize - 1, kSampleFileSize + 1}) {
     {
       std::ofstream bin(dir_ + "/VOKTARIS.BIN", std::ios::binary | std::ios::trunc);
       bin << std::string(size, '\x55');

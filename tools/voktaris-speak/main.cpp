@@ -168,9 +168,13 @@ int main(int argc, char** argv) {
                  samples.c_str());
     return 1;
   }
-  if (init == vok::speech::kInitShortSampleFile) {
+  // The trainer takes only a file of exactly the samples; so does the tool.
+  auto sampleFile = files->open(samples, vok::OpenMode::kRead);
+  const bool sampleSize =
+      sampleFile && sampleFile->size() == static_cast<int64_t>(vok::speech::kSampleFileSize);
+  if (init == vok::speech::kInitShortSampleFile || !sampleSize) {
     std::fprintf(stderr,
-                 "voktaris-speak: %s is not a phoneme sample file: it must hold at least %zu "
+                 "voktaris-speak: %s is not a phoneme sample file: it must hold exactly %zu "
                  "bytes (%d samples of %zu bytes)\n",
                  samples.c_str(), vok::speech::kSampleFileSize, vok::speech::kBlockCount,
                  vok::speech::kBlockSize);
