@@ -3,7 +3,8 @@
 // A UTF-8 literal slipped into a message shows as "f├╝r" on the screen. The
 // text type keeps them out at compile time; this table of the messages each
 // library can return checks the texts themselves: none may hold a UTF-8
-// sequence, and none may be empty.
+// sequence, and none may be empty. The libraries that only return codes
+// (help file, toolkit) have no messages of their own.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include "store/structure.h"
 #include "store/table.h"
 #include "store/workspace.h"
+#include "vocabulary/structure.h"
+#include "vocabulary/validation.h"
 
 using namespace vok;
 using namespace vok::literals;
@@ -132,6 +135,39 @@ TEST(Messages, NoStoreMessageHoldsUtf8) {
   m.add("no such slot", ws.open("V.DBF", {.slot = 0}));
 
   ASSERT_GE(m.all.size(), 25u);
+  for (const auto& [what, text] : m.all) {
+    EXPECT_FALSE(text.empty()) << what;
+    EXPECT_FALSE(holdsUtf8(text.bytes())) << what << ": " << text;
+  }
+}
+
+TEST(Messages, NoVocabularyCheckMessageHoldsUtf8) {
+  Messages m;
+  m.add("too many records", checkVocabularyCount(100000));
+  m.add("fields of another table",
+        checkVocabularyStructure(Structure::make({{"NAME", kText, 20, 0}}).value()));
+  m.add("unit too narrow", checkVocabularyStructure(Structure::make({{"VOKTARIS", kText, 40, 0},
+                                                                     {"DEUTSCH", kText, 40, 0},
+                                                                     {"UNIT", kNumber, 2, 0},
+                                                                     {"NUMMER", kNumber, 5, 0}})
+                                                        .value()));
+  MemoryFiles files;
+  ASSERT_TRUE(Table::create(files, "VOKTARIS.DBF", vocabularyStructure()));
+  {
+    auto t = Table::open(files, "VOKTARIS.DBF");
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->importRecords({{Value("house"), Value("Haus"), Value(-3), Value(0)},
+                                          {Value("tree"), Value("Baum"), Value(1), Value(2)}}));
+    ASSERT_TRUE(t.value()->close());
+  }
+  std::vector<Text> lines;
+  auto found =
+      checkVocabularyRecords(files, "VOKTARIS.DBF", [&](TextView l) { lines.emplace_back(l); });
+  ASSERT_TRUE(found.isOk());
+  ASSERT_GE(lines.size(), 2u);
+  for (const Text& l : lines) {
+    m.all.emplace_back("record check", l);
+  }
   for (const auto& [what, text] : m.all) {
     EXPECT_FALSE(text.empty()) << what;
     EXPECT_FALSE(holdsUtf8(text.bytes())) << what << ": " << text;
