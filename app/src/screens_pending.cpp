@@ -6,8 +6,5 @@ namespace vok {
 void AUFNAHME(Context& ctx, Session&, int) { ActiveFunction a(ctx.keyboard.trace(), "AUFNAHME"); }
 void EINHEIT(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "EINHEIT"); }
 void SUCHEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "SUCHEN"); }
-void VERZEICHNI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "VERZEICHNI"); }
-void LAUFWERK(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "LAUFWERK"); }
-void DATEIEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "DATEIEN"); }
 
 }  // namespace vok

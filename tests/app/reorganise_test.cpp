@@ -38,7 +38,8 @@ class Reorganise : public test::Installation {
     store::Table& t = *made.value();
     std::vector<std::vector<Value>> rows;
     for (std::size_t i = 0; i < words.size(); ++i) {
-      rows.push_back({Value("w" + std::to_string(i + 1)), Value("d" + std::to_string(i + 1)),
+      std::string n = std::to_string(i + 1);
+      rows.push_back({Value(std::string("w").append(n)), Value(std::string("d").append(n)),
                       Value(words[i].unit), Value(static_cast<int>(i + 1))});
     }
     ASSERT_TRUE(t.importRecords(rows));
@@ -64,8 +65,10 @@ class Reorganise : public test::Installation {
       store::Table& tb = *t.value();
       std::string line = tb.deleted() ? "*" : "";
       line += tb.get("VOKTARIS").text().substr(0, 3);
-      line += ":" + std::to_string(static_cast<int>(tb.get("UNIT").number()));
-      line += ":" + std::to_string(static_cast<int>(tb.get("NUMMER").number()));
+      line += ':';
+      line += std::to_string(static_cast<int>(tb.get("UNIT").number()));
+      line += ':';
+      line += std::to_string(static_cast<int>(tb.get("NUMMER").number()));
       out.push_back(line);
     }
     for (auto& s : out) {
