@@ -111,8 +111,9 @@ void VERZEICHNI(Context& ctx, Session& s) {
   }
   List lines(tree.lines.begin(), tree.lines.end());
   Value list(lines);
-  int k = standardPick(ctx, list, "TTTT", true, joined("Aktuelles Verzeichnis: "_cp, current.textOr("")),
-                       s.color(kColorMenu));
+  int k =
+      standardPick(ctx, list, "TTTT", true,
+                   joined("Aktuelles Verzeichnis: "_cp, current.textOr("")), s.color(kColorMenu));
   if (k <= 0 || k > static_cast<int>(tree.paths.size())) {
     return;
   }
@@ -143,9 +144,9 @@ void LAUFWERK(Context& ctx, Session& s) {
   List entries;
   for (int i = 0; i < n; ++i) {
     auto p = static_cast<std::size_t>(i);
-    entries.emplace_back(names.list()[p].text() + std::string(kindOf(static_cast<int>(
-                                                      types.list()[p].numberOr(1)))
-                                                      .bytes()));
+    entries.emplace_back(
+        names.list()[p].text() +
+        std::string(kindOf(static_cast<int>(types.list()[p].numberOr(1))).bytes()));
   }
   Value list(entries);
   int k = standardPick(ctx, list, "TT", true, joined("Aktuelles Laufwerk: "_cp, drive.textOr("")),

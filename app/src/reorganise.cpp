@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "framed_box.h"
 #include "app/screens.h"
 #include "app/vocabulary_dialogs.h"
+#include "framed_box.h"
 #include "platform/cp437.h"
 #include "store/field_value.h"
 #include "store/table.h"

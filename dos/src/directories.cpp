@@ -38,9 +38,8 @@ class SystemDirectories : public DirectorySource {
 bool globMatch(std::string_view n, std::string_view w) {
   std::size_t ni = 0, wi = 0, star = std::string_view::npos, mark = 0;
   while (ni < n.size()) {
-    if (wi < w.size() &&
-        (w[wi] == '?' || std::toupper(static_cast<unsigned char>(w[wi])) ==
-                             std::toupper(static_cast<unsigned char>(n[ni])))) {
+    if (wi < w.size() && (w[wi] == '?' || std::toupper(static_cast<unsigned char>(w[wi])) ==
+                                              std::toupper(static_cast<unsigned char>(n[ni])))) {
       ++ni;
       ++wi;
     } else if (wi < w.size() && w[wi] == '*') {
@@ -75,11 +74,12 @@ bool matchesWildcard(std::string_view name, std::string_view wildcard) {
   return globMatch(name, wildcard);
 }
 
-int H_DFINDV(DirectorySource& source, std::string_view searchPath,
-             std::vector<std::string>& names, int filter, int maximum) {
+int H_DFINDV(DirectorySource& source, std::string_view searchPath, std::vector<std::string>& names,
+             int filter, int maximum) {
   names.clear();
   auto slash = searchPath.rfind('/');
-  std::string dir = slash == std::string_view::npos ? "." : std::string(searchPath.substr(0, slash));
+  std::string dir =
+      slash == std::string_view::npos ? "." : std::string(searchPath.substr(0, slash));
   if (dir.empty()) {
     dir = "/";
   }

@@ -59,7 +59,8 @@ struct TreeWalk {
         int len = static_cast<int>(shown.size());
         std::string_view branch = i < n ? kTee : kLast;
         if (i == 1) {
-          branch = n > 1 ? (LVFORM ? kDown : kTee) : (LVFORM ? std::string_view("\xC4\xC4") : kLast);
+          branch =
+              n > 1 ? (LVFORM ? kDown : kTee) : (LVFORM ? std::string_view("\xC4\xC4") : kLast);
         }
         int column = std::max(NBREITE, len);
         childPrefix = (i < n ? std::string(kVertical) : std::string("  ")) +

@@ -15,9 +15,10 @@ namespace {
 std::string unescape(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
-        s[i + 3] >= '0' && s[i + 3] <= '7') {
-      out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' && s[i + 2] >= '0' &&
+        s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+      out.push_back(
+          static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
       i += 3;
     } else {
       out.push_back(s[i]);
@@ -38,10 +39,10 @@ bool within(const std::string& dir, const std::string& root) {
 
 bool isVirtual(const MountEntry& m) {
   static const std::set<std::string> kVirtual = {
-      "proc",       "sysfs",     "cgroup",     "cgroup2",    "devpts",   "devtmpfs",
-      "securityfs", "pstore",    "bpf",        "debugfs",    "tracefs",  "configfs",
-      "fusectl",    "hugetlbfs", "mqueue",     "autofs",     "binfmt_misc", "efivarfs",
-      "rpc_pipefs", "nsfs",      "selinuxfs",  "squashfs",   "ramfs",    "nfsd"};
+      "proc",       "sysfs",     "cgroup",    "cgroup2",  "devpts",      "devtmpfs",
+      "securityfs", "pstore",    "bpf",       "debugfs",  "tracefs",     "configfs",
+      "fusectl",    "hugetlbfs", "mqueue",    "autofs",   "binfmt_misc", "efivarfs",
+      "rpc_pipefs", "nsfs",      "selinuxfs", "squashfs", "ramfs",       "nfsd"};
   if (kVirtual.count(m.type) != 0) {
     return true;
   }
@@ -54,11 +55,28 @@ bool isVirtual(const MountEntry& m) {
 }
 
 bool isRemote(const MountEntry& m) {
-  static const std::set<std::string> kRemote = {
-      "nfs",  "nfs4", "cifs",      "smb3",     "smbfs",          "ncpfs",       "afs",
-      "9p",   "ceph", "glusterfs", "davfs",    "fuse.sshfs",     "sshfs",       "fuse.rclone",
-      "fuse.s3fs", "fuse.davfs2",  "fuse.gcsfuse", "fuse.smbnetfs", "fuse.curlftpfs",
-      "fuse.glusterfs", "fuse.cephfs", "fuse.nfs"};
+  static const std::set<std::string> kRemote = {"nfs",
+                                                "nfs4",
+                                                "cifs",
+                                                "smb3",
+                                                "smbfs",
+                                                "ncpfs",
+                                                "afs",
+                                                "9p",
+                                                "ceph",
+                                                "glusterfs",
+                                                "davfs",
+                                                "fuse.sshfs",
+                                                "sshfs",
+                                                "fuse.rclone",
+                                                "fuse.s3fs",
+                                                "fuse.davfs2",
+                                                "fuse.gcsfuse",
+                                                "fuse.smbnetfs",
+                                                "fuse.curlftpfs",
+                                                "fuse.glusterfs",
+                                                "fuse.cephfs",
+                                                "fuse.nfs"};
   return kRemote.count(m.type) != 0;
 }
 

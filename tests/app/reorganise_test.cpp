@@ -111,16 +111,23 @@ TEST_P(ReorganiseCases, KeepsTheUnmarkedRecordsInUnitOrderNumberedAnew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ReorganiseCases,
-    ::testing::Values(
-        Case{"AllDeleted", {{1, true}, {2, true}, {1, true}}, {}},
-        Case{"NoneDeleted",
-             {{2, false}, {1, false}, {2, false}, {1, false}},
-             {"w2:1:1", "w4:1:2", "w1:2:3", "w3:2:4"}},
-        Case{"RecordsThreeAndSevenOfTen",
-             {{1, false}, {1, false}, {1, true}, {1, false}, {1, false},
-              {1, false}, {1, true}, {1, false}, {1, false}, {1, false}},
-             {"w1:1:1", "w2:1:2", "w4:1:3", "w5:1:4", "w6:1:5", "w8:1:6", "w9:1:7",
-              "w10:1:8"}}),
+    ::testing::Values(Case{"AllDeleted", {{1, true}, {2, true}, {1, true}}, {}},
+                      Case{"NoneDeleted",
+                           {{2, false}, {1, false}, {2, false}, {1, false}},
+                           {"w2:1:1", "w4:1:2", "w1:2:3", "w3:2:4"}},
+                      Case{"RecordsThreeAndSevenOfTen",
+                           {{1, false},
+                            {1, false},
+                            {1, true},
+                            {1, false},
+                            {1, false},
+                            {1, false},
+                            {1, true},
+                            {1, false},
+                            {1, false},
+                            {1, false}},
+                           {"w1:1:1", "w2:1:2", "w4:1:3", "w5:1:4", "w6:1:5", "w8:1:6", "w9:1:7",
+                            "w10:1:8"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reorganise, IndexFilesDeletedByHandAreRecreated) {
@@ -205,8 +212,7 @@ TEST_F(Reorganise, AReadOnlyDirectoryIsReportedAndChangesNothing) {
   bool shown = false;
   p.keys().at([&] {
     shown = true;
-    EXPECT_NE(p.dump().find("Die Datenbank konnte nicht neu organisiert werden"),
-              std::string::npos)
+    EXPECT_NE(p.dump().find("Die Datenbank konnte nicht neu organisiert werden"), std::string::npos)
         << p.dump();
     EXPECT_NE(p.dump().find("VOKTARIS.DBF ist unverändert"), std::string::npos);
   });

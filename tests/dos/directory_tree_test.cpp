@@ -39,13 +39,12 @@ class Tree : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("vok_tree_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("vok_tree_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   void make(const std::string& rel) { fs::create_directories(root_ / rel); }
   DirectoryTree read(int* count = nullptr, std::vector<std::string> otherMounts = {}) {
     DriveTable t;
@@ -160,7 +159,9 @@ TEST_F(Tree, ANameCodePage437CannotShowIsDrawnWithAStandInAndKeepsItsPath) {
   EXPECT_NE(utf8(t.lines[1]).find("a?b"), std::string::npos);
   EXPECT_NE(utf8(t.lines[2]).find("Übung"), std::string::npos);
   EXPECT_NE(utf8(t.lines[3]).find("└─???"), std::string::npos);
-  EXPECT_EQ(H_VERTRA(t.lines, 4), "C:\\\x9A" "bung\\???");
+  EXPECT_EQ(H_VERTRA(t.lines, 4),
+            "C:\\\x9A"
+            "bung\\???");
   EXPECT_EQ(t.paths[3], (root_ / "Übung" / "日本語").string());
   EXPECT_EQ(t.paths[1], (root_ / "a─b").string());
   EXPECT_TRUE(fs::is_directory(t.paths[3]));
@@ -204,7 +205,10 @@ TEST(Dfindv, FindsSubdirectoriesOnlyInDirectoryOrderUpToTheMaximum) {
   for (const char* d : {"DOS", "TEMP", ".hidden", "C", "D", "E", "F"}) {
     fs::create_directories(root / d);
   }
-  { std::FILE* f = std::fopen((root / "AUTOEXEC.BAT").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((root / "AUTOEXEC.BAT").c_str(), "w");
+    std::fclose(f);
+  }
   OrderedDirectories source;
   std::vector<std::string> names;
   EXPECT_EQ(H_DFINDV(source, root.string() + "/*.*", names, kAttrDirectory, 256), 6);

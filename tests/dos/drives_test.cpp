@@ -84,8 +84,10 @@ TEST(Drives, ScanEndsAtTheFirstAbsentLetterAfterC) {
   // A:, B:, C:, E: with D: absent.
   DriveState s;
   DriveTable t;
-  t.drives = {{'A', kRemovableDrive, "/a"}, {'B', kRemovableDrive, "/b"},
-              {'C', kLocalDrive, "/"}, {'E', kLocalDrive, "/e"}};
+  t.drives = {{'A', kRemovableDrive, "/a"},
+              {'B', kRemovableDrive, "/b"},
+              {'C', kLocalDrive, "/"},
+              {'E', kLocalDrive, "/e"}};
   s.refresh(t, *makePosixFiles());
   EXPECT_EQ(H_LAUFW(s), 3);
   Value drive;

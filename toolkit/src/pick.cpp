@@ -165,8 +165,8 @@ void searchTerm(WahlContext& m, int current) {
     term = cp437::upper(term);
     bool any = false;
     for (int i = 1; i <= m.n(); ++i) {
-      bool hit = cp437::upper(m.items[static_cast<std::size_t>(i - 1)]).find(term) !=
-                 std::string::npos;
+      bool hit =
+          cp437::upper(m.items[static_cast<std::size_t>(i - 1)]).find(term) != std::string::npos;
       m.ASUCHMODUS[static_cast<std::size_t>(i - 1)] = hit;
       any = any || hit;
     }
@@ -417,12 +417,13 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
       }
       ctx.screen.clearRow(row);
       TextView help =
-          m.sw(4) ? (m.sw(5)
-                         ? "Wählen: <Ret>  Abbr.: <Esc>  Scroll.: <Curs>  Suchbegr.: <F2>  Sammelbegr.: <F3>"_cp
-                         : "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchbegriff: <F2>"_cp)
-                  : (m.sw(5)
-                         ? "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Sammelbegriff: <F3>"_cp
-                         : "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchen: <1. Zeichen>"_cp);
+          m.sw(4)
+              ? (m.sw(5)
+                     ? "Wählen: <Ret>  Abbr.: <Esc>  Scroll.: <Curs>  Suchbegr.: <F2>  Sammelbegr.: <F3>"_cp
+                     : "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchbegriff: <F2>"_cp)
+              : (m.sw(5)
+                     ? "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Sammelbegriff: <F3>"_cp
+                     : "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchen: <1. Zeichen>"_cp);
       H_CENTS(ctx, row, help);
     }
     if (m.NHINWZEI) {
@@ -435,10 +436,10 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
         H_CENTS(ctx, row, TextView::ofBytes(std::string_view(*args.hint).substr(0, kCols)));
       }
     }
-    KeySavePair pair = keyPair({key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome,
-                                key::kEnd, key::kPgUp, key::kPgDn, key::kCtrlLeft, key::kCtrlRight,
-                                key::kCtrlHome, key::kCtrlEnd, key::kCtrlPgUp, key::kCtrlPgDn,
-                                key::kEsc, key::kReturn, key::kF2, key::kF3});
+    KeySavePair pair =
+        keyPair({key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd, key::kPgUp,
+                 key::kPgDn, key::kCtrlLeft, key::kCtrlRight, key::kCtrlHome, key::kCtrlEnd,
+                 key::kCtrlPgUp, key::kCtrlPgDn, key::kEsc, key::kReturn, key::kF2, key::kF3});
     H_KEY(ctx, pair);
     bool status = ctx.keyboard.entry().statusLine;
     ctx.keyboard.entry().statusLine = false;

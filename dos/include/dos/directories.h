@@ -45,8 +45,9 @@ bool matchesWildcard(std::string_view name, std::string_view wildcard);
 // `maximum` real names into `names` (cleared first) in directory order:
 // subdirectories with filter bit 10h (never names starting with "."); plain
 // files (archive; dot files hidden, found only without bit 10h) with bit 40h
-// or when their attributes meet the filter. A volume label is never found. Returns the number stored, 0 when the directory cannot be read.
-int H_DFINDV(DirectorySource& source, std::string_view searchPath,
-             std::vector<std::string>& names, int filter = kAttrAny, int maximum = 1);
+// or when their attributes meet the filter. A volume label is never found. Returns the number
+// stored, 0 when the directory cannot be read.
+int H_DFINDV(DirectorySource& source, std::string_view searchPath, std::vector<std::string>& names,
+             int filter = kAttrAny, int maximum = 1);
 
 }  // namespace vok::dos
