@@ -81,7 +81,7 @@ int H_DFINDV(DirectorySource& source, std::string_view searchPath, std::vector<s
   std::string dir =
       slash == std::string_view::npos ? "." : std::string(searchPath.substr(0, slash));
   if (dir.empty()) {
-    dir = "/";
+    dir.push_back('/');
   }
   std::string_view wildcard =
       slash == std::string_view::npos ? searchPath : searchPath.substr(slash + 1);
