@@ -38,7 +38,19 @@ std::string joined(TextView a, const std::string& b) {
   return out;
 }
 
-// A box of `rows` centred horizontally around a text of width w.
+// The widest text a centred box can hold: the box is w + 4 columns wide.
+constexpr std::size_t kWidestPath = kCols - 6;
+
+// A path as a box shows it: one too long for the screen keeps its drive
+// and its end ("C:\...\KAPITEL"), the part the user just chose.
+std::string fitted(const std::string& path) {
+  if (path.size() <= kWidestPath) {
+    return path;
+  }
+  return path.substr(0, 3) + "..." + path.substr(path.size() - (kWidestPath - 6));
+}
+
+// A box from row `top` to `bottom` centred horizontally around a text of width w.
 Rect centredBox(int top, int bottom, int w) {
   int left = (kCols - w - 4) / 2;
   return {top, left, bottom, left + w + 3};
@@ -127,6 +139,7 @@ void VERZEICHNI(Context& ctx, Session& s) {
   if (drives.directory(letter) != chosen || shown.empty()) {
     shown = drives.dosPath(letter);
   }
+  shown = fitted(shown);
   int w = std::max(static_cast<int>(shown.size()), 29);
   {
     FramedBox box(ctx, centredBox(9, 15, w), s.color(kColorMessage));
@@ -216,12 +229,12 @@ void DATEIEN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATEIEN");
   dos::DriveState& drives = drivesOf(ctx, s);
   std::string path = drives.dosPath(drives.current());
-  int w = std::max(static_cast<int>(path.size()), 30);
+  int w = std::max(static_cast<int>(fitted(path).size()), 30);
   List lines;
   {
     FramedBox box(ctx, centredBox(8, 16, w), s.color(kColorMessage));
     H_CENTS(ctx, 10, "Die Dateien des Verzeichnisses"_cp);
-    H_CENTS(ctx, 11, TextView::ofBytes(path));
+    H_CENTS(ctx, 11, TextView::ofBytes(fitted(path)));
     H_CENTS(ctx, 12, "werden eingelesen!"_cp);
     H_CENTS(ctx, 14, "Bitte warten Sie!"_cp);
     ctx.screen.present();

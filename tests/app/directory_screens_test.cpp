@@ -201,3 +201,44 @@ TEST_F(DirectoryScreens, ChangingTheDirectoryChangesTheVocabularyInUse) {
   DATEIEN(p.context(), s_);
   EXPECT_TRUE(listed);
 }
+
+TEST_F(DirectoryScreens, ALongPathWidensTheNoticeSymmetricallyAndAnOverlongOneIsCut) {
+  struct Case {
+    std::string dir;    // below the drive's root
+    std::string shown;  // on row 13
+    int left, right;    // the box's columns
+  };
+  // 40 characters: the box is 44 wide. 97 characters do not fit the screen:
+  // the drive, "..." and the last 68 characters (74 in all, the widest box).
+  std::string deep =
+      "erste Ebene mit Namen/zweite Ebene mit Namen/dritte Ebene/und noch eine weitere Ebene/Ende";
+  std::string deepDos =
+      "C:\\erste Ebene mit Namen\\zweite Ebene mit Namen\\dritte Ebene\\und noch eine weitere "
+      "Ebene\\Ende";
+  std::vector<Case> cases = {
+      {"abcdefghij/klmnopqrstuvwxyz0123456789", "C:\\abcdefghij\\klmnopqrstuvwxyz0123456789", 18,
+       61},
+      {deep, "C:\\..." + deepDos.substr(deepDos.size() - 68), 1, 78},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(vocab().parent_path() / c.dir);
+    std::string last = c.dir.substr(c.dir.rfind('/') + 1);
+    HeadlessPlatform p;
+    p.keys().type({key::kF2});
+    p.keys().typeText(last);
+    p.keys().type({key::kReturn, key::kReturn});
+    bool seen = false;
+    p.keys().at([&] {
+      seen = true;
+      EXPECT_EQ(p.row(9).find("┌"), static_cast<std::size_t>(c.left)) << p.dump();
+      std::string row13 = p.screen().rowText(13);
+      EXPECT_EQ(static_cast<unsigned char>(row13[static_cast<std::size_t>(c.right)]), 0xB3)
+          << p.dump();
+      EXPECT_NE(row13.find(c.shown), std::string::npos) << p.dump();
+    });
+    VERZEICHNI(p.context(), s_);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(here(p), root_ + "/" + c.dir);
+    s_.drives->changeDirectory(p.files(), fs::canonical(vocab()).string());
+  }
+}
