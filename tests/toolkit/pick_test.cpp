@@ -180,3 +180,57 @@ TEST(Pick, TheScreenKeyHandlersAndColoursComeBack) {
   EXPECT_TRUE(p.keyboard().hasHandler(key::kF2));
   EXPECT_EQ(p.dump(), before);
 }
+
+TEST(Pick, TheKeyHelpLineFollowsTheSearchSwitches) {
+  struct Case {
+    const char* switches;
+    const char* help;
+  };
+  const Case cases[] = {
+      {"TTFFF", "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchen: <1. Zeichen>"},
+      {"TTFTF", "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchbegriff: <F2>"},
+      {"TTFFT", "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Sammelbegriff: <F3>"},
+      {"TTFTT", "Wählen: <Ret>  Abbr.: <Esc>  Scroll.: <Curs>  Suchbegr.: <F2>  Sammelbegr.: <F3>"},
+  };
+  for (const auto& c : cases) {
+    HeadlessPlatform p;
+    Value list(List{Value("\xAE Tiere"), Value("Hund")});
+    std::string row;
+    p.keys().at([&] { row = p.row(24); });
+    p.keys().type(key::kEsc);
+    EXPECT_EQ(H_WAHL(p.context(), list, treeArgs(c.switches)), 0);
+    EXPECT_NE(row.find(c.help), std::string::npos) << c.switches << ": " << row;
+  }
+}
+
+TEST(Pick, TheSixthSwitchCharacterIsTheMarker) {
+  HeadlessPlatform p;
+  Value list(List{Value("# Tiere"), Value("Hund"), Value("# Farben"), Value("rot")});
+  // F3 from entry 1 goes to entry 3; Return there is refused, Down chooses 4.
+  p.keys().type({key::kF3, key::kReturn, key::kDown, key::kReturn});
+  EXPECT_EQ(H_WAHL(p.context(), list, treeArgs("TTTTT#")), 4);
+  ASSERT_EQ(p.sound().tones.size(), 1u);
+}
+
+TEST(Pick, TheScrollBarThumbFollowsTheHighlight) {
+  HeadlessPlatform p;
+  Value list = thirtyEntries();
+  // The box spans rows 0 to 22; the thumb starts on row 2 and rests on row
+  // 1 + 30/30 * 19 = 20 at the last entry.
+  int startRow = -1, endRow = -1;
+  auto thumb = [&] {
+    for (int r = 0; r < kRows; ++r) {
+      if (p.row(r).find("▓") != std::string::npos) {
+        return r;
+      }
+    }
+    return -1;
+  };
+  p.keys().at([&] { startRow = thumb(); });
+  p.keys().type(key::kEnd);
+  p.keys().at([&] { endRow = thumb(); });
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(H_WAHL(p.context(), list, treeArgs()), 0);
+  EXPECT_EQ(startRow, 2);
+  EXPECT_EQ(endRow, 20);
+}
