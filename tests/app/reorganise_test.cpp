@@ -268,3 +268,82 @@ TEST_F(Reorganise, WithoutATableTheMissingTableMessageShows) {
   REORGANISI(p.context(), s);
   EXPECT_TRUE(shown);
 }
+
+namespace {
+
+// The program dying at the n-th change to the file system: the call throws
+// instead of happening, and nothing after it runs (the test then looks at
+// the files a crash at that moment would leave).
+struct Died {};
+class DyingFiles : public FilesWrapper {
+ public:
+  explicit DyingFiles(int n) : FilesWrapper(makePosixFiles()), left_(n) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return wrap(FilesWrapper::open(path, mode));
+  }
+  std::unique_ptr<File> create(const std::string& path) override {
+    step();
+    return wrap(FilesWrapper::create(path));
+  }
+  bool remove(const std::string& path) override { return step(), FilesWrapper::remove(path); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return step(), FilesWrapper::rename(from, to);
+  }
+  bool syncDirectory(const std::string& dir) override {
+    return step(), FilesWrapper::syncDirectory(dir);
+  }
+  bool died() const { return left_ < 0; }
+
+ private:
+  class DyingFile : public FileWrapper {
+   public:
+    DyingFile(std::unique_ptr<File> f, DyingFiles& owner)
+        : FileWrapper(std::move(f)), owner_(owner) {}
+    long writeAt(uint64_t offset, const void* buf, std::size_t n) override {
+      owner_.step();
+      return FileWrapper::writeAt(offset, buf, n);
+    }
+    bool truncate(uint64_t size) override { return owner_.step(), FileWrapper::truncate(size); }
+    bool sync() override { return owner_.step(), FileWrapper::sync(); }
+
+   private:
+    DyingFiles& owner_;
+  };
+  std::unique_ptr<File> wrap(std::unique_ptr<File> f) {
+    return f ? std::make_unique<DyingFile>(std::move(f), *this) : nullptr;
+  }
+  void step() {
+    if (--left_ < 0) {
+      throw Died{};
+    }
+  }
+  int left_;
+};
+
+}  // namespace
+
+TEST_F(Reorganise, ACrashAtAnyStepLeavesACompleteVocabulary) {
+  const std::vector<std::string> old = {"w1:2:1", "*w2:1:2", "w3:1:3"};
+  const std::vector<std::string> reorganised = {"w3:1:1", "w1:2:2"};
+  bool finished = false;
+  for (int n = 0; n < 200 && !finished; ++n) {
+    fs::remove(work());
+    seed({{2, false}, {1, true}, {1, false}});
+    DyingFiles files(n);
+    HeadlessPlatform p;
+    try {
+      ReorganiseOutcome r = reorganiseVocabulary(files, p.clock());
+      finished = r.kind == ReorganiseOutcome::kDone;
+      EXPECT_TRUE(finished) << n;
+    } catch (const Died&) {
+    }
+    std::vector<std::string> now = contents();
+    EXPECT_TRUE(now == old || now == reorganised) << "crash at change " << n;
+    if (fs::exists(work())) {
+      // What the crash left is never taken for the vocabulary.
+      HeadlessPlatform q;
+      EXPECT_EQ(reorganiseVocabulary(q.files(), q.clock()).kind, ReorganiseOutcome::kLeftover);
+    }
+  }
+  EXPECT_TRUE(finished);
+}
