@@ -4,9 +4,5 @@
 namespace vok {
 
 void AUFNAHME(Context& ctx, Session&, int) { ActiveFunction a(ctx.keyboard.trace(), "AUFNAHME"); }
-void REORGANISI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "REORGANISI"); }
-void VERZEICHNI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "VERZEICHNI"); }
-void LAUFWERK(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "LAUFWERK"); }
-void DATEIEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "DATEIEN"); }
 
 }  // namespace vok
