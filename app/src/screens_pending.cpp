@@ -3,7 +3,6 @@
 
 namespace vok {
 
-void AUFNAHME(Context& ctx, Session&, int) { ActiveFunction a(ctx.keyboard.trace(), "AUFNAHME"); }
 void EINHEIT(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "EINHEIT"); }
 void SUCHEN(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "SUCHEN"); }
 void REORGANISI(Context& ctx, Session&) { ActiveFunction a(ctx.keyboard.trace(), "REORGANISI"); }
