@@ -142,8 +142,7 @@ void Engine::insertOrCopy() {
     return;
   }
   const int mode = NKEY == key::kF5 ? 1 : 2;
-  if (BBLOCKE != nullptr &&
-      isTrue((*BBLOCKE)({static_cast<int>(table.recno()), NI, mode, 1}))) {
+  if (BBLOCKE != nullptr && isTrue((*BBLOCKE)({static_cast<int>(table.recno()), NI, mode, 1}))) {
     return;
   }
   // Through a one-record table beside this one; one left by an interrupted

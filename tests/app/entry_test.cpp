@@ -8,6 +8,7 @@
 #include "app/vocabulary.h"
 #include "app_fixture.h"
 #include "helpfile/sections.h"
+#include "helpview/helpview.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "vocabulary/opening.h"
@@ -69,7 +70,8 @@ class EntryScreen : public Installation {
         v.erase(v.find_last_not_of(' ') + 1);
         return v;
       };
-      out.push_back({text("VOKTARIS"), text("DEUTSCH"), static_cast<int>((*t)->get("UNIT").number()),
+      out.push_back({text("VOKTARIS"), text("DEUTSCH"),
+                     static_cast<int>((*t)->get("UNIT").number()),
                      static_cast<int>((*t)->get("NUMMER").number())});
       if (deleted != nullptr) {
         deleted->push_back((*t)->deleted());
@@ -117,8 +119,10 @@ TEST_F(EntryScreen, NewEntryShowsAnEmptyGridAndNumbersTheFirstWordAfterTheLastRe
     border += "─";
   }
   EXPECT_EQ(rows[0], "┌" + border + "┐");
-  EXPECT_EQ(rows[1], "│Englisch                         Deutsch                            Nr.   Unit│");
-  EXPECT_EQ(rows[2], "├───────────────────────────────┬────────────────────────────────┬───────┬─────┤");
+  EXPECT_EQ(rows[1],
+            "│Englisch                         Deutsch                            Nr.   Unit│");
+  EXPECT_EQ(rows[2],
+            "├───────────────────────────────┬────────────────────────────────┬───────┬─────┤");
   EXPECT_EQ(rows[3], gridRow("", "", "   0", "    0"));
   EXPECT_EQ(rows[4], gridRow("", "", "    ", "     "));
   EXPECT_EQ(rows[5], "            Das englische Wort oder die englische Wendung eintippen.");
@@ -252,4 +256,23 @@ TEST_F(EntryScreen, WithoutATableTheNewTableDialogueComesFirst) {
   for (const char* f : {"VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) {
     EXPECT_TRUE(fs::exists(f)) << f;
   }
+}
+
+TEST_F(EntryScreen, F1ShowsTheScreensChapterInTheGridAndTheEditingChapterInAnEntry) {
+  makeVocabulary(3);
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ONLINE_HIL(p.context(), s.NHANDLE, "W/N,N/W", call);
+  });
+  std::vector<std::string> titles;
+  auto title = [&] { titles.push_back(row(p, 7)); };
+  p.keys().type(key::kF1);
+  p.keys().at(title);
+  p.keys().type({key::kEsc, key::kReturn, key::kF1});
+  p.keys().at(title);
+  p.keys().type({key::kEsc, key::kEsc, key::kEsc});
+  AUFNAHME(p.context(), s, 1);
+  p.keyboard().setHandler(key::kF1, {});
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_NE(titles[0].find("Vokabeln aufnehmen und bearbeiten"), std::string::npos) << titles[0];
+  EXPECT_NE(titles[1].find("Ein Feld bearbeiten"), std::string::npos) << titles[1];
 }
