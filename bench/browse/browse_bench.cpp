@@ -170,6 +170,28 @@ BENCHMARK(BM_StoreAUnitAndRedrawTheGrid)->Unit(benchmark::kMillisecond);
 void BM_StoreAWordAndCommitIt(benchmark::State& state) { storeFields(state, false, true); }
 BENCHMARK(BM_StoreAWordAndCommitIt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The new-entry mode of the entry screen on a full-sized table: no record is
+// visible under its filter at first; one record is typed in and stored.
+void BM_NewEntryOnALargeTable(benchmark::State& state) {
+  Vocabulary& v = entryVocabulary();
+  HeadlessPlatform p;
+  BrowseArgs a = arguments();
+  a.options = "TFTTTFFFFF";
+  for (auto _ : state) {
+    (void)v.table->setFilter("! deleted() .AND. recno() > nRecord",
+                             {{"nRecord", Value(static_cast<double>(v.table->recordCount()))}});
+    v.table->goBottom();
+    Value def = definition();
+    p.keys().type({'3', key::kReturn, 'a', key::kReturn, 'b', key::kReturn, key::kF3});
+    benchmark::DoNotOptimize(H_TBROWS(p.context(), v.table.get(), def, a));
+    state.PauseTiming();
+    (void)v.table->setDeleted(true);  // the next visit starts empty again
+    v.table->clearFilter();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NewEntryOnALargeTable)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();
