@@ -177,8 +177,6 @@ class Engine {
   bool ask(TextView question);
   void deleteOrReactivate();
   void insertOrCopy();
-  // Leaves a record that the filter no longer shows for its neighbour.
-  void leaveHiddenRecord();
 };
 
 }  // namespace vok::browse_engine

@@ -110,7 +110,6 @@ void Engine::deleteOrReactivate() {
   if (!commit()) {
     return;
   }
-  leaveHiddenRecord();
   OBROWSE->refreshAll();
   STABILISIE();
   AUFFRISCHE();
@@ -120,21 +119,6 @@ void Engine::deleteOrReactivate() {
     LGOTKEY = LISAPPEND = LFIRST = true;
   }
   LINSERT = LAPPEND = false;
-}
-
-void Engine::leaveHiddenRecord() {
-  // A record stepped away from and back to is one the filter shows; one it
-  // hides gives way to the record below it, or above it at the end.
-  const uint32_t r = table.recno();
-  table.skip(1);
-  if (table.eof()) {
-    table.skip(-1);
-    return;
-  }
-  table.skip(-1);
-  if (table.recno() != r && !table.bof()) {
-    table.skip(1);
-  }
 }
 
 void Engine::insertOrCopy() {

@@ -260,3 +260,18 @@ TEST_F(RecordOpsTest, EscOnTheUntouchedBlankRowEndsAtOnce) {
   EXPECT_EQ(count220(p.sound()), 0);
   EXPECT_EQ(table->recordCount(), 2u);
 }
+
+TEST_F(RecordOpsTest, ADeletedRecordOnTheTopRowGivesWayToTheOneBelowIt) {
+  makeTable(30, "! deleted()");
+  BrowseArgs a = args("TFTTTFFFTF");
+  a.hintRow = Value();
+  std::string top;
+  p.keys().type({key::kPgDn, key::kF4});
+  p.keys().at([&] { top = rowTrim(3); });
+  p.keys().type(key::kF3);
+  Value def = definition();
+  ASSERT_EQ(browse(def, a), 0);
+  EXPECT_TRUE(deleted(10));
+  EXPECT_EQ(top, "│wort11     │ word11     │   11         │");
+  EXPECT_EQ(last().recno, 11);
+}
