@@ -47,10 +47,16 @@ void Engine::EINGEBEN() {
   while (true) {
     const std::string keyText = table.keyText();
     const Value keyBefore = keyText.empty() ? Value() : table.keyValue();
-    const int column = std::clamp(view.colPos(), 1, NANZ);
+    int column = std::clamp(view.colPos(), 1, NANZ);
     bool keyChanged = false;
     Value working = field(column);
     before = EXTERNFUNC(BBLOCKV, 1);
+    if (before.isNumber() && OBROWSE->colPos() != column) {
+      // The hook chose another column: that one is edited, not the one
+      // whose value was read.
+      column = std::clamp(view.colPos(), 1, NANZ);
+      working = field(column);
+    }
 
     // The entry lies over the cell: a hint shown by a hook moved the cursor.
     STABILISIE();

@@ -257,3 +257,15 @@ TEST_F(EntryTest, ATableThatRefusesTheNewRecordIsNamedAndTheGridStaysOnTheBlankR
   EXPECT_EQ(table->recordCount(), 2u);
   EXPECT_TRUE(last().append);
 }
+
+TEST_F(EntryTest, ABeforeEditHookNamingAColumnHasThatColumnEdited) {
+  makeTable(3);
+  functions.add("vorher", [](const List& a) { return a[1].number() == 1 ? Value(2) : Value(); });
+  BrowseArgs a = args();
+  a.beforeEdit = "vorher";
+  p.keys().type({'z', key::kReturn, key::kF3});
+  Value def = definition();
+  ASSERT_EQ(browse(def, a), 0);
+  EXPECT_EQ(wort(1), "wort01");
+  EXPECT_EQ(word(1), "z");
+}
