@@ -61,7 +61,7 @@ BENCHMARK(BM_ReadAndDrawTree20000)->Unit(benchmark::kMillisecond);
 
 // One key in the pick list over the tree's 20,001 lines: `keys` keys are
 // typed per list shown; the time per key is reported.
-void scroll(benchmark::State& state, std::vector<int> keys, bool search) {
+void scroll(benchmark::State& state, const std::vector<int>& keys, bool search) {
   BigTree& t = bigTree();
   auto source = dos::makeSystemDirectories();
   dos::DirectoryTree tree;

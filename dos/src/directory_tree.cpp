@@ -72,7 +72,10 @@ struct TreeWalk {
           if (i == 1) {
             tree->lines.back() += CGRAPH3;
           }
-          tree->lines.push_back(prefix + std::string(branch) + shown);
+          std::string line = prefix;
+          line += branch;
+          line += shown;
+          tree->lines.push_back(std::move(line));
           tree->paths.push_back(path);
         }
         NLAENGE = std::max(NLAENGE, static_cast<int>(tree->lines.back().size()));

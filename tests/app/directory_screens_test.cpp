@@ -22,9 +22,7 @@ class DirectoryScreens : public test::Installation {
     root_ = fs::canonical(vocab().parent_path()).string();
     s_.readDrives = [this](Files&) {
       dos::DriveTable t;
-      if (fs::exists(stick())) {
-        t.drives.push_back({'A', dos::kRemovableDrive, stick()});
-      } else if (stickListed_) {
+      if (fs::exists(stick()) || stickListed_) {
         t.drives.push_back({'A', dos::kRemovableDrive, stick()});
       }
       t.drives.push_back({'C', dos::kLocalDrive, root_});

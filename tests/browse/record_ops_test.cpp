@@ -237,7 +237,7 @@ TEST_F(RecordOpsTest, EscRightAfterF5IsRefusedForUpToFourSeconds) {
 }
 
 TEST_F(RecordOpsTest, EscOnAStoredNewRecordAsksWhetherToDeleteIt) {
-  for (int answer : {'j', 'n'}) {
+  for (int answer : {int{'j'}, int{'n'}}) {
     makeTable(2);
     std::string question;
     p.keys().type({key::kCtrlPgDn, key::kDown, 'a', key::kReturn, key::kEsc});

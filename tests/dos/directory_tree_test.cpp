@@ -46,7 +46,7 @@ class Tree : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
   void make(const std::string& rel) { fs::create_directories(root_ / rel); }
-  DirectoryTree read(int* count = nullptr, std::vector<std::string> otherMounts = {}) {
+  DirectoryTree read(int* count = nullptr, const std::vector<std::string>& otherMounts = {}) {
     DriveTable t;
     t.drives = {{'C', kLocalDrive, root_.string()}};
     t.mounts = {root_.string()};

@@ -82,16 +82,15 @@ void POSITION(WahlContext& m, int current) {
   int last = kb.lastKey();
   int n = m.n();
   bool upward = last == key::kUp || last == key::kPgUp;
+  // Down unless the list wraps or the search runs upwards.
   int k = key::kDown;
   if (current == 1 && upward) {
     k = key::kCtrlPgDn;
   } else if (current == 1 && last == key::kCtrlPgUp) {
-    k = key::kDown;
+    // from the top after a wrap: on downwards
   } else if (current == n && (last == key::kDown || last == key::kPgDn)) {
     k = key::kCtrlPgUp;
-  } else if (current == n && last == key::kCtrlPgDn) {
-    k = key::kUp;
-  } else if (upward) {
+  } else if (upward || (current == n && last == key::kCtrlPgDn)) {
     k = key::kUp;
   }
   int h = trunc(m.NZEILE_U - m.NZEILE_O + 1);
