@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "list_keys.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/prompts.h"
@@ -70,47 +71,27 @@ void preview(Context& ctx, const ChooserContext& c, int entry) {
 
 int ZACHFUNC(Context& ctx, const ChooserContext& c, int mode, int current) {
   switch (mode) {
-    case 0:
+    case kPickIdle:
       preview(ctx, c, current);
-      return 2;
-    case 1:
-      if (c.sw(2)) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-      }
-      return 2;
-    case 2:
-      if (c.sw(2)) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
-      }
-      return 2;
-    case 3: {
+      return kPickGoOn;
+    case kPickAboveFirst:
+    case kPickBelowLast:
+      return list_keys::wrapAround(ctx, static_cast<PickMode>(mode), c.sw(2));
+    case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
       if (k == key::kReturn) {
-        return 1;
+        return kPickChoose;
       }
       if (k == key::kEsc) {
-        return 0;
+        return kPickEnd;
       }
-      if (k == key::kHome) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
-        return 2;
+      if (list_keys::homeOrEnd(ctx, k)) {
+        return kPickGoOn;
       }
-      if (k == key::kEnd) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-        return 2;
-      }
-      if (key::isCharacter(k)) {
-        static constexpr std::string_view kSearchable =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789"_cp;
-        char upper = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
-        if (kSearchable.find(upper) != std::string_view::npos) {
-          return 3;
-        }
-      }
-      return 2;
+      return list_keys::chooser(k, list_keys::kLettersAndDigits) ? kPickSearch : kPickGoOn;
     }
     default:
-      return 2;
+      return kPickGoOn;
   }
 }
 

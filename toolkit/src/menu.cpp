@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "list_keys.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/geometry.h"
@@ -104,15 +105,8 @@ int YACHFUNC(Context& ctx, MenuContext& m, PickMode mode, int current) {
       return kPickGoOn;
     }
     case kPickAboveFirst:
-      if (m.sw(kWrapAround)) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-      }
-      return kPickGoOn;
     case kPickBelowLast:
-      if (m.sw(kWrapAround)) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
-      }
-      return kPickGoOn;
+      return list_keys::wrapAround(ctx, mode, m.sw(kWrapAround));
     case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
       if (k == key::kReturn) {
@@ -121,29 +115,19 @@ int YACHFUNC(Context& ctx, MenuContext& m, PickMode mode, int current) {
       if (k == key::kEsc) {
         return kPickEnd;
       }
-      if (k == key::kHome) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
+      if (list_keys::homeOrEnd(ctx, k)) {
         return kPickGoOn;
       }
-      if (k == key::kEnd) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-        return kPickGoOn;
-      }
-      if (key::isCharacter(k)) {
-        static constexpr std::string_view kChoosers =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
-        char c = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
-        if (kChoosers.find(c) != std::string_view::npos) {
-          if (m.sw(kFirstLetterChooses)) {
-            const Value& item = (*m.items)[static_cast<std::size_t>(current - 1)];
-            if (item.isText() && !item.text().empty() && item.text()[0] == c) {
-              return kPickChoose;
-            }
-            m.LABBRUCH = true;
-            m.NELEMALT = current;
+      if (auto c = list_keys::chooser(k, list_keys::kMenuChoosers)) {
+        if (m.sw(kFirstLetterChooses)) {
+          const Value& item = (*m.items)[static_cast<std::size_t>(current - 1)];
+          if (item.isText() && !item.text().empty() && item.text()[0] == *c) {
+            return kPickChoose;
           }
-          return kPickSearch;
+          m.LABBRUCH = true;
+          m.NELEMALT = current;
         }
+        return kPickSearch;
       }
       return kPickGoOn;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "list_keys.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/prompts.h"
@@ -207,7 +208,7 @@ void collectiveJump(WahlContext& m, int current) {
 int XACHFUNC(WahlContext& m, int mode, int current) {
   Context& ctx = m.ctx;
   switch (mode) {
-    case 0: {
+    case kPickIdle: {
       if (m.sw(3)) {
         double span = m.NZEILE_U - m.NZEILE_O - 3;
         double p = std::floor(static_cast<double>(current) / m.n() * span + 0.5);
@@ -235,53 +236,38 @@ int XACHFUNC(WahlContext& m, int mode, int current) {
       } else if (m.LSUCH && !m.ASUCHMODUS[static_cast<std::size_t>(current - 1)]) {
         POSITION(m, current);
       }
-      return 2;
+      return kPickGoOn;
     }
-    case 1:
-      if (m.sw(1)) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-      }
-      return 2;
-    case 2:
-      if (m.sw(1)) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
-      }
-      return 2;
-    case 3: {
+    case kPickAboveFirst:
+    case kPickBelowLast:
+      return list_keys::wrapAround(ctx, static_cast<PickMode>(mode), m.sw(1));
+    case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
       if (k == key::kReturn) {
         if (m.hasMarker(current)) {
           ctx.sound.tone(220, 3);
-          return 2;
+          return kPickGoOn;
         }
-        return 1;
+        return kPickChoose;
       }
       if (k == key::kEsc) {
-        return 0;
+        return kPickEnd;
       }
-      if (k == key::kHome) {
-        ctx.keyboard.putKey(key::kCtrlPgUp);
-        return 2;
-      }
-      if (k == key::kEnd) {
-        ctx.keyboard.putKey(key::kCtrlPgDn);
-        return 2;
+      if (list_keys::homeOrEnd(ctx, k)) {
+        return kPickGoOn;
       }
       if (key::isCharacter(k)) {
-        static constexpr std::string_view kChoosers =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
-        char c = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
-        return kChoosers.find(c) != std::string_view::npos ? 3 : 2;
+        return list_keys::chooser(k, list_keys::kMenuChoosers) ? kPickSearch : kPickGoOn;
       }
       if (k == key::kF2 && m.sw(4)) {
         searchTerm(m, current);
       } else if (k == key::kF3 && m.sw(5)) {
         collectiveJump(m, current);
       }
-      return 2;
+      return kPickGoOn;
     }
     default:
-      return 2;
+      return kPickGoOn;
   }
 }
 
