@@ -70,19 +70,6 @@ class Printing : public Installation {
     ASSERT_TRUE(t->flush());
   }
 
-  // p's platform with another printer.
-  Context withPrinter(Printer& printer) {
-    return Context{.screen = p.screen(),
-                   .keyboard = p.keyboard(),
-                   .clock = p.clock(),
-                   .files = p.files(),
-                   .sound = p.sound(),
-                   .printer = printer,
-                   .mouse = p.mouse(),
-                   .speaker = p.speaker(),
-                   .programPath = p.context().programPath};
-  }
-
   HeadlessPlatform p;
   Session s;
 };
@@ -171,7 +158,7 @@ TEST_F(Printing, WaitBoxIsShownWhileTheListGoesOut) {
       }
     }
   };
-  Context ctx = withPrinter(printer);
+  Context ctx = withPrinter(p.context(), printer);
   DRUCKEN(ctx, s, 5, 5, kByUnit);
   const std::string pad(30, ' ');
   EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{{9, ""},
@@ -197,7 +184,7 @@ TEST_F(Printing, EscStopsTheListBeforeTheNextRecordAndOtherKeysAreDropped) {
       p.keys().typeAhead({key::kEsc});
     }
   };
-  Context ctx = withPrinter(printer);
+  Context ctx = withPrinter(p.context(), printer);
   DRUCKEN(ctx, s, 1, 1, kByUnit);
   ASSERT_EQ(printer.jobs.size(), 1u);
   EXPECT_EQ(printer.jobs[0], job(" 1", {line("house", "Haus"), line("apple", "Apfel")}));
@@ -230,7 +217,7 @@ TEST_F(Printing, PrinterNotReadyShowsTheWaitingBoxUntilReadyOrEsc) {
     };
     const double t0 = p.clock().now();
     LatePrinter printer(p.clock(), t0 + c.readyAt);
-    Context ctx = withPrinter(printer);
+    Context ctx = withPrinter(p.context(), printer);
     bool shown = false;
     p.keys().at([&] {
       shown = true;
@@ -445,7 +432,7 @@ TEST_F(Printing, ListThePrinterDidNotTakeIsReported) {
       return false;
     }
   } printer;
-  Context ctx = withPrinter(printer);
+  Context ctx = withPrinter(p.context(), printer);
   bool shown = false;
   p.keys().at([&] {
     shown = true;

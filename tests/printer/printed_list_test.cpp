@@ -34,18 +34,6 @@ class PrintedList : public test::Installation {
     ASSERT_TRUE(cupsd_->command({"lpadmin", "-d", "liste"}, error)) << error;
   }
 
-  Context withPrinter(Printer& printer) {
-    return Context{.screen = p.screen(),
-                   .keyboard = p.keyboard(),
-                   .clock = p.clock(),
-                   .files = p.files(),
-                   .sound = p.sound(),
-                   .printer = printer,
-                   .mouse = p.mouse(),
-                   .speaker = p.speaker(),
-                   .programPath = p.context().programPath};
-  }
-
   HeadlessPlatform p;
   Session s;
   std::unique_ptr<PrivateCupsd> cupsd_;
@@ -73,7 +61,7 @@ TEST_F(PrintedList, OneUnitComesOutOfTheDefaultDestinationInUtf8) {
   t.reset();
 
   CupsPrinter cups;
-  Context ctx = withPrinter(cups);
+  Context ctx = withPrinter(p.context(), cups);
   DRUCKEN(ctx, s, 2, 2, kByEnglish);
 
   // A field is 40 characters wide; an umlaut is two bytes of UTF-8.
@@ -112,7 +100,7 @@ TEST_F(PrintedList, AStoppedQueueOrNoServerShowsTheWaitingBoxAndEscCancels) {
       cupsd_.reset();  // the socket is gone with the scheduler
     }
     CupsPrinter cups;
-    Context ctx = withPrinter(cups);
+    Context ctx = withPrinter(p.context(), cups);
     bool shown = false;
     p.keys().at([&] {
       shown = true;

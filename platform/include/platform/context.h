@@ -39,6 +39,20 @@ struct Context {
   std::function<int()> random;
 };
 
+// The same platform with another printer (a test's, or the real one).
+inline Context withPrinter(const Context& c, Printer& printer) {
+  return Context{.screen = c.screen,
+                 .keyboard = c.keyboard,
+                 .clock = c.clock,
+                 .files = c.files,
+                 .sound = c.sound,
+                 .printer = printer,
+                 .mouse = c.mouse,
+                 .speaker = c.speaker,
+                 .programPath = c.programPath,
+                 .random = c.random};
+}
+
 // The same platform over other files (a test's failing layer, a tool's
 // mapping), with no file open by handle yet.
 inline Context withFiles(const Context& c, Files& files) {
