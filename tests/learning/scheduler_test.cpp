@@ -1,4 +1,4 @@
-#include "app/scheduler.h"
+#include "learning/scheduler.h"
 
 #include <gtest/gtest.h>
 
