@@ -3,15 +3,19 @@
 #include "app/training.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/judging.h"
+#include "app/memory_state.h"
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
+#include "learning/review_order.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/menu.h"
@@ -29,6 +33,7 @@ constexpr int kAnswerWidth = 33;
 constexpr int kShortWait = 4;
 constexpr int kResultWait = 30;
 constexpr int kSolutionPause = 1;
+constexpr int kDueFirst = 4;  // the question order that follows the memory states
 
 // What a run takes from the program-wide settings, read once at its start.
 struct RunSettings {
@@ -157,15 +162,50 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
+// Order 4's questions: the selection's states matched from memory in one
+// pass, then the due words and the new ones.
+std::vector<long> duePlan(const store::Table& table, const std::vector<uint32_t>& recnos,
+                          const RunMemory& memory, const learning::Moment& now) {
+  std::vector<const learning::WordState*> states;
+  states.reserve(recnos.size());
+  for (uint32_t r : recnos) {
+    states.push_back(memory.find(table, r));
+  }
+  return learning::reviewPlan(states, now);
+}
+
+// Order 4 with nothing due and nothing new: says so, and when the next
+// word falls due.
+void showNothingDue(Context& ctx, const RunSettings& rs, const store::Table& table,
+                    const std::vector<uint32_t>& recnos, const RunMemory& memory) {
+  std::vector<const learning::WordState*> states;
+  states.reserve(recnos.size());
+  for (uint32_t r : recnos) {
+    states.push_back(memory.find(table, r));
+  }
+  std::optional<long> next = learning::nextDueDay(states);
+  Text when = "wieder fällig."_cp;
+  if (next) {
+    Date d = learning::dateOfDay(*next);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day, d.month, d.year);
+    when = "Die nächste am "_cp + TextView::ofBytes(buf);
+  }
+  FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
+  box.lines(
+      10, {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp, "keine Vokabel fällig."_cp, when});
+  ctx.keyboard.inkey(kShortWait);
+}
+
 Text fieldText(const store::Table& table, const char* name) {
   return Text::ofBytes(table.get(name).textOr(""));
 }
 
 // The questions of one run, until Esc or the end of the order.
 Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
-                   const std::vector<uint32_t>& recnos, const Comments& comments) {
+                   const std::vector<uint32_t>& recnos, const Comments& comments,
+                   QuestionOrder& order, RunMemory& memory) {
   Score score;
-  QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   const char* shownField = rs.english ? "VOKTARIS" : "DEUTSCH";
   const char* askedField = rs.english ? "DEUTSCH" : "VOKTARIS";
   while (ctx.keyboard.lastKey() != key::kEsc) {
@@ -198,6 +238,10 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     long c = randomPosition(ctx.random, comments.lines());
     Judgement j = judge(answer.textOr(""), solution.bytes());
     score.add(j);
+    memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j);
+    if (j == Judgement::kWrong) {
+      order.again(k);
+    }
     H_CENTS(ctx, 19, TextView::ofBytes(comments.shown(c, j)));
     rs.voice.remark(comments.said(c, j));
 
@@ -239,6 +283,17 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
 
+  RunMemory memory = RunMemory::open(ctx, rs.message);
+  QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
+  if (rs.order == kDueFirst) {
+    std::vector<long> plan = duePlan(*table, recnos, memory, nowOf(ctx.clock));
+    if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
+      showNothingDue(ctx, rs, *table, recnos, memory);
+      memory.close();
+      return;
+    }
+    order = QuestionOrder::planned(std::move(plan));
+  }
   ColorGuard color(ctx.screen, rs.message);
   Score score;
   {
@@ -255,7 +310,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
       H_CENTS(ctx, 7, "Die deutsche Form einer Vokabel ist:"_cp);
       H_CENTS(ctx, 11, "Geben Sie die englische Übersetzung ein:"_cp);
     }
-    score = askQuestions(ctx, rs, *table, recnos, comments);
+    score = askQuestions(ctx, rs, *table, recnos, comments, order, memory);
+    memory.close();
     table.reset();
     ctx.screen.restore(status);
     ctx.screen.restore(window);

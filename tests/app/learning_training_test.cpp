@@ -1,0 +1,171 @@
+// Training with memory states: every answer stored in LERNSTAN.DBF, the
+// question order 4 (due words first), and a side table that is damaged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/memory_state.h"
+#include "app/training.h"
+#include "learning/memory_states.h"
+#include "platform/keys.h"
+#include "vocabulary_fixture.h"
+
+using namespace vok;
+using namespace vok::test;
+
+namespace {
+
+const std::vector<Word> kWords = {
+    {1, "tree", "Baum"},     {1, "dog", "Hund"}, {2, "house", "Haus"},
+    {2, "street", "Straße"}, {2, "bear", "Bär"},
+};
+
+class LearningTraining : public VocabularyScreen {
+ protected:
+  void SetUp() override {
+    VocabularyScreen::SetUp();
+    p.clock().setToday(2026, 12, 22);
+  }
+  void answer(const std::string& utf8) {
+    p.keys().at([this] {
+      if (text(11).find("Übersetzung ein:") != std::string::npos) {
+        asked.push_back(text(9, 20, 59));
+      }
+    });
+    p.keys().typeText(cp437::fromUtf8(utf8));
+    p.keys().type(key::kReturn);
+    p.keys().type(' ');
+  }
+  // The state of a pair as stored, after the run.
+  std::optional<learning::WordState> stateOf(const std::string& english,
+                                             const std::string& german) {
+    auto states = learning::MemoryStates::open(ctx().files, {});
+    EXPECT_TRUE(states.isOk());
+    const learning::WordState* w = states->find(cp437::fromUtf8(english), cp437::fromUtf8(german));
+    return w ? std::optional(*w) : std::nullopt;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(LearningTraining, EveryAnswerStoresTheWordsStateAndAnAnswerLeftWithEscDoesNot) {
+  makeVocabulary(kWords);
+  for (int order : {1, 2, 3}) {
+    s.settings.NMODUS = order;
+    std::filesystem::remove(vocab() / learning::kMemoryTable);
+    asked.clear();
+    answer("wrong");
+    p.keys().type(key::kEsc);  // leaves the second question's answer
+    p.keys().type(' ');        // closes the result window
+    SELEKTION(ctx(), s, 1, 1);
+    ASSERT_EQ(asked.size(), 1u) << order;
+    std::string firstGerman = asked[0];
+    std::string otherGerman = firstGerman == "Baum" ? "Hund" : "Baum";
+    auto first = stateOf(firstGerman == "Baum" ? "tree" : "dog", firstGerman);
+    ASSERT_TRUE(first) << order;
+    EXPECT_EQ(first->reviews, 1);
+    EXPECT_NEAR(first->memory.stability, 0.40255, 1e-4);
+    EXPECT_EQ(first->due, learning::dayNumber({2026, 12, 23}));
+    EXPECT_FALSE(stateOf(otherGerman == "Baum" ? "tree" : "dog", otherGerman)) << order;
+  }
+}
+
+TEST_F(LearningTraining, OrderFourAsksDueWordsByLowestRecallThenNewOnesAndAWrongOneAgain) {
+  makeVocabulary(kWords);
+  {
+    auto states = learning::MemoryStates::open(ctx().files, {});
+    ASSERT_TRUE(states.isOk());
+    long today = learning::dayNumber({2026, 12, 22});
+    // Haus: asked 10 days ago, due long since; Bär: due today, recall higher;
+    // Baum: not due.
+    ASSERT_TRUE(states->record("house", "Haus", fsrs::kWrong, {today - 10, 0}));
+    ASSERT_TRUE(states->record(cp437::fromUtf8("bear"), cp437::fromUtf8("Bär"), fsrs::kRight,
+                               {today - 3, 0}));
+    ASSERT_TRUE(states->record("tree", "Baum", fsrs::kRight, {today, 0}));
+    ASSERT_TRUE(states->close());
+  }
+  s.settings.NMODUS = 4;
+  answer("house");   // Haus, due first
+  answer("wrong");   // Bär, due today: wrong, so it comes back
+  answer("dog");     // Hund: new
+  answer("street");  // Straße: new
+  answer("bear");    // Bär again at the end
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Bär", "Hund", "Straße", "Bär"}));
+  auto bear = stateOf("bear", "Bär");
+  ASSERT_TRUE(bear);
+  EXPECT_EQ(bear->reviews, 3);
+  EXPECT_EQ(bear->lapses, 1);
+  EXPECT_EQ(stateOf("tree", "Baum")->reviews, 1);  // not due, not asked
+}
+
+TEST_F(LearningTraining, OrderFourWithNothingDueSaysSoAndWhenTheNextWordFallsDue) {
+  makeVocabulary({{1, "tree", "Baum"}, {1, "dog", "Hund"}});
+  s.settings.NMODUS = 4;
+  answer("tree");
+  answer("dog");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(asked.size(), 2u);
+  asked.clear();
+  std::vector<std::string> box;
+  p.keys().at([&] {
+    for (int r = 10; r <= 13; ++r) {
+      box.push_back(text(r, 25, 54));
+    }
+  });
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_TRUE(asked.empty());
+  std::vector<std::string> want = {"In den gewählten", "Lerneinheiten ist heute",
+                                   "keine Vokabel fällig.", "Die nächste am 25.12.2026"};
+  ASSERT_EQ(box.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(box[i].find(want[i]), std::string::npos) << box[i];
+  }
+}
+
+TEST_F(LearningTraining, TheHistoryStaysWithThePairWhenItsUnitChanges) {
+  makeVocabulary({{1, "tree", "Baum"}});
+  s.settings.NMODUS = 4;
+  answer("tree");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  {
+    auto t = openForEntry(ctx(), s);
+    ASSERT_TRUE(t);
+    t->goTo(1);
+    ASSERT_TRUE(t->put("UNIT", Value(5)));
+    ASSERT_TRUE(t->close());
+  }
+  p.clock().setToday(2026, 12, 25);  // due again after three days
+  asked.clear();
+  answer("tree");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 5, 5);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
+  auto tree = stateOf("tree", "Baum");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->reviews, 2);
+}
+
+TEST_F(LearningTraining, ADamagedSideTableIsRebuiltEmptyWithAMessageAndTheRunGoesOn) {
+  makeVocabulary({{1, "tree", "Baum"}});
+  {
+    std::ofstream bad(vocab() / learning::kMemoryTable, std::ios::binary);
+    bad << "this is no table at all, not even its header";
+  }
+  std::string shown;
+  p.keys().at([&] { shown = text(11) + "|" + text(12); });
+  p.keys().type(' ');
+  answer("tree");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_NE(shown.find("war beschädigt und wird"), std::string::npos) << shown;
+  EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
+  auto tree = stateOf("tree", "Baum");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->reviews, 1);
+}
+
+}  // namespace
