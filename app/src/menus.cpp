@@ -145,7 +145,7 @@ void DATENVERWA(Context& ctx, Session& s) {
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
+  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 6, [&](int item) {
     switch (item) {
       case 1:
         LERNMODUS(ctx, s);
@@ -158,6 +158,9 @@ void EINSTELLUN(Context& ctx, Session& s) {
         break;
       case 4:
         DELAY(ctx, s);
+        break;
+      case 5:
+        BEWERTUNG(ctx, s);
         break;
       default:
         break;
@@ -188,6 +191,11 @@ void LERNMODUS(Context& ctx, Session& s) {
 void SPRUECHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
   settingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
+}
+
+void BEWERTUNG(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "BEWERTUNG");
+  settingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
 }
 
 void INFORMATIO(Context& ctx, Session& s) {

@@ -40,6 +40,7 @@ struct RunSettings {
   int helpFile;
   bool english;  // direction 1: the English word is shown, the German one asked
   int order;
+  int judging;
   Voice voice;
   std::string message;
   std::string question;
@@ -51,6 +52,7 @@ RunSettings runSettings(const Session& s) {
   return {s.NHANDLE,
           s.NSPRACHE == 1,
           s.settings.NMODUS,
+          s.settings.NBEWERT,
           Voice(s.speech, s.settings.NVOICE),
           s.color(kColorMessage),
           s.color(kColorQuestion),
@@ -236,7 +238,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     }
 
     long c = randomPosition(ctx.random, comments.lines());
-    Judgement j = judge(answer.textOr(""), solution.bytes());
+    Judgement j = judge(answer.textOr(""), solution.bytes(), rs.judging);
     score.add(j);
     memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j);
     if (j == Judgement::kWrong) {
