@@ -16,6 +16,7 @@
 #include "framed_box.h"
 #include "helpfile/sections.h"
 #include "learning/review_order.h"
+#include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/menu.h"
@@ -203,6 +204,23 @@ Text fieldText(const store::Table& table, const char* name) {
   return Text::ofBytes(table.get(name).textOr(""));
 }
 
+// Appends the run to ERGEBNIS.DBF. A record that cannot be written is
+// lost without a word: the result window still shows the run.
+void recordRun(Context& ctx, const Session& s, int nAnfang, int nEnde, const Score& score) {
+  learning::RunRecord run;
+  run.when = nowOf(ctx.clock);
+  run.first = nAnfang;
+  run.last = nEnde;
+  run.direction = s.NSPRACHE;
+  run.order = s.settings.NMODUS;
+  run.asked = score.asked;
+  run.right = score.right;
+  run.partly = score.partly;
+  run.wrong = score.wrong;
+  run.figure = performanceFigure(score);
+  (void)learning::appendRun(ctx.files, learningOptions(ctx.clock), run);
+}
+
 // The questions of one run, until Esc or the end of the order.
 Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
                    const std::vector<uint32_t>& recnos, const Comments& comments,
@@ -318,6 +336,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     ctx.screen.restore(status);
     ctx.screen.restore(window);
   }
+  recordRun(ctx, s, nAnfang, nEnde, score);
   showResult(ctx, rs, score);
 }
 

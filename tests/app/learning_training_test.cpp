@@ -7,6 +7,7 @@
 #include "app/memory_state.h"
 #include "app/training.h"
 #include "learning/memory_states.h"
+#include "learning/run_records.h"
 #include "platform/keys.h"
 #include "vocabulary_fixture.h"
 
@@ -166,6 +167,45 @@ TEST_F(LearningTraining, ADamagedSideTableIsRebuiltEmptyWithAMessageAndTheRunGoe
   auto tree = stateOf("tree", "Baum");
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->reviews, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LearningTraining, EveryRunThatReachesItsResultWindowIsRecorded) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;
+  s.NSPRACHE = 1;
+  answer("Baum");
+  answer("falsch");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  s.NSPRACHE = 0;
+  p.keys().type(key::kEsc);  // no answer, still a result window
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 2, 3);
+  // A unit without words has no result window and no record.
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 8, 8);
+  auto runs = learning::readRuns(ctx().files, {});
+  ASSERT_TRUE(runs.isOk());
+  ASSERT_EQ(runs->size(), 2u);
+  const learning::RunRecord& first = (*runs)[0];
+  EXPECT_EQ(first.when.day, learning::dayNumber({2026, 12, 22}));
+  EXPECT_EQ(first.when.second, 12 * 3600);
+  EXPECT_EQ(first.first, 1);
+  EXPECT_EQ(first.last, 1);
+  EXPECT_EQ(first.direction, 1);
+  EXPECT_EQ(first.order, 3);
+  EXPECT_EQ(first.asked, 2);
+  EXPECT_EQ(first.right, 1);
+  EXPECT_EQ(first.partly, 0);
+  EXPECT_EQ(first.wrong, 1);
+  EXPECT_EQ(first.figure, 0);
+  EXPECT_EQ((*runs)[1].first, 2);
+  EXPECT_EQ((*runs)[1].last, 3);
+  EXPECT_EQ((*runs)[1].asked, 0);
 }
 
 }  // namespace
