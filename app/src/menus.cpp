@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/progress.h"
 #include "app/screens.h"
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
@@ -117,7 +118,11 @@ void HAUPTMENUE(Context& ctx, Session& s) {
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
-  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 3, [&](int item) {
+  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 4, [&](int item) {
+    if (item == 3) {
+      LERNSTAND(ctx, s);
+      return;
+    }
     s.NSPRACHE = item == 1 ? 0 : 1;
     EINHEIT(ctx, s);
   });

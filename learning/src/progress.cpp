@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "store/field_value.h"
 
 namespace vok::learning {
 using namespace vok::literals;
@@ -74,6 +75,31 @@ std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
   return rows;
 }
 
+std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
+                                          const MemoryStates* states,
+                                          const std::vector<RunRecord>& runs, const Moment& now) {
+  const store::Structure& st = vocabulary.structure();
+  const int unit = st.find("UNIT");
+  const int english = st.find("VOKTARIS");
+  const int german = st.find("DEUTSCH");
+  auto bytes = [&st](const char* rec, int pos) {
+    return std::string_view(rec + st.offset(pos), static_cast<std::size_t>(st.field(pos).length));
+  };
+  std::vector<WordOfUnit> words;
+  words.reserve(vocabulary.recordCount());
+  for (uint32_t r = 1; r <= vocabulary.recordCount(); ++r) {
+    const char* rec = vocabulary.recordBytes(r);
+    if (rec[0] == '*') {
+      continue;
+    }
+    int u = static_cast<int>(store::parseNumber(bytes(rec, unit)).value_or(0));
+    const WordState* w =
+        states != nullptr ? states->find(bytes(rec, english), bytes(rec, german)) : nullptr;
+    words.push_back({u, w});
+  }
+  return unitProgress(words, runs, now);
+}
+
 std::string progressHeading() {
   return padRight(
       std::string(" Einheit  Vokabeln  heute fällig  in 7 Tagen  behalten  letzter Lauf"_cp), 78);
@@ -126,7 +152,6 @@ std::vector<std::string> chartRows(const std::vector<long>& figures) {
       }
       rows[static_cast<std::size_t>(row)] += std::string(2, c);
     }
-    rows[zero].back() = kLine;  // the zero line shows between the bars
   }
   std::size_t width = kScaleWidth + 2 * 30;
   for (std::size_t row = 0; row < rows.size(); ++row) {

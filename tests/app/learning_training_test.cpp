@@ -209,3 +209,68 @@ TEST_F(LearningTraining, EveryRunThatReachesItsResultWindowIsRecorded) {
 }
 
 }  // namespace
+
+#include "app/progress.h"
+
+namespace {
+
+TEST_F(LearningTraining, TheProgressScreenShowsOneLinePerUnitAndTheChartOfTheRuns) {
+  std::vector<Word> words;
+  for (int u = 1; u <= 10; ++u) {
+    words.push_back({u, "word" + std::to_string(u), "Wort" + std::to_string(u)});
+  }
+  makeVocabulary(words);
+  long today = learning::dayNumber({2026, 12, 22});
+  {
+    auto states = learning::MemoryStates::open(ctx().files, {});
+    ASSERT_TRUE(states.isOk());
+    ASSERT_TRUE(states->record("word1", "Wort1", fsrs::kRight, {today - 3, 12 * 3600}));
+    ASSERT_TRUE(states->close());
+  }
+  for (long f : {100L, -50L}) {
+    learning::RunRecord run;
+    run.when = {today, 0};
+    run.first = 1;
+    run.last = 1;
+    run.asked = 2;
+    run.figure = f;
+    ASSERT_TRUE(learning::appendRun(ctx().files, {}, run));
+  }
+  std::string before = p.dump();
+  std::vector<std::string> first, scrolled;
+  p.keys().at([&] {
+    for (int r = 0; r <= 24; ++r) {
+      first.push_back(text(r));
+    }
+  });
+  p.keys().type(key::kEnd);
+  p.keys().at([&] { scrolled.push_back(text(4)); });
+  p.keys().type(key::kEsc);
+  LERNSTAND(ctx(), s);
+  ASSERT_EQ(first.size(), 25u);
+  auto starts = [](const std::string& row, const std::string& with) {
+    return row.rfind(with, 0) == 0;
+  };
+  EXPECT_TRUE(starts(first[0], "┌────")) << first[0];
+  EXPECT_NE(first[1].find("Lernstand am 22.12.2026"), std::string::npos) << first[1];
+  EXPECT_NE(first[3].find("Einheit  Vokabeln  heute fällig"), std::string::npos) << first[3];
+  EXPECT_EQ(first[4],
+            "│       1         1             1           0      90 %           -50          │");
+  EXPECT_EQ(first[5],
+            "│       2         1             0           0       -               -          │");
+  EXPECT_NE(first[13].find("Leistungsfaktor der letzten 2 Läufe, Einheiten 1 bis 8"),
+            std::string::npos)
+      << first[13];
+  EXPECT_TRUE(starts(first[14], "│       100 ██  ")) << first[14];  // 100 reaches the top
+  EXPECT_TRUE(starts(first[18], "│         0 ▒▒▒▒────")) << first[18];
+  EXPECT_TRUE(starts(first[19], "│             ██")) << first[19];  // -50: two cells down
+  EXPECT_TRUE(starts(first[20], "│             ██")) << first[20];
+  EXPECT_TRUE(starts(first[21], "│               ")) << first[21];
+  EXPECT_TRUE(starts(first[22], "│      -100     ")) << first[22];
+  EXPECT_NE(first[24].find("Zurück: <Escape>"), std::string::npos);
+  ASSERT_EQ(scrolled.size(), 1u);
+  EXPECT_TRUE(starts(scrolled[0], "│       3 ")) << scrolled[0];  // units 3 to 10 in view
+  EXPECT_EQ(p.dump(), before);
+}
+
+}  // namespace

@@ -43,7 +43,8 @@ class DeliveredFile : public ::testing::Test {
 
 const char* const kTextSections[] = {"LOGO",      "INFO",       "HAUPTMENUE", "TRAINING",
                                      "SUCHE",     "DATENVERWA", "EINSTELLUN", "DATENSTRUK",
-                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG"};
+                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG",
+                                     "LERNSTAND"};
 
 struct MenuCase {
   const char* section;
@@ -52,7 +53,7 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 3, "Zurück"},  {"MTRAINING", 14, "Zurück"},
+    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 4, "Zurück"},  {"MTRAINING", 14, "Zurück"},
     {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 3, "Zurück"}, {"MEINSTELL", 6, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
     {"MBEWERTUNG", 3, nullptr},

@@ -10,6 +10,7 @@
 
 #include "learning/memory_states.h"
 #include "learning/run_records.h"
+#include "store/table.h"
 
 namespace vok::learning {
 
@@ -34,6 +35,12 @@ struct WordOfUnit {
 // Rows by ascending unit; the runs in file order.
 std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
                                        const std::vector<RunRecord>& runs, const Moment& now);
+
+// The rows of a vocabulary table: every record not marked deleted, by its
+// UNIT, matched to its state in one pass (states may be nullptr: none).
+std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
+                                          const MemoryStates* states,
+                                          const std::vector<RunRecord>& runs, const Moment& now);
 
 // The heading and the text of one row, 78 characters (code page 437).
 std::string progressHeading();
