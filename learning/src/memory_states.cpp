@@ -126,6 +126,43 @@ store::Result<MemoryStates> MemoryStates::recreate(Files& files,
   return states;
 }
 
+void MemoryStates::grow() {
+  std::size_t size = 1024;
+  while (size < 2 * (entries_.size() + 1)) {
+    size *= 2;
+  }
+  if (size <= slots_.size()) {
+    return;
+  }
+  slots_.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (slots_[slot] != 0) {
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+void MemoryStates::insert(uint64_t hash, std::string_view english, std::string_view german,
+                          uint32_t recno, const WordState& w) {
+  Entry e{recno, hash, static_cast<uint32_t>(keys_.size()),
+          static_cast<uint32_t>(english.size() + 1 + german.size()), w};
+  keys_.append(english).append(1, '\x1f').append(german);
+  entries_.push_back(e);
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    grow();  // places every entry, the new one too
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    slot = (slot + 1) & mask;
+  }
+  slots_[slot] = static_cast<uint32_t>(entries_.size());
+}
+
 void MemoryStates::load() {
   const store::Table& t = *table_;
   Fields f = fieldsOf(t.structure());
@@ -134,8 +171,9 @@ void MemoryStates::load() {
   const uint32_t count = t.recordCount();
   entries_.clear();
   entries_.reserve(count);
-  byKey_.clear();
-  byKey_.reserve(count);
+  keys_.clear();
+  keys_.reserve(static_cast<std::size_t>(count) * 24);
+  slots_.clear();
   free_.clear();
   for (uint32_t r = 1; r <= count; ++r) {
     const char* rec = t.recordBytes(r);
@@ -155,11 +193,14 @@ void MemoryStates::load() {
       free_.push_back(r);  // a record without a state is no history
       continue;
     }
-    uint64_t h =
-        hashPair(keyText(fieldBytes(t, rec, f.english)), keyText(fieldBytes(t, rec, f.german)));
-    byKey_.emplace(h, static_cast<uint32_t>(entries_.size()));
-    entries_.push_back({r, w});
+    std::string_view e = keyText(fieldBytes(t, rec, f.english));
+    std::string_view g = keyText(fieldBytes(t, rec, f.german));
+    Entry entry{r, hashPair(e, g), static_cast<uint32_t>(keys_.size()),
+                static_cast<uint32_t>(e.size() + 1 + g.size()), w};
+    keys_.append(e).append(1, '\x1f').append(g);
+    entries_.push_back(entry);
   }
+  grow();
   live_ = entries_.size();
   std::reverse(free_.begin(), free_.end());  // lowest record reused first
 }
@@ -167,17 +208,21 @@ void MemoryStates::load() {
 long MemoryStates::locate(std::string_view english, std::string_view german) const {
   english = keyText(english);
   german = keyText(german);
-  auto [from, to] = byKey_.equal_range(hashPair(english, german));
+  if (slots_.empty()) {
+    return -1;
+  }
+  const uint64_t h = hashPair(english, german);
+  const std::size_t mask = slots_.size() - 1;
   long found = -1;
-  for (auto it = from; it != to; ++it) {
-    const Entry& e = entries_[it->second];
-    if (e.recno == 0) {
+  for (std::size_t slot = h & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const Entry& e = entries_[slots_[slot] - 1];
+    if (e.hash != h || e.recno == 0 || e.keyLength != english.size() + 1 + german.size()) {
       continue;
     }
-    const char* rec = table_->recordBytes(e.recno);
-    if (keyText(fieldBytes(*table_, rec, english_)) == english &&
-        keyText(fieldBytes(*table_, rec, german_)) == german) {
-      found = std::max(found, static_cast<long>(it->second));  // the latest of duplicates
+    std::string_view key(keys_.data() + e.key, e.keyLength);
+    if (key.substr(0, english.size()) == english && key[english.size()] == '\x1f' &&
+        key.substr(english.size() + 1) == german) {
+      found = std::max(found, static_cast<long>(slots_[slot] - 1));  // the latest of duplicates
     }
   }
   return found;
@@ -267,8 +312,7 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
     if (!free_.empty() && free_.back() == recno) {
       free_.pop_back();
     }
-    byKey_.emplace(hashPair(english, german), static_cast<uint32_t>(entries_.size()));
-    entries_.push_back({recno, w});
+    insert(hashPair(english, german), english, german, recno, w);
     ++live_;
   }
   return store::Status::ok();

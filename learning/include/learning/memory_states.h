@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "learning/moment.h"
@@ -77,7 +76,10 @@ class MemoryStates {
 
  private:
   struct Entry {
-    uint32_t recno;
+    uint32_t recno;  // 0: dropped
+    uint64_t hash;
+    uint32_t key;  // offset of "english\x1fgerman" in keys_
+    uint32_t keyLength;
     WordState state;
   };
   friend store::Status dropMemoryStatesOf(
@@ -85,6 +87,9 @@ class MemoryStates {
       const std::vector<std::pair<std::string, std::string>>& pairs);
   explicit MemoryStates(std::unique_ptr<store::Table> table);
   void load();
+  void insert(uint64_t hash, std::string_view english, std::string_view german, uint32_t recno,
+              const WordState& w);
+  void grow();
   long locate(std::string_view english, std::string_view german) const;  // entry index or -1
   store::Status write(uint32_t recno, const WordState& w);
 
@@ -92,7 +97,10 @@ class MemoryStates {
   int english_ = 0;
   int german_ = 0;
   std::vector<Entry> entries_;
-  std::unordered_multimap<uint64_t, uint32_t> byKey_;  // hash of the pair -> entry index
+  // Open addressing over the entries by the pair's hash: entry index + 1,
+  // 0 for a free slot; a power of two, at most half full.
+  std::vector<uint32_t> slots_;
+  std::string keys_;  // the pairs' texts, one after the other
   std::vector<uint32_t> free_;                         // deleted records to reuse
   std::size_t live_ = 0;
 };
