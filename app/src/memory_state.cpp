@@ -49,8 +49,8 @@ std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabul
                                                      uint32_t recno) {
   const store::Structure& s = vocabulary.structure();
   const char* rec = vocabulary.recordBytes(recno);
-  int e = s.find("VOKTARIS");
-  int g = s.find("DEUTSCH");
+  const int e = s.find("VOKTARIS");
+  const int g = s.find("DEUTSCH");
   return {{rec + s.offset(e), static_cast<std::size_t>(s.field(e).length)},
           {rec + s.offset(g), static_cast<std::size_t>(s.field(g).length)}};
 }

@@ -165,28 +165,41 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
-// Order 4's questions: the selection's states matched from memory in one
-// pass, then the due words and the new ones.
-std::vector<long> duePlan(const store::Table& table, const std::vector<uint32_t>& recnos,
-                          const RunMemory& memory, const learning::Moment& now) {
+// The states of the selection's words, by position. The records are read
+// in file order, which walks the table's memory once instead of jumping
+// through it in index order.
+std::vector<const learning::WordState*> statesOf(const store::Table& table,
+                                                 const std::vector<uint32_t>& recnos,
+                                                 const RunMemory& memory) {
+  std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
+  std::vector<bool> selected(table.recordCount() + 1, false);
+  for (uint32_t r : recnos) {
+    selected[r] = true;
+  }
+  for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+    if (selected[r]) {
+      byRecno[r] = memory.find(table, r);
+    }
+  }
   std::vector<const learning::WordState*> states;
   states.reserve(recnos.size());
   for (uint32_t r : recnos) {
-    states.push_back(memory.find(table, r));
+    states.push_back(byRecno[r]);
   }
-  return learning::reviewPlan(states, now);
+  return states;
+}
+
+// Order 4's questions: the due words and the new ones.
+std::vector<long> duePlan(const store::Table& table, const std::vector<uint32_t>& recnos,
+                          const RunMemory& memory, const learning::Moment& now) {
+  return learning::reviewPlan(statesOf(table, recnos, memory), now);
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
 // word falls due.
 void showNothingDue(Context& ctx, const RunSettings& rs, const store::Table& table,
                     const std::vector<uint32_t>& recnos, const RunMemory& memory) {
-  std::vector<const learning::WordState*> states;
-  states.reserve(recnos.size());
-  for (uint32_t r : recnos) {
-    states.push_back(memory.find(table, r));
-  }
-  std::optional<long> next = learning::nextDueDay(states);
+  std::optional<long> next = learning::nextDueDay(statesOf(table, recnos, memory));
   Text when = "wieder fällig."_cp;
   if (next) {
     Date d = learning::dateOfDay(*next);

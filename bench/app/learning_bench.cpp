@@ -16,9 +16,9 @@
 #include "app/vocabulary.h"
 #include "helpfile/sections.h"
 #include "learning/memory_states.h"
+#include "platform/files_wrapper.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/files_wrapper.h"
 #include "store/table.h"
 
 namespace {

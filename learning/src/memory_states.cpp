@@ -43,6 +43,13 @@ uint64_t hashPair(std::string_view english, std::string_view german) {
   mix(english);
   h = (h ^ 0x1F) * 1099511628211ULL;
   mix(german);
+  // FNV's low bits depend on the low bits of the bytes only; the table
+  // takes its slot from them, so the bits are mixed once more.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
   return h;
 }
 
@@ -86,8 +93,13 @@ store::Structure memoryStructure() {
 }
 
 std::string_view keyText(std::string_view field) {
-  std::size_t end = field.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+  // A plain loop: find_last_not_of tests each byte against a set, and the
+  // fields are mostly blanks.
+  std::size_t n = field.size();
+  while (n > 0 && field[n - 1] == ' ') {
+    --n;
+  }
+  return field.substr(0, n);
 }
 
 MemoryStates::MemoryStates(std::unique_ptr<store::Table> table) : table_(std::move(table)) {}
@@ -134,22 +146,20 @@ void MemoryStates::grow() {
   if (size <= slots_.size()) {
     return;
   }
-  slots_.assign(size, 0);
+  slots_.assign(size, Slot{0, 0, 0});
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     std::size_t slot = entries_[i].hash & mask;
-    while (slots_[slot] != 0) {
+    while (slots_[slot].entry != 0) {
       slot = (slot + 1) & mask;
     }
-    slots_[slot] = static_cast<uint32_t>(i + 1);
+    slots_[slot] = {entries_[i].hash, static_cast<uint32_t>(i + 1), entries_[i].keyLength};
   }
 }
 
 void MemoryStates::insert(uint64_t hash, std::string_view english, std::string_view german,
                           uint32_t recno, const WordState& w) {
-  Entry e{recno, hash, static_cast<uint32_t>(keys_.size()),
-          static_cast<uint32_t>(english.size() + 1 + german.size()), w};
-  keys_.append(english).append(1, '\x1f').append(german);
+  Entry e{recno, hash, static_cast<uint32_t>(english.size() + 1 + german.size()), w};
   entries_.push_back(e);
   if (2 * (entries_.size() + 1) > slots_.size()) {
     grow();  // places every entry, the new one too
@@ -157,10 +167,10 @@ void MemoryStates::insert(uint64_t hash, std::string_view english, std::string_v
   }
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
-  while (slots_[slot] != 0) {
+  while (slots_[slot].entry != 0) {
     slot = (slot + 1) & mask;
   }
-  slots_[slot] = static_cast<uint32_t>(entries_.size());
+  slots_[slot] = {hash, static_cast<uint32_t>(entries_.size()), e.keyLength};
 }
 
 void MemoryStates::load() {
@@ -171,8 +181,6 @@ void MemoryStates::load() {
   const uint32_t count = t.recordCount();
   entries_.clear();
   entries_.reserve(count);
-  keys_.clear();
-  keys_.reserve(static_cast<std::size_t>(count) * 24);
   slots_.clear();
   free_.clear();
   for (uint32_t r = 1; r <= count; ++r) {
@@ -195,9 +203,7 @@ void MemoryStates::load() {
     }
     std::string_view e = keyText(fieldBytes(t, rec, f.english));
     std::string_view g = keyText(fieldBytes(t, rec, f.german));
-    Entry entry{r, hashPair(e, g), static_cast<uint32_t>(keys_.size()),
-                static_cast<uint32_t>(e.size() + 1 + g.size()), w};
-    keys_.append(e).append(1, '\x1f').append(g);
+    Entry entry{r, hashPair(e, g), static_cast<uint32_t>(e.size() + 1 + g.size()), w};
     entries_.push_back(entry);
   }
   grow();
@@ -214,15 +220,11 @@ long MemoryStates::locate(std::string_view english, std::string_view german) con
   const uint64_t h = hashPair(english, german);
   const std::size_t mask = slots_.size() - 1;
   long found = -1;
-  for (std::size_t slot = h & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    const Entry& e = entries_[slots_[slot] - 1];
-    if (e.hash != h || e.recno == 0 || e.keyLength != english.size() + 1 + german.size()) {
-      continue;
-    }
-    std::string_view key(keys_.data() + e.key, e.keyLength);
-    if (key.substr(0, english.size()) == english && key[english.size()] == '\x1f' &&
-        key.substr(english.size() + 1) == german) {
-      found = std::max(found, static_cast<long>(slots_[slot] - 1));  // the latest of duplicates
+  const uint32_t length = static_cast<uint32_t>(english.size() + 1 + german.size());
+  for (std::size_t slot = h & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+    const Slot& sl = slots_[slot];
+    if (sl.hash == h && sl.keyLength == length && entries_[sl.entry - 1].recno != 0) {
+      found = std::max(found, static_cast<long>(sl.entry - 1));  // the latest duplicate
     }
   }
   return found;

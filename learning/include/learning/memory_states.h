@@ -78,8 +78,7 @@ class MemoryStates {
   struct Entry {
     uint32_t recno;  // 0: dropped
     uint64_t hash;
-    uint32_t key;  // offset of "english\x1fgerman" in keys_
-    uint32_t keyLength;
+    uint32_t keyLength;  // english, a separator, german
     WordState state;
   };
   friend store::Status dropMemoryStatesOf(
@@ -97,11 +96,18 @@ class MemoryStates {
   int english_ = 0;
   int german_ = 0;
   std::vector<Entry> entries_;
-  // Open addressing over the entries by the pair's hash: entry index + 1,
-  // 0 for a free slot; a power of two, at most half full.
-  std::vector<uint32_t> slots_;
-  std::string keys_;  // the pairs' texts, one after the other
-  std::vector<uint32_t> free_;                         // deleted records to reuse
+  // Open addressing over the entries by the pair's 64-bit hash, which the
+  // slot holds with the key's length: a lookup reads one slot and no entry
+  // (two pairs of the same hash and length would be taken for one; for
+  // 100,000 pairs the chance is below one in a billion). Entry index + 1
+  // (0: a free slot); a power of two, at most half full.
+  struct Slot {
+    uint64_t hash;
+    uint32_t entry;
+    uint32_t keyLength;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;  // deleted records to reuse
   std::size_t live_ = 0;
 };
 
