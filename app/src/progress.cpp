@@ -103,6 +103,9 @@ void LERNSTAND(Context& ctx, Session& s) {
     if (k == key::kEsc) {
       break;
     }
+    if (ctx.keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, ""})) {
+      continue;  // F1 and the other program-wide keys
+    }
     switch (k) {
       case key::kUp:
         top = top > 0 ? top - 1 : 0;

@@ -274,3 +274,36 @@ TEST_F(LearningTraining, TheProgressScreenShowsOneLinePerUnitAndTheChartOfTheRun
 }
 
 }  // namespace
+
+#include "helpview/helpview.h"
+
+namespace {
+
+TEST_F(LearningTraining, F1OnTheProgressScreenShowsItsChapterAndEscReturnsToIt) {
+  makeVocabulary(kWords);
+  ctx().keyboard.setHandler(key::kF1, [this](const HandlerCall& call) {
+    ONLINE_HIL(ctx(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  bool help = false;
+  bool back = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { help = p.dump().find("Der Lernstand zeigt") != std::string::npos; });
+  p.keys().type(key::kEsc);  // leaves the help
+  p.keys().at([&] { back = text(1).find("Lernstand am") != std::string::npos; });
+  p.keys().type(key::kEsc);
+  LERNSTAND(ctx(), s);
+  ctx().keyboard.setHandler(key::kF1, {});
+  EXPECT_TRUE(help);
+  EXPECT_TRUE(back);
+}
+
+TEST_F(LearningTraining, TheProgressScreenWithoutAVocabularyShowsTheMissingTableMessage) {
+  bool shown = false;
+  p.keys().at([&] { shown = p.dump().find("VOKTARIS.DBF") != std::string::npos; });
+  p.keys().type(' ');
+  LERNSTAND(ctx(), s);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(std::filesystem::exists(vocab() / learning::kMemoryTable));
+}
+
+}  // namespace
