@@ -74,11 +74,24 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color) {
   return m;
 }
 
+std::pair<std::string_view, std::string_view> RunMemory::pair(const store::Table& vocabulary,
+                                                              uint32_t recno) const {
+  const store::Structure& s = vocabulary.structure();
+  if (fieldsOf_ != &vocabulary) {
+    fieldsOf_ = &vocabulary;
+    english_ = s.find("VOKTARIS");
+    german_ = s.find("DEUTSCH");
+  }
+  const char* rec = vocabulary.recordBytes(recno);
+  return {{rec + s.offset(english_), static_cast<std::size_t>(s.field(english_).length)},
+          {rec + s.offset(german_), static_cast<std::size_t>(s.field(german_).length)}};
+}
+
 const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint32_t recno) const {
   if (!states_) {
     return nullptr;
   }
-  auto [english, german] = pairOf(vocabulary, recno);
+  auto [english, german] = pair(vocabulary, recno);
   return states_->find(english, german);
 }
 

@@ -58,8 +58,34 @@ std::string_view fieldBytes(const store::Table& t, const char* rec, int pos) {
   return {rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length)};
 }
 
+// The plain form the side table writes ("  12.3456"), read without the
+// store's general parser; anything else goes to it.
 double numberAt(const store::Table& t, const char* rec, int pos) {
-  return store::parseNumber(fieldBytes(t, rec, pos)).value_or(0);
+  std::string_view b = fieldBytes(t, rec, pos);
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') {
+    ++i;
+  }
+  double whole = 0;
+  double scale = 0;  // 0 before the point
+  bool digits = false;
+  for (; i < b.size(); ++i) {
+    char c = b[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        whole = whole * 10 + (c - '0');
+      } else {
+        whole += (c - '0') * scale;
+        scale /= 10;
+      }
+    } else if (c == '.' && scale == 0) {
+      scale = 0.1;
+    } else {
+      return store::parseNumber(b).value_or(0);
+    }
+  }
+  return digits ? whole : 0;
 }
 
 long dayAt(const store::Table& t, const char* rec, int pos) {

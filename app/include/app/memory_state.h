@@ -54,6 +54,12 @@ class RunMemory {
  private:
   std::optional<learning::MemoryStates> states_;
   std::string color_;
+  // The vocabulary's text fields, found once.
+  mutable const store::Table* fieldsOf_ = nullptr;
+  mutable int english_ = 0;
+  mutable int german_ = 0;
+  std::pair<std::string_view, std::string_view> pair(const store::Table& vocabulary,
+                                                     uint32_t recno) const;
 };
 
 }  // namespace vok
