@@ -103,7 +103,7 @@ bool ConfigStore::createUserCopy(Context& ctx, const Settings& s) {
   const long offset = static_cast<long>(helpfile::kEntrySize + 3);
   std::string bytes =
       helpfile::formatEntry(offset, static_cast<long>(helpSection_.size()), kSection) + "$\r\n" +
-      helpSection_;
+      helpSection_.bytes();
   bool written = false;
   if (auto f = ctx.files.create(part)) {
     written = f->writeAt(0, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());

@@ -5,10 +5,10 @@
 #include "app/progress.h"
 #include "app/screens.h"
 #include "helpfile/sections.h"
+#include "helpview/helpview.h"
 #include "platform/cp437.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
-#include "toolkit/text_window.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -210,7 +210,7 @@ void INFORMATIO(Context& ctx, Session& s) {
   a.centred = true;
   a.wait = 120;
   a.hintRow = 24;
-  a.hint = std::string("Hauptmenü: <Escape>"_cp);
+  a.hint = "Hauptmenü: <Escape>"_cp;
   a.color = s.color(kColorMessage);
   H_TEXTFE(ctx, s.textWindow, s.NHANDLE, "INFO", a);
 }

@@ -32,8 +32,9 @@ struct SearchSettings {
 };
 
 SearchSettings searchSettings(const Session& s) {
-  return {s.NSUCHE == 1,           Voice(s.speech, s.settings.NVOICE), s.color(kColorMessage),
-          s.color(kColorQuestion), s.color(kColorInput),      s.color(kColorSolution)};
+  return {s.NSUCHE == 1,          Voice(s.speech, s.settings.NVOICE),
+          s.color(kColorMessage), s.color(kColorQuestion),
+          s.color(kColorInput),   s.color(kColorSolution)};
 }
 
 void showEmptyTable(Context& ctx, const SearchSettings& ss) {

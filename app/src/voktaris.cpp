@@ -72,7 +72,7 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   ctx.keyboard.setHandler(key::kF1, [&ctx, &s](const HandlerCall& call) {
     ONLINE_HIL(ctx, s.NHANDLE, s.color(kColorHelp), call);
   });
-  H_MAUSI(ctx, s.maus, {13, 27, 4, 19, 5, 24, 16});
+  H_MAUSI(ctx, s.maus, mausDefaultArgs());
   H_TEXT(ctx, s.NHANDLE, "LOGO", {}, s.color(kColorLogo));
 
   HAUPTMENUE(ctx, s);

@@ -29,7 +29,9 @@ static double runOnce(const fs::path& program, const fs::path& dir) {
     std::exit(1);
   }
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -39,14 +41,20 @@ static double runOnce(const fs::path& program, const fs::path& dir) {
   double ms = -1;
   while (true) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) break;
+    if (poll(&p, 1, 5000) <= 0) {
+      break;
+    }
     char buf[4096];
     ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n <= 0) {
+      break;
+    }
     seen.append(buf, static_cast<std::size_t>(n));
     if (ms < 0 && seen.find("<F1>-Taste") != std::string::npos) {
       ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      if (write(master, "\x1b", 1) != 1) break;
+      if (write(master, "\x1b", 1) != 1) {
+        break;
+      }
     }
   }
   close(master);

@@ -1,6 +1,7 @@
 // Speed of the browse engine over a vocabulary-sized table in the headless
-// platform: opening the grid until its first complete picture, and paging
-// down through the whole table. Prints Google Benchmark figures.
+// platform: opening the grid until its first complete picture, paging down
+// through the whole table, and storing a field with the grid redrawn after
+// it (with and without the commit to disk). Prints Google Benchmark figures.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -21,7 +22,8 @@ namespace {
 // A table of `records` vocabulary records ordered by UNIT*100000+NUMMER, in
 // a directory of its own that lives as long as the program.
 struct Vocabulary {
-  explicit Vocabulary(int records) {
+  // `allIndexes`: the entry screen's three indexes, UNIT.NTX controlling.
+  explicit Vocabulary(int records, bool allIndexes = false) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vokbench-XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
     auto st = store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
@@ -38,6 +40,12 @@ struct Vocabulary {
       (void)table->put(4, Value(i % 100 + 1));
     }
     (void)table->createIndex(dir + "/UNIT.NTX", "UNIT*100000+NUMMER");
+    if (allIndexes) {
+      (void)table->createIndex(dir + "/VOKTARIS.NTX", "upper(substr(VOKTARIS,1,10))");
+      (void)table->createIndex(dir + "/DEUTSCH.NTX", "upper(substr(DEUTSCH,1,10))");
+      (void)table->openIndexes(
+          {{dir + "/UNIT.NTX"}, {dir + "/VOKTARIS.NTX"}, {dir + "/DEUTSCH.NTX"}});
+    }
     (void)table->flush();
   }
   ~Vocabulary() {
@@ -113,6 +121,76 @@ void BM_PageDownThroughTheTable(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PageDownThroughTheTable)->Arg(1000)->Arg(99999)->Unit(benchmark::kMillisecond);
+
+Vocabulary& entryVocabulary() {
+  static Vocabulary v(99999, true);
+  return v;
+}
+
+constexpr int kEditsPerCall = 200;
+
+// One call of H_TBROWS in which `kEditsPerCall` values are typed and stored:
+// in the English column (only its row is redrawn) or in the unit column
+// (the record moves in the index order and the whole grid is redrawn). With
+// `commit`, option 9 writes every stored value to disk before the next key.
+void storeFields(benchmark::State& state, bool unitColumn, bool commit) {
+  Vocabulary& v = entryVocabulary();
+  HeadlessPlatform p;
+  BrowseArgs a = arguments();
+  a.options = commit ? "TFTTTFFFTF" : "TFTTTFFFFF";
+  for (auto _ : state) {
+    v.table->goTop();
+    v.table->skip(5000);
+    Value def = definition();
+    if (!unitColumn) {
+      p.keys().type(key::kRight);
+    }
+    for (int i = 0; i < kEditsPerCall; ++i) {
+      if (unitColumn) {
+        // Between units 5 and 7: the record moves and the cursor stays.
+        p.keys().type({i % 2 == 0 ? '7' : '5', key::kReturn});
+      } else {
+        p.keys().type({'a' + i % 26, key::kReturn, key::kLeft});
+      }
+    }
+    p.keys().type(key::kF3);
+    benchmark::DoNotOptimize(H_TBROWS(p.context(), v.table.get(), def, a));
+  }
+  (void)v.table->flush();
+  state.counters["edit"] = benchmark::Counter(
+      kEditsPerCall, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_StoreAWordAndRedrawItsRow(benchmark::State& state) { storeFields(state, false, false); }
+BENCHMARK(BM_StoreAWordAndRedrawItsRow)->Unit(benchmark::kMillisecond);
+
+void BM_StoreAUnitAndRedrawTheGrid(benchmark::State& state) { storeFields(state, true, false); }
+BENCHMARK(BM_StoreAUnitAndRedrawTheGrid)->Unit(benchmark::kMillisecond);
+
+void BM_StoreAWordAndCommitIt(benchmark::State& state) { storeFields(state, false, true); }
+BENCHMARK(BM_StoreAWordAndCommitIt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The new-entry mode of the entry screen on a full-sized table: no record is
+// visible under its filter at first; one record is typed in and stored.
+void BM_NewEntryOnALargeTable(benchmark::State& state) {
+  Vocabulary& v = entryVocabulary();
+  HeadlessPlatform p;
+  BrowseArgs a = arguments();
+  a.options = "TFTTTFFFFF";
+  for (auto _ : state) {
+    (void)v.table->setFilter("! deleted() .AND. recno() > nRecord",
+                             {{"nRecord", Value(static_cast<double>(v.table->recordCount()))}});
+    v.table->goBottom();
+    Value def = definition();
+    p.keys().type({'3', key::kReturn, 'a', key::kReturn, 'b', key::kReturn, key::kF3});
+    benchmark::DoNotOptimize(H_TBROWS(p.context(), v.table.get(), def, a));
+    state.PauseTiming();
+    (void)v.table->setDeleted(true);  // the next visit starts empty again
+    v.table->clearFilter();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NewEntryOnALargeTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -122,7 +122,9 @@ class Engine {
   bool mandatory(int column) { return flag(column, kMandatory); }
   bool skipped(int column) { return flag(column, kSkipped); }
   Value field(int column) const;
-  bool fieldEmpty(int column) const;
+  bool fieldEmpty(int column) const { return emptyValue(field(column)); }
+  // An empty or all-blank text, 0, an empty date, false, or nothing.
+  static bool emptyValue(const Value& v);
   bool onBlankRow() const { return table.eof(); }
   void callRecordHook(int column);
   void binsToggle();
@@ -141,13 +143,27 @@ class Engine {
 
   // --- the entry of a cell (cell_entry.cpp) ---------------------------------
   void EINGEBEN();
-  void EXITKEY();
+  // Runs a before-edit (mode 1) or after-edit (mode 2) hook; an empty Value
+  // without one.
+  Value EXTERNFUNC(const BrowseFunction* hook, int mode);
+  // `stored`: the entry wrote a value (committed at once with option 9).
+  void EXITKEY(bool stored);
   void XBROWSE(int key, const HandlerCall& call);
   void YBROWSE(const HandlerCall& call);
 
   // --- record operations and Esc (record_ops.cpp) ---------------------------
   void SATZMANIPU();
+  store::Status INITIALISI();
   bool ENDESCAPE();
+
+  // --- writing (writes.cpp) -------------------------------------------------
+  // A blank record at the end with the columns' defaults; it becomes current.
+  store::Status appendWithDefaults();
+  // Commits with option 9; a failure is shown (writeFailed) and false.
+  bool commit();
+  // Tells the user that the table refused a change, waits for a key, and
+  // puts the grid on what the table now holds.
+  void writeFailed(const store::Status& st);
 
  private:
   enum class Next { kContinue, kNextPass, kEnd };
@@ -157,6 +173,10 @@ class Engine {
   void enterAppendMode();
   Next actOnKey();
   bool moveAllowed(bool down);
+  // Asks a J/N question on the hint row; true for J.
+  bool ask(TextView question);
+  void deleteOrReactivate();
+  void insertOrCopy();
 };
 
 }  // namespace vok::browse_engine

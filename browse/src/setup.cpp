@@ -127,8 +127,7 @@ Value Engine::field(int column) const {
   return table.get(AFELDI[static_cast<std::size_t>(column - 1)]);
 }
 
-bool Engine::fieldEmpty(int column) const {
-  Value v = field(column);
+bool Engine::emptyValue(const Value& v) {
   if (v.isText()) {
     return trimRight(v.text()).empty();
   }

@@ -5,8 +5,6 @@
 namespace vok {
 namespace {
 
-constexpr std::array<int, 7> kDefaults{13, 27, 4, 19, 5, 24, 16};
-
 // The keys the handler may send (on the PC each has its keyboard word).
 bool sendable(int k) {
   switch (k) {
@@ -68,7 +66,7 @@ int H_MAUSI(Context& ctx, MausState& state, const std::vector<Value>& args) {
     }
     return 0;
   }
-  std::array<int, 7> s = kDefaults;
+  std::array<int, 7> s = kMausDefaults;
   for (std::size_t i = 0; i < s.size() && i < args.size(); ++i) {
     if (args[i].isNumber()) {
       s[i] = static_cast<int>(args[i].number());
@@ -78,7 +76,7 @@ int H_MAUSI(Context& ctx, MausState& state, const std::vector<Value>& args) {
   }
   for (std::size_t i = 0; i < 6; ++i) {
     if (s[i] != 0 && !sendable(s[i])) {
-      s[i] = kDefaults[i];
+      s[i] = kMausDefaults[i];
     }
   }
   s[6] = std::clamp(s[6], 3, 32);

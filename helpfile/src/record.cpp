@@ -13,46 +13,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool allBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-double parseNumber(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) {
-    return 0;
-  }
-  bool negative = false;
-  if (s[i] == '+' || s[i] == '-') {
-    negative = s[i] == '-';
-    ++i;
-  }
-  std::size_t digitsStart = i;
-  while (i < s.size() && isDigit(s[i])) {
-    ++i;
-  }
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && isDigit(s[i])) {
-      ++i;
-    }
-  }
-  std::string_view digits = s.substr(digitsStart, i - digitsStart);
-  if (digits.empty() || digits == ".") {
-    return 0;
-  }
-  std::string text(digits);
-  if (text.front() == '.') {
-    text.insert(text.begin(), '0');
-  }
-  double value = 0;
-  auto [ptr, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (ec != std::errc() || !std::isfinite(value)) {
-    return 0;
-  }
-  if (value == 0) {
-    return 0;  // no negative zero
-  }
-  return negative ? -value : value;
-}
-
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysIn(int year, int month) {
@@ -88,18 +48,22 @@ std::vector<std::string_view> splitFields(std::string_view line, char delimiter)
   }
 }
 
-std::string expandAmpersands(std::string_view text) {
+Text expandAmpersands(TextView text) {
   // Everything left of the first "&" is final, so the work is one pass:
   // `done` holds the finished text, rest[pos..] what is still to be scanned,
   // and each step moves pos forward.
+  if (text.bytes().find('&') == std::string_view::npos) {
+    return Text(text);
+  }
   std::string done;
-  std::string rest(text);
+  done.reserve(text.size());
+  std::string rest(text.bytes());
   std::size_t pos = 0;
   while (true) {
     std::size_t amp = rest.find('&', pos);
     if (amp == std::string::npos) {
       done.append(rest, pos, std::string::npos);
-      return done;
+      return Text::ofBytes(std::move(done));
     }
     done.append(rest, pos, amp - pos);
     std::size_t i = amp + 1;
@@ -119,7 +83,7 @@ std::string expandAmpersands(std::string_view text) {
     std::size_t last = amp + 1 + significant;
     if (last >= rest.size()) {
       // The text ends before the character to repeat: the rest goes.
-      return done;
+      return Text::ofBytes(std::move(done));
     }
     std::size_t next = last + 1;
     char c = rest[last];
@@ -206,10 +170,13 @@ Value parseField(std::string_view field, bool expand, const Date& today) {
   switch (type) {
     case 'C':
     case 'c':
-      return expand ? Value(expandAmpersands(text)) : Value(text);
+      if (expand) {
+        return Value(expandAmpersands(TextView::ofBytes(text)).release());
+      }
+      return Value(TextView::ofBytes(text));
     case 'N':
     case 'n':
-      return Value(parseNumber(text));
+      return Value(readNumber(text));
     case 'D':
     case 'd':
       return Value(allBlank(text) ? today : parseDate(text));
@@ -224,14 +191,19 @@ Value parseField(std::string_view field, bool expand, const Date& today) {
 std::vector<Value> parseLine(std::string_view line, std::size_t columns, char delimiter,
                              bool expand, const Date& today) {
   std::vector<Value> values(columns);
-  auto fields = splitFields(line, delimiter);
-  for (std::size_t c = 0; c < columns && c < fields.size(); ++c) {
-    values[c] = parseField(fields[c], expand, today);
+  // The fields as splitFields gives them, without building the list.
+  for (std::size_t c = 0; c < columns; ++c) {
+    std::size_t d = line.find(delimiter);
+    values[c] = parseField(line.substr(0, d), expand, today);
+    if (d == std::string_view::npos) {
+      break;
+    }
+    line.remove_prefix(d + 1);
   }
   return values;
 }
 
-std::optional<std::string> formatLine(const Value& v) {
+std::optional<Text> formatLine(const Value& v) {
   std::string line;
   if (v.isText()) {
     line = 'C';
@@ -243,11 +215,11 @@ std::optional<std::string> formatLine(const Value& v) {
     line = 'D';
     line += formatDate(v.date());
   } else if (v.isLogical()) {
-    return std::string(v.logical() ? "LT" : "LF");
+    return Text::ofBytes(v.logical() ? "LT" : "LF");
   } else {
     return std::nullopt;
   }
-  return line;
+  return Text::ofBytes(std::move(line));
 }
 
 }  // namespace vok::helpfile

@@ -6,26 +6,43 @@
 #include "dos/heimat.h"
 #include "helpfile/format.h"
 #include "helpfile/record.h"
-#include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace vok {
 namespace {
 
-using helpfile::DirectoryEntry;
-
 // The first bytes of the file, where the directory is; nullopt when the
-// read fails or yields nothing.
+// read fails or yields nothing. The directory ends at the first "$", so
+// the file is read in steps until the name field of an entry that starts
+// before it is held too (never more than kDirectoryLimit bytes).
 std::optional<std::string> readHead(Context& ctx, int handle) {
   File* f = ctx.handles.get(handle);
   if (f == nullptr) {
     return std::nullopt;
   }
-  std::string head(helpfile::kDirectoryLimit, '\0');
-  long n = f->readAt(0, head.data(), head.size());
-  if (n <= 0) {
+  constexpr std::size_t kStep = 1024;
+  constexpr std::size_t kBehindEnd = helpfile::kNamePos + helpfile::kNameWidth;
+  std::string head;
+  std::size_t need = helpfile::kDirectoryLimit;
+  while (head.size() < need) {
+    std::size_t old = head.size();
+    std::size_t want = std::min(need, old + kStep) - old;
+    head.resize(old + want);
+    long n = f->readAt(old, head.data() + old, want);
+    head.resize(old + static_cast<std::size_t>(std::max(n, 0L)));
+    if (n <= 0 || static_cast<std::size_t>(n) < want) {
+      break;  // the end of the file
+    }
+    if (need == helpfile::kDirectoryLimit) {
+      auto end = head.find(helpfile::kDirectoryEnd, old);
+      if (end != std::string::npos) {
+        need = std::min(need, end + kBehindEnd);
+      }
+    }
+  }
+  if (head.empty()) {
     return std::nullopt;
   }
-  head.resize(static_cast<std::size_t>(n));
   return head;
 }
 
@@ -34,7 +51,12 @@ Date today(Context& ctx) {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
 }
 
-int readSection(Context& ctx, int handle, std::string_view name, std::string& text, long* offset) {
+// Reads section `name`. With `pad` the text is exactly the section's length,
+// blanks past the end of the file; without, it is only the bytes the file
+// holds (enough for the record reader, which never looks past the last
+// CR LF, and for the rewrite, which needs the length alone).
+int readSection(Context& ctx, int handle, std::string_view name, Text& text, long* offset,
+                bool pad) {
   auto head = readHead(ctx, handle);
   if (!head) {
     return kHelpReadError;
@@ -47,12 +69,23 @@ int readSection(Context& ctx, int handle, std::string_view name, std::string& te
     return kHelpReadError;
   }
   File* f = ctx.handles.get(handle);
-  std::string bytes(static_cast<std::size_t>(entry->length), ' ');
+  auto want = static_cast<std::size_t>(entry->length);
+  if (!pad) {
+    int64_t size = f->size();
+    if (size >= 0) {
+      int64_t held = std::max<int64_t>(size - entry->offset, 1);  // one byte tells a failed read
+      want = std::min(want, static_cast<std::size_t>(held));
+    }
+  }
+  std::string bytes(want, ' ');
   long n = f->readAt(static_cast<uint64_t>(entry->offset), bytes.data(), bytes.size());
   if (n <= 0) {
     return kHelpReadError;
   }
-  text = std::move(bytes);
+  if (!pad) {
+    bytes.resize(static_cast<std::size_t>(n));
+  }
+  text = Text::ofBytes(std::move(bytes));
   if (offset != nullptr) {
     *offset = entry->offset;
   }
@@ -73,27 +106,14 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
     return kHelpNotPresent;
   }
   std::string wanted = siblingPath(H_HEIMAT(ctx), fileName);
-  std::optional<std::string> path;
-  if (ctx.files.exists(wanted)) {
-    path = wanted;
-  } else {
-    // DOS names know no case: "voktaris.hlp" is the same file.
-    auto slash = wanted.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".")
-                      : slash == 0               ? std::string(1, '/')
-                                                 : wanted.substr(0, slash);
-    std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
-    if (auto entries = ctx.files.list(dir)) {
-      for (const auto& e : *entries) {
-        if (!e.isDirectory && cp437::upper(e.name) == cp437::upper(base)) {
-          path =
-              (slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1)) + e.name;
-          break;
-        }
-      }
-    }
-  }
-  if (!path || !ctx.files.exists(*path)) {
+  // DOS names know no case: "voktaris.hlp" is the same file.
+  auto slash = wanted.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string()
+                    : slash == 0               ? std::string(1, '/')
+                                               : wanted.substr(0, slash);
+  std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  std::optional<std::string> path = findIgnoringCase(ctx.files, dir, base);
+  if (!path) {
     return kHelpNotPresent;
   }
   OpenMode how = mode.value_or(0) == 2 ? OpenMode::kReadWrite : OpenMode::kRead;
@@ -101,12 +121,12 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
   return handle < 0 ? kHelpOpenFailed : handle;
 }
 
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text) {
-  return readSection(ctx, handle, name, text, nullptr);
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text) {
+  return readSection(ctx, handle, name, text, nullptr, true);
 }
 
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text, long& offset) {
-  return readSection(ctx, handle, name, text, &offset);
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text, long& offset) {
+  return readSection(ctx, handle, name, text, &offset, true);
 }
 
 int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
@@ -115,8 +135,8 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
   if (!target.isList()) {
     return kHelpNotAList;
   }
-  std::string text;
-  int r = XTEXTBLOCK(ctx, handle, name, text);
+  Text text;
+  int r = readSection(ctx, handle, name, text, nullptr, false);
   if (r < 0) {
     return r;
   }
@@ -129,17 +149,21 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
   while (columns < list.size() && list[columns].isList()) {
     ++columns;
   }
-  auto lines = helpfile::recordLines(text);
+  auto lines = helpfile::recordLines(text.bytes());
   if (columns < 2) {
     List flat;
     flat.reserve(lines.size());
     for (auto line : lines) {
-      flat.push_back(std::move(helpfile::parseLine(line, 1, delim, expanding, now)[0]));
+      // parseLine with one column, without its list.
+      flat.push_back(helpfile::parseField(line.substr(0, line.find(delim)), expanding, now));
     }
     target = Value(std::move(flat));
     return 0;
   }
   std::vector<List> cols(columns);
+  for (List& col : cols) {
+    col.reserve(lines.size());
+  }
   for (auto line : lines) {
     auto values = helpfile::parseLine(line, columns, delim, expanding, now);
     for (std::size_t c = 0; c < columns; ++c) {
@@ -170,9 +194,9 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   if (!source.isList()) {
     return kHelpNotAList;
   }
-  std::string old;
+  Text old;
   long offset = 0;
-  int n = XTEXTBLOCK(ctx, handle, name, old, offset);
+  int n = readSection(ctx, handle, name, old, &offset, false);
   if (n < 0) {
     return n;
   }
@@ -183,10 +207,10 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
     if (!line) {
       continue;
     }
-    if (line->find_first_of("\r\n") != std::string::npos) {
+    if (line->bytes().find_first_of("\r\n") != std::string::npos) {
       return kHelpTooLong;
     }
-    content += *line;
+    content += line->bytes();
     content += helpfile::kLineEnd;
     if (content.size() + 3 > static_cast<std::size_t>(n)) {
       return kHelpTooLong;
@@ -207,7 +231,7 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   return 0;
 }
 
-int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& found) {
+int H_TEXTKO(Context& ctx, int handle, const Value& candidates, Text& found) {
   if (!candidates.isList()) {
     return kHelpNoCandidates;
   }
@@ -215,19 +239,16 @@ int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& fou
   if (!head) {
     return kHelpReadError;
   }
-  auto entries = helpfile::readDirectory(*head);
   for (const Value& c : candidates.list()) {
     if (!c.isText()) {
       continue;
     }
-    for (const DirectoryEntry& e : entries) {
-      if (helpfile::nameMatches(e.name, c.text())) {
-        found = e.name;
-        return 0;
-      }
+    if (auto e = helpfile::findSection(*head, c.text())) {
+      found = Text::ofBytes(std::move(e->name));
+      return 0;
     }
   }
-  found.clear();
+  found = Text();
   return 0;
 }
 

@@ -6,23 +6,22 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "widgets/text_viewer.h"
+#include "toolkit/geometry.h"
 #include "toolkit/prompts.h"
+#include "widgets/text_viewer.h"
 
 namespace vok {
 using namespace vok::literals;
 
 namespace {
 
-int trunc(double d) { return static_cast<int>(d); }
-
 struct Box {
   int top, left, bottom, right;
 };
 
 Box boxOf(const TextArea& a) {
-  return {trunc(a.top.value_or(0)), trunc(a.left.value_or(0)), trunc(a.bottom.value_or(kLastRow)),
-          trunc(a.right.value_or(kLastCol))};
+  return {cellOf(a.top.value_or(0)), cellOf(a.left.value_or(0)),
+          cellOf(a.bottom.value_or(kLastRow)), cellOf(a.right.value_or(kLastCol))};
 }
 
 // Viewer width of the help lines: wider than the window, so the view
@@ -36,12 +35,12 @@ struct BrowserState {
   int repeatCount = 0;
 };
 
-int XMEMFUNC(Context& ctx, BrowserState& s, int kind, int line, int /*column*/) {
-  if (kind == 3) {
+int XMEMFUNC(Context& ctx, BrowserState& s, ViewerCall kind, int line, int /*column*/) {
+  if (kind == kViewerStart) {
     return 0;
   }
   int last = ctx.keyboard.lastKey();
-  if (line > s.lineSurplus) {
+  if (line > s.lineSurplus || last == key::kReturn) {
     ctx.keyboard.discard();
   } else if (last == key::kRight || last == key::kLeft) {
     if (s.repeatCount < 5) {
@@ -50,8 +49,6 @@ int XMEMFUNC(Context& ctx, BrowserState& s, int kind, int line, int /*column*/) 
     } else {
       s.repeatCount = 0;
     }
-  } else if (last == key::kReturn) {
-    ctx.keyboard.discard();
   }
   return 0;
 }
@@ -60,11 +57,12 @@ int XMEMFUNC(Context& ctx, BrowserState& s, int kind, int line, int /*column*/) 
 
 int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& area,
            std::optional<std::string_view> color) {
-  std::string text;
-  int n = XTEXTBLOCK(ctx, handle, section, text);
+  Text sectionText;
+  int n = XTEXTBLOCK(ctx, handle, section, sectionText);
   if (n < 0) {
     return n;
   }
+  std::string_view text = sectionText.bytes();
   std::optional<ColorGuard> guard;
   if (color) {
     guard.emplace(ctx.screen, ctx.screen.isColor() ? *color : "w/n");
@@ -75,10 +73,10 @@ int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& a
   std::size_t pos = 0;
   for (; row <= b.bottom; ++row) {
     auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       break;
     }
-    std::string line = text.substr(pos, end - pos);
+    std::string line(text.substr(pos, end - pos));
     pos = end + 2;
     line.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
     ctx.screen.write(row, b.left, TextView::ofBytes(line));
@@ -96,7 +94,7 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
     if (!row || (*row >= b.top && *row <= b.bottom)) {
       return std::nullopt;
     }
-    return trunc(*row);
+    return cellOf(*row);
   };
   std::optional<int> keyRow = given(args.keyHelpRow), hintRow = given(args.hintRow);
   std::optional<ColorGuard> guard;
@@ -119,29 +117,30 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
     hintSaved = ctx.screen.saveRow(*hintRow);
     ctx.screen.clearRow(*hintRow);
     if (args.hint) {
-      H_CENTS(ctx, *hintRow, TextView::ofBytes(*args.hint).substr(0, kCols));
+      H_CENTS(ctx, *hintRow, args.hint->view().substr(0, kCols));
     }
   }
 
-  std::string text;
+  Text sectionText;
   int result = 0;
-  int n = XTEXTBLOCK(ctx, handle, section, text);
-  if (n == -1) {
-    text = std::string("Es ist ein Fehler beim Lesen\r\naus der Datei aufgetreten!\r\n");
+  int n = XTEXTBLOCK(ctx, handle, section, sectionText);
+  if (n == kHelpReadError) {
+    sectionText = "Es ist ein Fehler beim Lesen\r\naus der Datei aufgetreten!\r\n"_cp;
     result = -1;
   } else if (n < 0) {
-    text = std::string("Zu diesem Kapitel sind keine\r\nHilfe-Informationen vorhanden!\r\n");
+    sectionText = "Zu diesem Kapitel sind keine\r\nHilfe-Informationen vorhanden!\r\n"_cp;
   }
 
   // Text behind the section's last line end is never shown.
+  std::string_view text = sectionText.bytes();
   auto lastEnd = text.rfind("\r\n");
-  text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 2);
+  text = text.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 2);
 
   BrowserState state;
   int lines = 0;
   for (std::size_t pos = 0;;) {
     auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       break;
     }
     int len = static_cast<int>(end - pos);
@@ -160,11 +159,11 @@ int H_TEXTBR(Context& ctx, int handle, std::string_view section, const BrowserAr
   ViewerOptions options;
   options.lineLength = kHelpLineLength;
   textViewer(
-      ctx, {b.top + 1, b.left + 1, b.bottom - 1, b.right - 1}, text,
-      [&](int kind, int line, int column) {
+      ctx, {b.top + 1, b.left + 1, b.bottom - 1, b.right - 1}, TextView::ofBytes(text),
+      [&](ViewerCall kind, int line, int column) {
         int answer = XMEMFUNC(ctx, state, kind, line, column);
         // The key help names Return as a way out: close on it.
-        if (kind != 3 && ctx.keyboard.lastKey() == key::kReturn) {
+        if (kind != kViewerStart && ctx.keyboard.lastKey() == key::kReturn) {
           ctx.keyboard.putKey(key::kEsc);
         }
         return answer;
@@ -193,16 +192,26 @@ void ONLINE_HIL(Context& ctx, int handle, const std::string& color, const Handle
     candidates.emplace_back(name);
   }
   ActiveFunction active(ctx.keyboard.trace(), "ONLINE_HIL");
-  std::string found;
+  Text found;
   Value list(std::move(candidates));
   H_TEXTKO(ctx, handle, list, found);
   BrowserArgs args;
   args.area = {6, 9, 18, 70};
   args.keyHelpRow = 24;
   args.hintRow = 23;
-  args.hint = "VOKTARIS Hilfefunktion";
+  args.hint = "VOKTARIS Hilfefunktion"_cp;
   args.color = color;
-  H_TEXTBR(ctx, handle, found, args);
+  H_TEXTBR(ctx, handle, found.bytes(), args);
+}
+
+int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view section,
+             const TextWindowArgs& args) {
+  Text text;
+  int n = XTEXTBLOCK(ctx, handle, section, text);
+  if (n < 0) {
+    return n;
+  }
+  return H_TEXTFE(ctx, state, text, args);
 }
 
 }  // namespace vok

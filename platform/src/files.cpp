@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include "platform/cp437.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/cp437.h"
 
 namespace vok {
 namespace {

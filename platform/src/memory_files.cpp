@@ -8,7 +8,7 @@ namespace vok {
 struct MemoryFiles::Node {
   std::string data;
   std::string synced;
-  int shared = 0;          // shared locks held
+  int shared = 0;                   // shared locks held
   const void* exclusive = nullptr;  // the open file holding the write lock
 };
 
@@ -128,9 +128,7 @@ std::unique_ptr<File> MemoryFiles::create(const std::string& path) {
   return std::make_unique<MemoryFile>(node, true, limit_);
 }
 
-bool MemoryFiles::remove(const std::string& path) {
-  return files_.erase(path) > 0 || fail(ENOENT);
-}
+bool MemoryFiles::remove(const std::string& path) { return files_.erase(path) > 0 || fail(ENOENT); }
 
 bool MemoryFiles::rename(const std::string& from, const std::string& to) {
   auto it = files_.find(from);

@@ -38,17 +38,18 @@ SpeechEngine::SpeechEngine(Context& ctx, DictionaryTables* dictionaries)
 
 int SpeechEngine::V_INIT(const std::optional<std::string>& datafile,
                          const std::optional<std::string>& custdic, std::optional<double> res,
-                         std::optional<double> delay, std::optional<double> spc) {
+                         std::optional<double> delay, std::optional<double> spc,
+                         const std::optional<std::string>& samplefile) {
   s_ = SpeechState{};
-  s_.___V_INIT = EngineStart::kStarted;
-  s_.___V_SPC = whole(spc) ? std::clamp(*whole(spc), 1L, 10L) : kDefaultSpacing;
-  s_.___V_DEL = whole(delay) ? std::clamp(*whole(delay), 1L, 100L) : kDefaultDelay;
-  s_.___V_RES = isResolution(res) ? static_cast<long>(*res) : kDefaultResolution;
-  s_.___V_SND = 1;
+  s_.start = EngineStart::kStarted;
+  s_.spacing = whole(spc) ? std::clamp(*whole(spc), 1L, 10L) : kDefaultSpacing;
+  s_.delay = whole(delay) ? std::clamp(*whole(delay), 1L, 100L) : kDefaultDelay;
+  s_.resolution = isResolution(res) ? static_cast<long>(*res) : kDefaultResolution;
+  s_.sound = 1;
 
-  ___0003();
-  s_.___V_DBF = false;
-  s_.___V_CUS = false;
+  fillTables();
+  s_.mainDictionaryOpen = false;
+  s_.customDictionaryOpen = false;
   int result = kInitOk;
   const int slot = dictionaries_ != nullptr ? dictionaries_->selected() : 0;
   if (!openDictionary(datafile, kMainDictionarySlot, kMainDictionaryName)) {
@@ -62,7 +63,7 @@ int SpeechEngine::V_INIT(const std::optional<std::string>& datafile,
   }
   // The string space test of the PC has nothing to measure here: the 21 KB
   // the samples need are always there, so kInitNoMemory is never returned.
-  int loaded = loadSamples();
+  int loaded = loadSamples(samplefile.value_or(kSampleFileName));
   return loaded != kInitOk ? loaded : result;
 }
 
@@ -76,19 +77,19 @@ bool SpeechEngine::openDictionary(const std::optional<std::string>& file, int sl
   bool open = dictionaries_ != nullptr && dictionaries_->open(slot, *file, alias) &&
               dictionaries_->alias() == alias;
   if (open) {
-    (slot == kMainDictionarySlot ? s_.___V_DBF : s_.___V_CUS) = true;
+    (slot == kMainDictionarySlot ? s_.mainDictionaryOpen : s_.customDictionaryOpen) = true;
   }
   return open;
 }
 
-int SpeechEngine::loadSamples() {
-  auto file = ctx_.files.open(kSampleFileName, OpenMode::kRead);
+int SpeechEngine::loadSamples(const std::string& path) {
+  auto file = ctx_.files.open(path, OpenMode::kRead);
   if (!file) {
     return kInitNoSampleFile;
   }
-  s_.___V_DATA.assign(kBlockCount, std::string(kBlockSize, ' '));
+  std::vector<std::string> blocks(kBlockCount, std::string(kBlockSize, '\0'));
   for (int k = 0; k < kBlockCount; ++k) {
-    std::string block(kBlockSize, '\0');
+    std::string& block = blocks[static_cast<std::size_t>(k)];
     std::size_t got = 0;
     while (got < kBlockSize) {
       long n = file->readAt(k * kBlockSize + got, block.data() + got, kBlockSize - got);
@@ -98,16 +99,18 @@ int SpeechEngine::loadSamples() {
       got += static_cast<std::size_t>(n);
     }
     if (got < kBlockSize) {
+      // Blanks in place of the missing blocks would play as noise; a file
+      // this short is not the sample file.
       return kInitShortSampleFile;
     }
-    s_.___V_DATA[k] = std::move(block);
   }
+  s_.samples = std::move(blocks);
   return kInitOk;
 }
 
 bool SpeechEngine::V_CLOSE() {
   s_ = SpeechState{};
-  s_.___V_INIT = EngineStart::kClosed;
+  s_.start = EngineStart::kClosed;
   return false;
 }
 
@@ -115,9 +118,9 @@ long SpeechEngine::V_SETDELAY(std::optional<double> v) {
   if (!started()) {
     return -1;
   }
-  long old = s_.___V_DEL;
+  long old = s_.delay;
   if (auto n = whole(v)) {
-    s_.___V_DEL = std::max(*n, 1L);
+    s_.delay = std::max(*n, 1L);
   }
   return old;
 }
@@ -126,9 +129,9 @@ long SpeechEngine::V_SETRES(std::optional<double> v) {
   if (!started()) {
     return -1;
   }
-  long old = s_.___V_RES;
+  long old = s_.resolution;
   if (isResolution(v)) {
-    s_.___V_RES = static_cast<long>(*v);
+    s_.resolution = static_cast<long>(*v);
   }
   return old;
 }
@@ -137,30 +140,30 @@ long SpeechEngine::V_SETSPACE(std::optional<double> v) {
   if (!started()) {
     return -1;
   }
-  long old = s_.___V_SPC;
+  long old = s_.spacing;
   if (auto n = whole(v)) {
-    s_.___V_SPC = std::max(*n, 0L);
+    s_.spacing = std::max(*n, 0L);
   }
   return old;
 }
 
-void SpeechEngine::___0003() {
-  s_.___V_ID.clear();
+void SpeechEngine::fillTables() {
+  s_.phonemeNames.clear();
   for (int code = 1; code <= phoneme::kSampledCodes; ++code) {
-    s_.___V_ID.emplace_back(phoneme::kNames[code]);
+    s_.phonemeNames.emplace_back(phoneme::kNames[code]);
   }
-  s_.___V_STR = std::string(kCharacterList);
-  s_.___V_SN.clear();
+  s_.characterList = std::string(kCharacterList);
+  s_.characterSounds.clear();
   for (const auto& run : kCharacterSounds) {
-    s_.___V_SN.push_back(run.str());
+    s_.characterSounds.push_back(run.str());
   }
-  s_.___V_AC.clear();
+  s_.letterNames.clear();
   for (const auto& run : kLetterNames) {
-    s_.___V_AC.push_back(run.str());
+    s_.letterNames.push_back(run.str());
   }
 }
 
-std::string SpeechEngine::___0006(std::string& str, char thechar) {
+std::string SpeechEngine::takeToken(std::string& str, char thechar) {
   auto at = str.find(thechar);
   if (at == std::string::npos) {
     return std::exchange(str, std::string());

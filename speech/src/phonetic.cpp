@@ -13,9 +13,9 @@ std::string SpeechEngine::V_PACK(std::string_view pstring) {
   std::string rest = text::upper(text::trimRight(pstring)) + " ";
   std::string codes;
   while (text::hasContent(rest)) {
-    std::string word = ___0006(rest, ' ');
+    std::string word = takeToken(rest, ' ');
     while (!word.empty()) {
-      codes += ___0007(___0006(word, '-'));
+      codes += codeOfName(takeToken(word, '-'));
     }
     codes += static_cast<char>(phoneme::kPause);
   }
@@ -25,14 +25,14 @@ std::string SpeechEngine::V_PACK(std::string_view pstring) {
   return codes;
 }
 
-std::string SpeechEngine::___0007(std::string_view phoneme) const {
+std::string SpeechEngine::codeOfName(std::string_view phoneme) const {
   phoneme = text::trimRight(phoneme);
   if (phoneme == "I") {
     return std::string(1, static_cast<char>(phoneme::kI));
   }
   // An empty name matches the pause's single blank.
-  for (std::size_t i = 0; i < s_.___V_ID.size(); ++i) {
-    if (text::trimRight(s_.___V_ID[i]) == phoneme) {
+  for (std::size_t i = 0; i < s_.phonemeNames.size(); ++i) {
+    if (text::trimRight(s_.phonemeNames[i]) == phoneme) {
       return std::string(1, static_cast<char>(i + 1));
     }
   }
@@ -40,12 +40,12 @@ std::string SpeechEngine::___0007(std::string_view phoneme) const {
 }
 
 bool SpeechEngine::V_PKSPEAK(std::string_view word) {
-  if (!started() || s_.___V_DATA.empty() || s_.___V_SND == 0) {
+  if (!started() || s_.samples.empty() || s_.sound == 0) {
     return false;
   }
   ctx_.screen.present();
   for (char c : word) {
-    ___0005(static_cast<uint8_t>(c));
+    speakCode(static_cast<uint8_t>(c));
   }
   ctx_.speaker.flush();
   return true;
@@ -53,24 +53,24 @@ bool SpeechEngine::V_PKSPEAK(std::string_view word) {
 
 bool SpeechEngine::V_SPEAK(std::string_view pstring) { return V_PKSPEAK(V_PACK(pstring)); }
 
-void SpeechEngine::___0005(uint8_t phoneme) {
+void SpeechEngine::speakCode(uint8_t phoneme) {
   if (phoneme == phoneme::kPause) {
-    for (long i = 0; i < s_.___V_SPC; ++i) {
+    for (long i = 0; i < s_.spacing; ++i) {
       play(phoneme::kPause, 0);
     }
   } else if (phoneme == phoneme::kI) {
-    play(phoneme::kAH, s_.___V_SND);
-    play(phoneme::kEE, s_.___V_SND);
+    play(phoneme::kAH, s_.sound);
+    play(phoneme::kEE, s_.sound);
   } else if (phoneme <= phoneme::kSampledCodes) {
-    play(phoneme, s_.___V_SND);
+    play(phoneme, s_.sound);
   }
   // Codes above 36 have no sample block; they never come from the packers
   // and are passed over without a sound.
 }
 
 void SpeechEngine::play(uint8_t code, int sound) {
-  V_0009A(ctx_.speaker, s_.___V_DATA[code - 1], static_cast<unsigned>(s_.___V_DEL),
-          static_cast<unsigned>(s_.___V_RES), static_cast<unsigned>(sound));
+  V_0009A(ctx_.speaker, s_.samples[code - 1], static_cast<unsigned>(s_.delay),
+          static_cast<unsigned>(s_.resolution), static_cast<unsigned>(sound));
 }
 
 }  // namespace vok::speech

@@ -23,10 +23,10 @@ std::string SpeechEngine::V_APACK(std::string_view pstring) {
         codes += kPointCodes.str();
       }
     } else if (c >= 'A' && c <= 'Z') {
-      codes += s_.___V_AC[c - 'A'];
+      codes += s_.letterNames[c - 'A'];
       codes += pause;
     } else if (kSpelledCharacters.find(c) != std::string_view::npos) {
-      codes += s_.___V_SN[s_.___V_STR.find(c)];
+      codes += s_.characterSounds[s_.characterList.find(c)];
       codes += pause;
     }
   }
@@ -36,7 +36,7 @@ std::string SpeechEngine::V_APACK(std::string_view pstring) {
   return codes;
 }
 
-bool SpeechEngine::___0013(std::string_view pstring) const {
+bool SpeechEngine::needsSpelling(std::string_view pstring) const {
   return pstring.find_first_of(kSpelledCharacters) != std::string_view::npos;
 }
 

@@ -115,13 +115,17 @@ std::string SpeechEngine::V_WPACK(std::string_view pstring) {
   if (!started()) {
     return {};
   }
-  std::string s = text::upper(text::trimRight(pstring));
   // Both the asterisk and the backslash separate words.
   constexpr std::string_view kSeparators = "<>{}|\\*~`^_,;:?!-()[]";
-  for (char& c : s) {
+  std::string s;
+  for (char c : text::upper(text::trimRight(pstring))) {
     if (kSeparators.find(c) != std::string_view::npos) {
-      c = ' ';
+      s += ' ';
+    } else if (c == '.' || c == '\'' || kCharacterList.find(c) != std::string_view::npos) {
+      s += c;
     }
+    // Any other character has no sound and is left out here, before the
+    // word rules, so that it neither splits a word nor hides its ending.
   }
   s += ' ';
   std::string rest;
@@ -133,19 +137,19 @@ std::string SpeechEngine::V_WPACK(std::string_view pstring) {
 
   std::string codes;
   while (text::hasContent(rest)) {
-    std::string word = ___0006(rest, ' ');
+    std::string word = takeToken(rest, ' ');
     word.erase(std::remove(word.begin(), word.end(), '\''), word.end());
     if (word.find('.') != std::string::npos) {
       codes += V_APACK(word);
       codes += code(kPause);
     } else {
-      codes += ___0012(std::string(text::trim(word)) + " ");
+      codes += wordToCodes(std::string(text::trim(word)) + " ");
     }
   }
   return codes;
 }
 
-std::string SpeechEngine::___0012(std::string_view pstring) {
+std::string SpeechEngine::wordToCodes(std::string_view pstring) {
   word_ = WordState{};
   std::string word(text::trimRight(pstring));
 
@@ -166,28 +170,28 @@ std::string SpeechEngine::___0012(std::string_view pstring) {
   }
 
   // 2. Dictionaries; the custom one only next to the main one.
-  if (s_.___V_DBF) {
+  if (s_.mainDictionaryOpen) {
     const std::string look = word + " ";
     auto found = lookUp(kMainDictionarySlot, look);
-    if (!found && s_.___V_CUS) {
+    if (!found && s_.customDictionaryOpen) {
       found = lookUp(kCustomDictionarySlot, look);
     }
     if (found) {
-      return ___0004(*found + code(kPause));
+      return addEndings(*found + code(kPause));
     }
   }
 
   // 3. Digits and symbols: the word is spelled.
-  if (___0013(word) && word_.suffix.empty()) {
+  if (needsSpelling(word) && word_.suffix.empty()) {
     return V_APACK(word) + code(kPause);
   }
 
   // 4. Letters to codes; the trailing blank becomes the closing pause.
   std::string codes;
   for (char c : word + " ") {
-    auto pos = s_.___V_STR.find(c);
+    auto pos = s_.characterList.find(c);
     if (pos != std::string::npos) {
-      codes += s_.___V_SN[pos];
+      codes += s_.characterSounds[pos];
     }
   }
 
@@ -239,22 +243,20 @@ std::string SpeechEngine::___0012(std::string_view pstring) {
   const std::size_t last = codes.size() >= 2 ? codes.size() - 2 : 0;  // before the pause
   if (endsWithCodes(codes, kEH)) {
     finalE(codes);
-  } else if (endsWithCodes(codes, kY)) {
-    codes[last] = code(kEE);
+  } else if (endsWithCodes(codes, kY) || (endsWithCodes(codes, kIH) && !word_.plural)) {
+    codes[last] = code(kEE);  // Y, and I but in a plural
   } else if (endsWithCodes(codes, kAH)) {
     codes[last] = code(kOH);
   } else if (endsWithCodes(codes, kAE)) {
     codes[last] = code(kUH);
-  } else if (endsWithCodes(codes, kIH) && !word_.plural) {
-    codes[last] = code(kEE);
   }
 
   // 10. The endings come back.
-  codes = ___0004(std::move(codes));
+  codes = addEndings(std::move(codes));
 
   // 11. Placeholders resolved, doubled codes made single.
   replaceAll(codes, std::string(1, code(kLetterX)), CodeRun{kK, kS}.str());
-  codes = ___0010(codes);
+  codes = collapseRepeats(codes);
   std::replace(codes.begin(), codes.end(), code(kLetterC), code(kK));
   return codes;
 }
@@ -272,7 +274,7 @@ void SpeechEngine::finalE(std::string& codes) const {
              isShortVowel(at(codes, e - 3)) && c1 != kLetterX) {
     lengthen(codes, e - 3, false);
   }
-  if (!___0011(codes)) {
+  if (!hasVowel(codes)) {
     codes.insert(codes.size() - 1, 1, code(kEE));
   }
 }
@@ -299,7 +301,7 @@ void SpeechEngine::lengthen(std::string& codes, std::size_t pos, bool areGivesA)
   }
 }
 
-std::string SpeechEngine::___0004(std::string ret) const {
+std::string SpeechEngine::addEndings(std::string ret) const {
   // REQUIRES: `ret` ends with its closing pause.
   ret.insert(ret.size() - 1, word_.suffix);
   if (word_.plural) {
@@ -314,7 +316,7 @@ std::string SpeechEngine::___0004(std::string ret) const {
   return ret;
 }
 
-std::string SpeechEngine::___0010(std::string_view pstring) {
+std::string SpeechEngine::collapseRepeats(std::string_view pstring) {
   std::string out;
   for (char c : pstring) {
     if (out.empty() || out.back() != c) {
@@ -324,7 +326,7 @@ std::string SpeechEngine::___0010(std::string_view pstring) {
   return out;
 }
 
-bool SpeechEngine::___0011(std::string_view pstring) {
+bool SpeechEngine::hasVowel(std::string_view pstring) {
   return std::any_of(pstring.begin(), pstring.end(),
                      [](char c) { return isVowelBearing(static_cast<uint8_t>(c)); });
 }
@@ -336,7 +338,7 @@ std::optional<std::string> SpeechEngine::lookUp(int slot, std::string_view look)
   const int previous = dictionaries_->selected();
   dictionaries_->select(slot);
   std::optional<std::string> codes;
-  if (___0008(look)) {
+  if (seekDictionary(look)) {
     auto pack = dictionaries_->text(kCodesField);
     auto len = dictionaries_->number(kLengthField);
     if (pack && len) {
@@ -348,7 +350,7 @@ std::optional<std::string> SpeechEngine::lookUp(int slot, std::string_view look)
   return codes;
 }
 
-bool SpeechEngine::___0008(std::string_view look) {
+bool SpeechEngine::seekDictionary(std::string_view look) {
   auto width = dictionaries_->width(kKeyField);
   if (!width || *width <= 0) {
     return false;

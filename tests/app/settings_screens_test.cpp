@@ -365,7 +365,7 @@ TEST_F(SpeedScreen, EveryStepIsSpokenAndReturnKeepsOnlyAChangedSpeed) {
     DELAY(p.context(), s);
     EXPECT_EQ(speaker_.delays, c.heard) << c.name;
     EXPECT_EQ(s.speechDelay, c.result) << c.name;
-    EXPECT_EQ(engine_->state().___V_DEL, c.result) << c.name;
+    EXPECT_EQ(engine_->state().delay, c.result) << c.name;
     EXPECT_EQ(s.LCONFIG(), c.changed) << c.name;
     EXPECT_EQ(s.settings.NDELAY, c.changed ? c.result : s.stored.NDELAY) << c.name;
   }

@@ -166,7 +166,7 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   HeadlessPlatform p;
   p.context().programPath = (bin() / "voktaris").string();
   int h = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-  std::string text;
+  Text text;
   long offset = 0;
   int length = XTEXTBLOCK(p.context(), h, "CONFIG", text, offset);
   ASSERT_GT(length, 0);
@@ -212,8 +212,9 @@ TEST(Calibration, NewSpeedOnlyWhenItDiffersByTenOrMore) {
     long figure;
     int stored, result;
   } cases[] = {
-      {49 * 55, 40, 40}, {50 * 55, 40, 50}, {82, 40, 1},       {5528, 40, 100}, {30 * 55, 40, 30},
-      {31 * 55, 40, 40}, {0, 5, 5},         {1000000, 95, 95}, {2722, 40, 40},  {2750, 40, 50},
+      {49L * 55, 40, 40}, {50L * 55, 40, 50}, {82, 40, 1}, {5528, 40, 100},
+      {30L * 55, 40, 30}, {31L * 55, 40, 40}, {0, 5, 5},   {1000000, 95, 95},
+      {2722, 40, 40},     {2750, 40, 50},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(calibratedDelay(c.figure, c.stored), c.result) << c.figure << " " << c.stored;
@@ -224,7 +225,7 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeedWhichIsNotStored) {
   struct Case {
     long figure;
     long delay;
-  } cases[] = {{20 * 55, 20}, {25 * 55, 20}, {50 * 55, 50}, {82, 1}};
+  } cases[] = {{20L * 55, 20}, {25L * 55, 20}, {50L * 55, 50}, {82, 1}};
   const std::string before = readFile(help());
   for (const auto& c : cases) {
     HeadlessPlatform p;
@@ -235,10 +236,10 @@ TEST_F(StartUpTest, SpeechIsStartedWithTheCalibratedSpeedWhichIsNotStored) {
     StartUp s = startUp(&engine);
     s.processorFigure = [&] { return c.figure; };
     EXPECT_EQ(VOKTARIS(p.context(), s), 0);
-    EXPECT_EQ(engine.state().___V_DEL, c.delay) << c.figure;
-    EXPECT_EQ(engine.state().___V_RES, 1);
-    EXPECT_EQ(engine.state().___V_SPC, 2);
-    EXPECT_EQ(engine.state().___V_DATA.size(), 36u);
+    EXPECT_EQ(engine.state().delay, c.delay) << c.figure;
+    EXPECT_EQ(engine.state().resolution, 1);
+    EXPECT_EQ(engine.state().spacing, 2);
+    EXPECT_EQ(engine.state().samples.size(), 36u);
     EXPECT_EQ(readFile(help()), before) << c.figure;
   }
   EXPECT_TRUE(std::filesystem::is_empty(vocab()));  // no copy of the samples was made
@@ -256,8 +257,8 @@ TEST_F(StartUpTest, AUsersFileNamedMvBinIsNeitherReadNorTouched) {
   speech::SpeechEngine engine(speechContext.context());
   p.keys().type(key::kEsc);
   EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0);
-  ASSERT_EQ(engine.state().___V_DATA.size(), 36u);
-  EXPECT_EQ(engine.state().___V_DATA[0], readFile(samples()).substr(0, 575));
+  ASSERT_EQ(engine.state().samples.size(), 36u);
+  EXPECT_EQ(engine.state().samples[0], readFile(samples()).substr(0, 575));
   EXPECT_EQ(readFile(vocab() / "MV.BIN"), mine);
 }
 
@@ -289,7 +290,7 @@ TEST_F(StartUpTest, StartsWithoutWriteAccessAnywhere) {
     EXPECT_EQ(VOKTARIS(p.context(), startUp(&engine)), 0) << c.name;
     EXPECT_TRUE(menu) << c.name;
     EXPECT_EQ(console_.str(), "") << c.name;
-    EXPECT_EQ(engine.state().___V_DATA.size(), 36u) << c.name;
+    EXPECT_EQ(engine.state().samples.size(), 36u) << c.name;
     // Only the help file's open for writing was tried, and refused.
     EXPECT_EQ(layer.refusals(), 1) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(vocab())) << c.name;

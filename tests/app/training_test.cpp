@@ -864,7 +864,7 @@ TEST_F(DeliveredComments, MeldungenHoldsTwelveSetsOfShownAndSpokenComments) {
 
 TEST_F(DeliveredComments, TheTrainingAndSearchScreensHaveTheirHelpChapters) {
   for (const char* name : {"EINHEIT", "AUSWAHL", "SELEKTION", "SUCHEN", "MTRAINING"}) {
-    std::string bytes;
+    Text bytes;
     EXPECT_GT(XTEXTBLOCK(ctx(), s.NHANDLE, name, bytes), 0) << name;
   }
 }

@@ -55,7 +55,7 @@ class VocabularyScreen : public Installation {
     s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
     ASSERT_GE(s.NHANDLE, 0);
     s.settings.AFARBE = {"W/B",     "W+/B,N/BG", "W+/R,GR+/R", "GR+/R",
-                "N/W,N/W", "BG+/R",     "N/BG,W+/B",  "GR+/B"};
+                         "N/W,N/W", "BG+/R",     "N/BG,W+/B",  "GR+/B"};
     s.settings.NVOICE = 3;
     s.settings.NMODUS = 3;
   }

@@ -32,10 +32,11 @@ class Vocabulary : public Installation {
     for (int u = 1; u <= units; ++u) {
       for (int i = 0; i < perUnit; ++i) {
         ASSERT_TRUE(t->appendBlank());
-        t->put("VOKTARIS", Value("word" + std::to_string(u) + "_" + std::to_string(i)));
-        t->put("DEUTSCH", Value("Wort"));
-        t->put("UNIT", Value(u));
-        t->put("NUMMER", Value(static_cast<double>(t->recno())));
+        ASSERT_TRUE(
+            t->put("VOKTARIS", Value("word" + std::to_string(u) + "_" + std::to_string(i))));
+        ASSERT_TRUE(t->put("DEUTSCH", Value("Wort")));
+        ASSERT_TRUE(t->put("UNIT", Value(u)));
+        ASSERT_TRUE(t->put("NUMMER", Value(static_cast<double>(t->recno()))));
       }
     }
     ASSERT_TRUE(t->flush());
@@ -127,7 +128,9 @@ TEST_F(Vocabulary, AFileThatIsNoVocabularyIsNamedAndLeftAlone) {
 
 TEST_F(Vocabulary, EachScreenRebuildsOnlyTheIndexItNeeds) {
   makeVocabulary(2, 3);
-  for (const char* f : {"VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) fs::remove(f);
+  for (const char* f : {"VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) {
+    fs::remove(f);
+  }
 
   auto t = openForTraining(p.context(), s);
   ASSERT_TRUE(t);

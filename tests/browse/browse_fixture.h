@@ -60,7 +60,7 @@ class GridTest : public ::testing::Test {
     ASSERT_TRUE(opened.isOk());
     table = std::move(opened.value());
     for (int i = 1; i <= records; ++i) {
-      char n[8];
+      char n[16];
       std::snprintf(n, sizeof n, "%02d", i);
       ASSERT_TRUE(table->appendBlank().isOk());
       ASSERT_TRUE(table->put("WORT", std::string("wort") + n).isOk());

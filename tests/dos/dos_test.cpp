@@ -23,8 +23,14 @@ class MouseKeys : public ::testing::Test {
  protected:
   HeadlessPlatform p;
   MausState state;
-  int install(std::vector<Value> args) { return H_MAUSI(p.context(), state, args); }
+  int install(const std::vector<Value>& args) { return H_MAUSI(p.context(), state, args); }
 };
+
+TEST_F(MouseKeys, TheDefaultArgumentsInstallTheDefaultSettings) {
+  ASSERT_EQ(install(mausDefaultArgs()), 0);
+  EXPECT_EQ(state.settings, kMausDefaults);
+  EXPECT_EQ(p.mouse().sensitivity().horizontal, 16);
+}
 
 TEST_F(MouseKeys, MovementAndButtonsBecomeKeysOnlyIntoAnEmptyBuffer) {
   ASSERT_EQ(install({13, 27, 4, 19, 5, 24, 16}), 0);

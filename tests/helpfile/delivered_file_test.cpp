@@ -26,12 +26,13 @@ class DeliveredFile : public ::testing::Test {
   Context& ctx() { return platform_.context(); }
 
   std::vector<std::string> textLines(const std::string& name) {
-    std::string text;
+    Text text;
     EXPECT_GT(XTEXTBLOCK(ctx(), handle_, name, text), 0) << name;
     std::vector<std::string> lines;
     std::size_t at = 0;
-    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
-      lines.push_back(text.substr(at, end - at));
+    for (std::size_t end; (end = text.bytes().find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      lines.push_back(text.bytes().substr(at, end - at));
     }
     EXPECT_EQ(at, text.size()) << name << " has text behind its last line end";
     return lines;
@@ -61,11 +62,13 @@ const MenuCase kMenus[] = {
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   std::vector<std::string> names(std::begin(kTextSections), std::end(kTextSections));
-  for (const auto& m : kMenus) names.push_back(m.section);
+  for (const auto& m : kMenus) {
+    names.push_back(m.section);
+  }
   names.push_back("CONFIG");
   names.push_back("DBSTRUKTUR");
   for (const auto& name : names) {
-    std::string text;
+    Text text;
     EXPECT_GT(XTEXTBLOCK(ctx(), handle_, name, text), 0) << name;
   }
 }
@@ -100,7 +103,9 @@ TEST_F(DeliveredFile, AnUnchangedConfigWritesBackByteForByte) {
   EXPECT_EQ(readFile(dir + "/VOKTARIS.HLP"), readFile(kDelivered));
 
   // The longest colours the chooser could offer still fit.
-  for (int i = 0; i < 8; ++i) config.list()[i] = Value("GR+*/RB,GR+*/RB");
+  for (int i = 0; i < 8; ++i) {
+    config.list()[i] = Value("GR+*/RB,GR+*/RB");
+  }
   config.list()[10] = Value(100);
   EXPECT_EQ(H_ARTEXT(ctx(), h, "CONFIG", config), 0);
   std::filesystem::remove_all(dir);
@@ -120,7 +125,9 @@ TEST_F(DeliveredFile, EveryMenuIsATitleAndItsItemsWithOneHintEach) {
       EXPECT_FALSE(items[i].text().empty()) << m.section << " line " << i + 1;
       EXPECT_LE(items[i].text().size(), 76u) << m.section << ": " << items[i].text();
       EXPECT_LE(hints[i].text().size(), 78u) << m.section << ": " << hints[i].text();
-      if (i > 0) letters.insert(cp437::upper(static_cast<uint8_t>(items[i].text()[0])));
+      if (i > 0) {
+        letters.insert(cp437::upper(static_cast<uint8_t>(items[i].text()[0])));
+      }
     }
     if (m.exitItem != nullptr) {
       EXPECT_EQ(items.back(), Value(cp437::fromUtf8(m.exitItem))) << m.section;

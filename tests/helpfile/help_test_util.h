@@ -72,9 +72,13 @@ class BrokenFiles : public FilesWrapper {
   BrokenFiles() : FilesWrapper(makePosixFiles()) {}
   bool failOpen = false, failReads = false, failWrites = false;
   std::unique_ptr<File> open(const std::string& p, OpenMode m) override {
-    if (failOpen) return nullptr;
+    if (failOpen) {
+      return nullptr;
+    }
     auto f = FilesWrapper::open(p, m);
-    if (!f) return nullptr;
+    if (!f) {
+      return nullptr;
+    }
     return std::make_unique<BrokenFile>(std::move(f), failReads, failWrites);
   }
 };

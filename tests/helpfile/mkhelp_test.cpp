@@ -27,7 +27,7 @@ TEST_F(Generator, LaysOutADirectoryThatTheReaderFollows) {
   EXPECT_EQ(head.substr(72), "$\r\n");
 
   int h = use(built.file);
-  std::string text;
+  Text text;
   ASSERT_GT(XTEXTBLOCK(ctx(), h, "LOGO", text), 0);
   EXPECT_EQ(text,
             "\xDB Gr\x81\xE1"

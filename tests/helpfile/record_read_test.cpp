@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "help_test_util.h"
+#include "helpfile/format.h"
 #include "helpfile/record.h"
 
 namespace vok::testing {
@@ -98,14 +99,33 @@ TEST_F(RecordRead, FieldsFollowTheValueRules) {
   }
 }
 
+TEST(HelpNumbers, DirectoryFieldsAndNumberFieldsReadByOneRule) {
+  struct Case {
+    const char* text;
+    double number;
+    long directory;
+  };
+  for (const Case& c : {Case{"   42", 42, 42}, Case{"-3.75x", -3.75, -3}, Case{"+.5", 0.5, 0},
+                        Case{"", 0, 0}, Case{"  x1", 0, 0}, Case{"1.2.3", 1.2, 1},
+                        Case{"12 34", 12, 12}, Case{"99999999999", 99999999999.0, 999'999'999}}) {
+    EXPECT_EQ(helpfile::readNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(helpfile::readDecimal(c.text), c.directory) << '"' << c.text << '"';
+    EXPECT_EQ(helpfile::parseField(std::string("N") + c.text, false, {}), Value(c.number))
+        << '"' << c.text << '"';
+  }
+}
+
 TEST(RecordExpansion, AHugeCountIsCappedInsteadOfExhaustingMemory) {
-  std::string out = helpfile::expandAmpersands("&999999999999999999999x!");
+  std::string out =
+      helpfile::expandAmpersands(TextView::ofBytes("&999999999999999999999x!")).release();
   EXPECT_EQ(out.size(), helpfile::kMaxExpandedText + 1);
   EXPECT_EQ(out.back(), '!');
   // A long run of self-feeding counts ends too.
   std::string feeding;
-  for (int i = 0; i < 20000; ++i) feeding += "&9&";
-  EXPECT_LE(helpfile::expandAmpersands(feeding).size(), feeding.size());
+  for (int i = 0; i < 20000; ++i) {
+    feeding += "&9&";
+  }
+  EXPECT_LE(helpfile::expandAmpersands(TextView::ofBytes(feeding)).size(), feeding.size());
 }
 
 TEST_F(RecordRead, AnEmptyLineEndsTheRecordData) {

@@ -61,9 +61,9 @@ TEST_F(RecordRewrite, ValuesOfEachTypeGetTheirLine) {
   int h = useConfig("C" + std::string(80, '.') + "\r\n");
   Value list{List{"W+/B", 20, 2.5, -7, 0.1, Date{1993, 2, 1}, Date{}, true, false, "filler"}};
   ASSERT_EQ(H_ARTEXT(ctx(), h, "CONFIG", list), 0);
-  std::string text;
+  Text text;
   ASSERT_GT(XTEXTBLOCK(ctx(), h, "CONFIG", text), 0);
-  auto lines = helpfile::recordLines(text);
+  auto lines = helpfile::recordLines(text.bytes());
   ASSERT_EQ(lines.size(), 10u);
   const char* expected[] = {"CW+/B",       "N20",         "N2.5", "N-7", "N0.1",
                             "D01.02.1993", "D  .  .    ", "LT",   "LF"};

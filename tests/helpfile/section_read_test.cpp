@@ -14,7 +14,7 @@ using SectionRead = HelpFileTest;
 
 TEST_F(SectionRead, ReturnsTheSectionBytesItsLengthAndOffset) {
   int h = use({{"LOGO", "eins\r\nzwei\r\n"}, {"CONFIG", "CW+/B\r\nC..\r\n"}});
-  std::string text;
+  Text text;
   long offset = 0;
   EXPECT_EQ(XTEXTBLOCK(ctx(), h, "CONFIG", text, offset), 12);
   EXPECT_EQ(text, "CW+/B\r\nC..\r\n");
@@ -40,7 +40,7 @@ TEST_F(SectionRead, NamesMatchCaseSensitivelyUpToTenCharacters) {
   };
   for (const auto& c : cases) {
     int h = use({{c.stored, "x\r\n"}});
-    std::string text;
+    Text text;
     int r = XTEXTBLOCK(ctx(), h, c.requested, text);
     EXPECT_EQ(r, c.found ? 3 : kHelpNoSection) << c.stored << " / '" << c.requested << "'";
   }
@@ -48,7 +48,7 @@ TEST_F(SectionRead, NamesMatchCaseSensitivelyUpToTenCharacters) {
 
 TEST_F(SectionRead, TheFirstOfTwoEntriesWithTheSameNameWins) {
   int h = use({{"LOGO", "erste\r\n"}, {"LOGO", "zweite\r\n"}});
-  std::string text;
+  Text text;
   XTEXTBLOCK(ctx(), h, "LOGO", text);
   EXPECT_EQ(text, "erste\r\n");
 }
@@ -59,7 +59,7 @@ TEST_F(SectionRead, AnEntryWhoseNameBeginsBehindTheDollarIsInvisible) {
   // (bytes 36-45) is complete but begins behind the "$".
   file[24 + 3] = '$';
   int h = use(file);
-  std::string text;
+  Text text;
   EXPECT_EQ(XTEXTBLOCK(ctx(), h, "LOGO", text), 3);
   EXPECT_EQ(XTEXTBLOCK(ctx(), h, "INFO", text), kHelpNoSection);
 }
@@ -70,7 +70,7 @@ TEST_F(SectionRead, AnEntryWhoseNameFieldHoldsTheDollarStillCounts) {
   file.replace(12, 10, "LOGO$     ");
   file[24] = '#';  // the old "$"
   int h = use(file);
-  std::string text;
+  Text text;
   EXPECT_EQ(XTEXTBLOCK(ctx(), h, "LOGO$", text), 3);
   EXPECT_EQ(text, "x\r\n");
 }
@@ -111,7 +111,7 @@ TEST_F(SectionRead, DamagedFilesGiveResultsNotCrashes) {
   };
   for (const auto& c : cases) {
     int h = use(c.file);
-    std::string text = "untouched";
+    Text text = Text::ofBytes("untouched");
     int r = XTEXTBLOCK(ctx(), h, c.name, text);
     EXPECT_EQ(r, c.result) << c.what;
     if (c.text != nullptr) {
@@ -123,7 +123,7 @@ TEST_F(SectionRead, DamagedFilesGiveResultsNotCrashes) {
 }
 
 TEST_F(SectionRead, AnUnknownHandleOrAFailingReadIsAReadError) {
-  std::string text;
+  Text text;
   EXPECT_EQ(XTEXTBLOCK(ctx(), 4711, "CONFIG", text), kHelpReadError);
 
   writeFile(path(), helpFile({{"CONFIG", "N1\r\n"}}));
@@ -134,14 +134,14 @@ TEST_F(SectionRead, AnUnknownHandleOrAFailingReadIsAReadError) {
   int h = H_OPENP(c, "VOKTARIS.HLP", 2);
   ASSERT_GE(h, 0);
   EXPECT_EQ(XTEXTBLOCK(c, h, "CONFIG", text), kHelpReadError);
-  std::string found = "alt";
+  Text found = Text::ofBytes("alt");
   EXPECT_EQ(H_TEXTKO(c, h, Value(List{"CONFIG"}), found), kHelpReadError);
   EXPECT_EQ(found, "alt");
 }
 
 TEST_F(SectionRead, TheDirectoryIsReadAgainOnEveryCall) {
   int h = use({{"LOGO", "alt\r\n"}});
-  std::string text;
+  Text text;
   ASSERT_EQ(XTEXTBLOCK(ctx(), h, "LOGO", text), 5);
   // Another writer renames the section behind our back.
   std::string file = onDisk();
@@ -153,7 +153,7 @@ TEST_F(SectionRead, TheDirectoryIsReadAgainOnEveryCall) {
 
 TEST_F(SectionRead, CandidatesYieldTheFirstExistingNameAsStored) {
   int h = use({{"HAUPTMENUE", "a\r\n"}, {"TRAINING", "b\r\n"}});
-  std::string found = "alt";
+  Text found = Text::ofBytes("alt");
   EXPECT_EQ(H_TEXTKO(ctx(), h, Value(List{"H_MENUE", 7, Value(), "TRAINING", "HAUPTMENUE"}), found),
             0);
   EXPECT_EQ(found, "TRAINING  ");
@@ -161,7 +161,7 @@ TEST_F(SectionRead, CandidatesYieldTheFirstExistingNameAsStored) {
   EXPECT_EQ(H_TEXTKO(ctx(), h, Value(List{"SUCHEN", "training"}), found), 0);
   EXPECT_EQ(found, "");
 
-  found = "alt";
+  found = Text::ofBytes("alt");
   EXPECT_EQ(H_TEXTKO(ctx(), h, Value("TRAINING"), found), kHelpNoCandidates);
   EXPECT_EQ(found, "alt");
 }
@@ -169,7 +169,7 @@ TEST_F(SectionRead, CandidatesYieldTheFirstExistingNameAsStored) {
 TEST_F(SectionRead, CandidatesDoNotCareWhetherTheSectionCanBeRead) {
   // The chapter exists by name; reading it is the browser's business.
   int h = use(helpFile({{"LEER", ""}}));
-  std::string found;
+  Text found;
   EXPECT_EQ(H_TEXTKO(ctx(), h, Value(List{"LEER"}), found), 0);
   EXPECT_EQ(found, "LEER      ");
 }
@@ -186,7 +186,7 @@ TEST_F(SectionRead, OpeningFindsTheFileBesideTheProgramWhateverTheCurrentDirecto
   std::filesystem::current_path(old);
   std::filesystem::remove_all(elsewhere);
   ASSERT_GE(h, 0);
-  std::string text;
+  Text text;
   EXPECT_EQ(XTEXTBLOCK(ctx(), h, "LOGO", text), 3);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
+#include "support/screen_rows.h"
 #include "toolkit/prompts.h"
 
 using namespace vok;
@@ -30,6 +31,11 @@ class HelpView : public ::testing::Test {
   HeadlessPlatform p;
   int handle = -1;
 };
+
+// A row of the help window (rows 6 to 18, columns 9 to 70) showing `text`.
+std::string helpRow(const std::string& text) {
+  return rowOf(9, "│" + text + std::string(60 - text.size(), ' ') + "│");
+}
 
 }  // namespace
 
@@ -58,7 +64,9 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
   } cases[] = {{true, "Kapitel Einheit"}, {false, "Kapitel Hauptmenue"}};
   for (const auto& c : cases) {
     std::vector<Section> sections = {{"HAUPTMENUE", "Kapitel Hauptmenue\n"}};
-    if (c.withEinheit) sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
+    if (c.withEinheit) {
+      sections.push_back({"EINHEIT", "Kapitel Einheit\n"});
+    }
     open(sections);
     installHelp();
     ActiveFunction a(p.context().keyboard.trace(), "HAUPTMENUE");
@@ -68,9 +76,12 @@ TEST_F(HelpView, F1ShowsTheChapterOfTheInnermostFunctionThatHasOne) {
     bool seen = false;
     p.keys().at([&] {
       seen = true;
-      EXPECT_NE(p.row(7).find(c.expected), std::string::npos) << p.dump();
-      EXPECT_NE(p.row(23).find("VOKTARIS Hilfefunktion"), std::string::npos);
-      EXPECT_NE(p.row(24).find("Beenden: <Return> oder <Escape>"), std::string::npos);
+      EXPECT_EQ(p.row(6), rowOf(9, "┌" + repeated("─", 60) + "┐")) << p.dump();
+      EXPECT_EQ(p.row(7), helpRow(c.expected)) << p.dump();
+      EXPECT_EQ(p.row(8), helpRow(""));
+      EXPECT_EQ(p.row(23), rowOf(29, "VOKTARIS Hilfefunktion"));
+      EXPECT_EQ(p.row(24),
+                rowOf(5, "Beenden: <Return> oder <Escape>  Scrollen: <Cursor>  Blättern: <Bild>"));
     });
     p.keys().type(key::kEsc);
     std::string before = p.dump();
@@ -87,8 +98,8 @@ TEST_F(HelpView, MissingChapterAndF1InsideTheHelpWindow) {
   int waits = 0;
   p.keys().at([&] {
     ++waits;
-    EXPECT_NE(p.row(7).find("Zu diesem Kapitel sind keine"), std::string::npos);
-    EXPECT_NE(p.row(8).find("Hilfe-Informationen vorhanden!"), std::string::npos);
+    EXPECT_EQ(p.row(7), helpRow("Zu diesem Kapitel sind keine"));
+    EXPECT_EQ(p.row(8), helpRow("Hilfe-Informationen vorhanden!"));
   });
   // F1 inside the help window opens nothing more; Return closes it.
   p.keys().type({key::kF1, key::kReturn});
@@ -107,7 +118,7 @@ TEST_F(HelpView, WideLinesAreReachedByScrollingRight) {
   p.keys().type({key::kEnd});
   p.keys().at([&] {
     seen = true;
-    EXPECT_NE(p.row(7).find("ENDE"), std::string::npos) << p.dump();
+    EXPECT_EQ(p.row(7), helpRow(std::string(56, 'a') + "ENDE")) << p.dump();
   });
   p.keys().type(key::kEsc);
   p.keyboard().dispatch(key::kF1, {"HAUPTMENUE", 0, ""});
@@ -126,4 +137,43 @@ TEST_F(HelpView, F1InTheMiddleOfAFieldEntryLeavesTheEntryAsItWas) {
   EXPECT_TRUE(helpShown);
   EXPECT_EQ(v, Value("abc   "));
   EXPECT_EQ(p.dump().find("Hilfe"), std::string::npos);
+}
+
+TEST_F(HelpView, TheTextWindowShowsASectionOrTellsWhyNot) {
+  open({{"INFO", "Information\n"}, {"LEER", "\n\n"}});
+  TextWindowState state;
+  TextWindowArgs a;
+  a.top = a.left = a.bottom = a.right = 100;
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "FEHLT", a), kHelpNoSection);
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "LEER", a), kTextWindowEmpty);
+  EXPECT_EQ(p.dump(), std::string(25, '\n')) << "nothing is drawn";
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "INFO", a), 0);
+  EXPECT_EQ(p.row(12), std::string(32, ' ') + "│ Information │" + std::string(33, ' '));
+  H_TEXTFE(p.context(), state);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+// F1 in the information window closed the window instead of showing the
+// window's help chapter.
+TEST_F(HelpView, F1InTheInformationWindowShowsItsChapterAndTheWindowStays) {
+  open({{"INFO", "Information\n"}, {"INFORMATIO", "Hilfe zur Information\n"}});
+  installHelp();
+  ActiveFunction active(p.context().keyboard.trace(), "INFORMATIO");
+  TextWindowState state;
+  TextWindowArgs a;
+  a.top = a.left = a.bottom = a.right = 100;
+  a.wait = 120;
+  bool helpShown = false, windowKept = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { helpShown = p.dump().find("Hilfe zur Information") != std::string::npos; });
+  p.keys().type(key::kEsc);
+  p.keys().at([&] {
+    windowKept = p.row(12).find("│ Information │") != std::string::npos &&
+                 p.dump().find("Hilfe zur") == std::string::npos;
+  });
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(H_TEXTFE(p.context(), state, handle, "INFO", a), 0);
+  EXPECT_TRUE(helpShown);
+  EXPECT_TRUE(windowKept);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
 }

@@ -3,7 +3,8 @@
 // A UTF-8 literal slipped into a message shows as "f├╝r" on the screen. The
 // text type keeps them out at compile time; this table of the messages each
 // library can return checks the texts themselves: none may hold a UTF-8
-// sequence, and none may be empty.
+// sequence, and none may be empty. The libraries that only return codes
+// (help file, toolkit) have no messages of their own.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include "store/structure.h"
 #include "store/table.h"
 #include "store/workspace.h"
+#include "vocabulary/structure.h"
+#include "vocabulary/validation.h"
 
 using namespace vok;
 using namespace vok::literals;
@@ -27,7 +30,10 @@ namespace {
 bool holdsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    int extra = b >= 0xC2 && b <= 0xDF   ? 1
+                : b >= 0xE0 && b <= 0xEF ? 2
+                : b >= 0xF0 && b <= 0xF4 ? 3
+                                         : 0;
     if (extra == 0) {
       continue;
     }
@@ -110,10 +116,10 @@ TEST(Messages, NoStoreMessageHoldsUtf8) {
   m.add("wrong type", x.put("UNIT", Value("x")));
   m.add("number too long", x.put("UNIT", Value(123456.0)));
   m.add("bad date", x.put("DATUM", Value(Date{2023, 2, 30})));
-  for (const char* filter : {"UNIT +", "UNIT > ", "FEHLT > 1", "upper(UNIT) > 1", "UNIT .AND. 1",
-                             "! UNIT", "UNIT = 1 = 2", "(UNIT > 1", "VOKTARIS + 1 > 2",
-                             "UNIT * VOKTARIS > 1", "foo() > 1", "UNIT.OR.UNIT", "UNIT ~ 1",
-                             "UNIT"}) {
+  for (const char* filter :
+       {"UNIT +", "UNIT > ", "FEHLT > 1", "upper(UNIT) > 1", "UNIT .AND. 1", "! UNIT",
+        "UNIT = 1 = 2", "(UNIT > 1", "VOKTARIS + 1 > 2", "UNIT * VOKTARIS > 1", "foo() > 1",
+        "UNIT.OR.UNIT", "UNIT ~ 1", "UNIT"}) {
     m.add(std::string("filter ") + filter, x.setFilter(filter));
   }
   m.add("key not indexable", x.createIndex("L.NTX", "GELERNT"));
@@ -129,6 +135,39 @@ TEST(Messages, NoStoreMessageHoldsUtf8) {
   m.add("no such slot", ws.open("V.DBF", {.slot = 0}));
 
   ASSERT_GE(m.all.size(), 25u);
+  for (const auto& [what, text] : m.all) {
+    EXPECT_FALSE(text.empty()) << what;
+    EXPECT_FALSE(holdsUtf8(text.bytes())) << what << ": " << text;
+  }
+}
+
+TEST(Messages, NoVocabularyCheckMessageHoldsUtf8) {
+  Messages m;
+  m.add("too many records", checkVocabularyCount(100000));
+  m.add("fields of another table",
+        checkVocabularyStructure(Structure::make({{"NAME", kText, 20, 0}}).value()));
+  m.add("unit too narrow", checkVocabularyStructure(Structure::make({{"VOKTARIS", kText, 40, 0},
+                                                                     {"DEUTSCH", kText, 40, 0},
+                                                                     {"UNIT", kNumber, 2, 0},
+                                                                     {"NUMMER", kNumber, 5, 0}})
+                                                        .value()));
+  MemoryFiles files;
+  ASSERT_TRUE(Table::create(files, "VOKTARIS.DBF", vocabularyStructure()));
+  {
+    auto t = Table::open(files, "VOKTARIS.DBF");
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->importRecords({{Value("house"), Value("Haus"), Value(-3), Value(0)},
+                                          {Value("tree"), Value("Baum"), Value(1), Value(2)}}));
+    ASSERT_TRUE(t.value()->close());
+  }
+  std::vector<Text> lines;
+  auto found =
+      checkVocabularyRecords(files, "VOKTARIS.DBF", [&](TextView l) { lines.emplace_back(l); });
+  ASSERT_TRUE(found.isOk());
+  ASSERT_GE(lines.size(), 2u);
+  for (const Text& l : lines) {
+    m.all.emplace_back("record check", l);
+  }
   for (const auto& [what, text] : m.all) {
     EXPECT_FALSE(text.empty()) << what;
     EXPECT_FALSE(holdsUtf8(text.bytes())) << what << ": " << text;

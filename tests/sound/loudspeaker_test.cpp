@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "playback.h"
@@ -126,7 +125,9 @@ struct SquareCase {
   unsigned delay;  // busy-wait per step
 };
 // Test listings show the case by what it is.
-void PrintTo(const SquareCase& c, std::ostream* os) { *os << "half " << c.half << " delay " << c.delay; }
+void PrintTo(const SquareCase& c, std::ostream* os) {
+  *os << "half " << c.half << " delay " << c.delay;
+}
 
 class SquareTone : public ::testing::TestWithParam<SquareCase> {};
 

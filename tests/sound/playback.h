@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/speaker.h"
-#include "speech/playback.h"
 #include "sound/timing.h"
+#include "speech/playback.h"
 
 namespace vok::test {
 

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/sound.h"
 #include "playback.h"
@@ -19,7 +18,9 @@ struct ToneCase {
   double ticks;
 };
 // Test listings show the case by what it is.
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.hertz << " Hz, " << c.ticks << " ticks"; }
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << c.hertz << " Hz, " << c.ticks << " ticks";
+}
 
 class ToneSound : public ::testing::TestWithParam<ToneCase> {};
 

@@ -136,8 +136,8 @@ class Dictionaries : public SpeechTest {
 
 TEST_F(Dictionaries, AreOpenedInTheirSlotsAndTheSelectionIsPutBack) {
   EXPECT_EQ(withTables_.V_INIT("main.dbf", "custom.dbf"), kInitOk);
-  EXPECT_TRUE(withTables_.state().___V_DBF);
-  EXPECT_TRUE(withTables_.state().___V_CUS);
+  EXPECT_TRUE(withTables_.state().mainDictionaryOpen);
+  EXPECT_TRUE(withTables_.state().customDictionaryOpen);
   EXPECT_EQ(tables_.slots[250].alias, "CLV00");
   EXPECT_EQ(tables_.slots[249].alias, "CLC00");
   EXPECT_EQ(tables_.selected(), 1);
@@ -149,11 +149,11 @@ TEST_F(Dictionaries, FailuresAddUpAndMissingFilesAreSkipped) {
   EXPECT_EQ(withTables_.V_INIT("main.dbf", "broken.dbf"), kInitCustomDictionaryFailed);
   EXPECT_EQ(withTables_.V_INIT("broken.dbf", "broken.dbf"), 3);
   EXPECT_EQ(withTables_.V_INIT("nothing.dbf", "nothing.dbf"), kInitOk);
-  EXPECT_FALSE(withTables_.state().___V_DBF);
+  EXPECT_FALSE(withTables_.state().mainDictionaryOpen);
   tables_.aliasOverride = "OTHER";
   EXPECT_EQ(withTables_.V_INIT("main.dbf"), kInitMainDictionaryFailed)
       << "a table that does not carry the name does not count";
-  EXPECT_FALSE(withTables_.state().___V_DBF);
+  EXPECT_FALSE(withTables_.state().mainDictionaryOpen);
   EXPECT_EQ(withTables_.V_SPEAK("B"), true) << "the samples are loaded all the same";
 }
 
@@ -161,7 +161,7 @@ TEST_F(Dictionaries, AFailedSampleFileReplacesTheDictionaryResult) {
   std::filesystem::remove(dir_ + "/MV.BIN");
   touch("broken.dbf");
   EXPECT_EQ(withTables_.V_INIT("broken.dbf", "custom.dbf"), kInitNoSampleFile);
-  EXPECT_TRUE(withTables_.state().___V_CUS) << "what was opened stays open";
+  EXPECT_TRUE(withTables_.state().customDictionaryOpen) << "what was opened stays open";
 }
 
 TEST_F(Dictionaries, WithoutAStoreAnExistingFileCannotBeOpened) {
@@ -197,7 +197,7 @@ TEST_F(Dictionaries, TheCustomDictionaryIsSearchedOnlyAfterTheMainOne) {
   EXPECT_EQ(said("cat"), "K AE T _") << "the main dictionary wins";
   EXPECT_EQ(said("books"), "B UH K S _");
   ASSERT_EQ(withTables_.V_INIT({}, "custom.dbf"), kInitOk);
-  EXPECT_TRUE(withTables_.state().___V_CUS);
+  EXPECT_TRUE(withTables_.state().customDictionaryOpen);
   EXPECT_EQ(said("book"), "B OO K _") << "without the main one the custom one is not used";
 }
 

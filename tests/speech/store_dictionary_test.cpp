@@ -45,7 +45,7 @@ TEST_F(StoreDictionary, AWordIsTakenFromTheTableWithItsEndingCodesAdded) {
                    });
   ws_.select(3);
   ASSERT_EQ(withTables_.V_INIT("CLV.DBF"), kInitOk);
-  EXPECT_TRUE(withTables_.state().___V_DBF);
+  EXPECT_TRUE(withTables_.state().mainDictionaryOpen);
   EXPECT_EQ(ws_.name(kMainDictionarySlot), "CLV00");
   EXPECT_EQ(ws_.selected(), 3) << "set-up puts the selection back";
 
@@ -64,7 +64,7 @@ TEST_F(StoreDictionary, AFileThatIsNoTableFailsWithItsCode) {
   std::ofstream(dir_ + "/BAD.DBF") << "not a table";
   build("CLC.DBF", {{"BOOK", "B UH K"}});
   EXPECT_EQ(withTables_.V_INIT("BAD.DBF", "CLC.DBF"), kInitMainDictionaryFailed);
-  EXPECT_TRUE(withTables_.state().___V_CUS);
+  EXPECT_TRUE(withTables_.state().customDictionaryOpen);
   EXPECT_EQ(phoneme::describe(withTables_.V_WPACK("book")), "B OO K _")
       << "without the main dictionary the custom one is not searched";
 }

@@ -1,4 +1,5 @@
 // English text to codes: the word rules, splitting and punctuation.
+#include "speech/input.h"
 #include "speech_fixture.h"
 
 namespace vok::speech::tests {
@@ -116,6 +117,26 @@ TEST_F(TextRules, CodesNeverHoldPlaceholders) {
     for (char c : engine_.V_WPACK(w)) {
       EXPECT_LE(static_cast<uint8_t>(c), phoneme::kSampledCodes) << w;
     }
+  }
+}
+
+// "caжts" was spoken "K UH _ T S _": the conversion from UTF-8 made ж a "?",
+// which the rules read as a word break.
+TEST_F(TextRules, CharactersWithoutASoundNeitherSplitNorChangeAWord) {
+  struct Case {
+    const char* utf8;
+    const char* names;
+  };
+  for (const Case& c : {
+           Case{"caжts", "K AE T S _"},       // not in code page 437
+           Case{"ca\u4e2dts", "K AE T S _"},  // nor is a Chinese character
+           Case{"catsé", "K AE T S _"},       // in code page 437, without a sound
+           Case{"niceé ly", "N I S _ L EE _"}, Case{"friendlyä", "F R EE N D L EE _"},
+           Case{"the \xff cat", "TH EE _ _ K AE T _"},  // a bad UTF-8 byte, as two blanks
+           Case{"what? cat", "W H AE T _ _ K AE T _"},  // a real "?" still separates
+       }) {
+    Text text = speechInput(c.utf8);
+    EXPECT_EQ(phoneme::describe(engine_.V_WPACK(text.bytes())), c.names) << '"' << c.utf8 << '"';
   }
 }
 

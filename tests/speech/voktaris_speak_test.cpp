@@ -92,5 +92,37 @@ TEST_F(VoktarisSpeak, TheDelayStretchesTheSound) {
   EXPECT_NEAR(pcm->samples.size() / double(pcm->rate), 3 * block, 0.001);
 }
 
+// "voktaris-speak caжts" said "K UH _ T S _": the ж became a "?", a word break.
+TEST_F(VoktarisSpeak, LettersOfAnotherScriptDoNotSplitTheWord) {
+  EXPECT_EQ(run("--phonemes 'caжts'").out, "K AE T S _\n");
+  EXPECT_EQ(run("--phonemes 'the каt cat'").out, run("--phonemes 'the t cat'").out);
+}
+
+// A zero-length VOKTARIS.BIN let the tool start and play blanks as samples;
+// a longer one is refused too, as the trainer refuses it.
+TEST_F(VoktarisSpeak, ASampleFileOfTheWrongLengthIsRefusedWithStatusOne) {
+  // A copy of the tool beside a sample file of the wrong length.
+  const std::string tool = dir_ + "/voktaris-speak";
+  std::filesystem::copy_file(VOK_BIN_DIR "/voktaris-speak", tool);
+  for (std::size_t size : {std::size_t{0}, kSampleFileSize - 1, kSampleFileSize + 1}) {
+    {
+      std::ofstream bin(dir_ + "/VOKTARIS.BIN", std::ios::binary | std::ios::trunc);
+      bin << std::string(size, '\x55');
+    }
+    std::string cmd = "cd '" + dir_ + "' && ./voktaris-speak --wav out.wav good 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
+      out.append(buf.data(), n);
+    }
+    int st = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << size;
+    EXPECT_NE(out.find("is not a phoneme sample file"), std::string::npos) << size << ": " << out;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.wav")) << size;
+  }
+}
+
 }  // namespace
 }  // namespace vok::speech::tests

@@ -50,8 +50,12 @@ const Operation kOperations[] = {
     {"Append", 1,
      [](Table& t) {
        Status st = t.appendBlank();
-       if (st) st = t.put("VOKTARIS", Value("appended"));
-       if (st) st = t.put("NUMMER", Value(static_cast<double>(t.recno())));
+       if (st) {
+         st = t.put("VOKTARIS", Value("appended"));
+       }
+       if (st) {
+         st = t.put("NUMMER", Value(static_cast<double>(t.recno())));
+       }
        return st ? t.flush() : st;
      }},
     {"FieldChange", 0,

@@ -127,7 +127,9 @@ struct NumberCase {
   const char* stored;  // nullptr: refused
 };
 // Test listings show the case by what it is.
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " in N" << c.width << "," << c.decimals; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.value << " in N" << c.width << "," << c.decimals;
+}
 
 class NumberFormat : public ::testing::TestWithParam<NumberCase> {};
 
@@ -235,22 +237,25 @@ std::string setByte(std::string b, std::size_t at, char v) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedTable,
     ::testing::Values(
-        BadFile{"empty", [](std::string) { return std::string(); }, Code::kNotATable},
-        BadFile{"text", [](std::string) { return std::string("Hallo Welt, ich bin kein DBF\n"); },
+        BadFile{"empty", [](const std::string&) { return std::string(); }, Code::kNotATable},
+        BadFile{"text",
+                [](const std::string&) { return std::string("Hallo Welt, ich bin kein DBF\n"); },
                 Code::kNotATable},
-        BadFile{"cut in the header", [](std::string b) { return b.substr(0, 70); }, Code::kDamaged},
-        BadFile{"cut in the records", [](std::string b) { return b.substr(0, b.size() - 100); },
+        BadFile{"cut in the header", [](const std::string& b) { return b.substr(0, 70); },
                 Code::kDamaged},
-        BadFile{"FoxPro", [](std::string b) { return setByte(b, 0, 0x30); }, Code::kForeign},
-        BadFile{"with memo", [](std::string b) { return setByte(b, 0, char(0x83)); },
+        BadFile{"cut in the records",
+                [](const std::string& b) { return b.substr(0, b.size() - 100); }, Code::kDamaged},
+        BadFile{"FoxPro", [](const std::string& b) { return setByte(b, 0, 0x30); }, Code::kForeign},
+        BadFile{"with memo", [](const std::string& b) { return setByte(b, 0, char(0x83)); },
                 Code::kForeign},
-        BadFile{"memo field", [](std::string b) { return setByte(b, 32 + 11, 'M'); },
+        BadFile{"memo field", [](const std::string& b) { return setByte(b, 32 + 11, 'M'); },
                 Code::kForeign},
-        BadFile{"wrong record length", [](std::string b) { return setByte(b, 10, 91); },
+        BadFile{"wrong record length", [](const std::string& b) { return setByte(b, 10, 91); },
                 Code::kDamaged},
-        BadFile{"no descriptor end", [](std::string b) { return setByte(b, 32 + 4 * 32, 'X'); },
+        BadFile{"no descriptor end",
+                [](const std::string& b) { return setByte(b, 32 + 4 * 32, 'X'); },
                 Code::kNotATable},
-        BadFile{"huge record count", [](std::string b) { return setByte(b, 7, 0x7F); },
+        BadFile{"huge record count", [](const std::string& b) { return setByte(b, 7, 0x7F); },
                 Code::kDamaged}),
     [](const auto& info) {
       std::string n;

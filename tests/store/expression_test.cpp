@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
+#include <ostream>
 
 #include "platform/cp437.h"
 #include "store/field_value.h"
@@ -70,7 +69,9 @@ struct FilterCase {
   bool visible;
 };
 // Test listings show the case by what it is.
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.filter << (c.deleted ? " deleted" : "") << " unit " << c.unit << " recno " << c.recno; }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.filter << (c.deleted ? " deleted" : "") << " unit " << c.unit << " recno " << c.recno;
+}
 
 class Filter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -104,7 +105,8 @@ TEST_P(Refused, IsAnErrorNotAGuess) {
   auto e = Expression::compile(GetParam(), vocabularyStructure(), {{"nAnfang", 1}});
   ASSERT_FALSE(e.isOk()) << GetParam();
   EXPECT_EQ(e.status().code(), Code::kBadExpression);
-  EXPECT_NE(e.status().message().bytes().find(GetParam()), std::string::npos) << e.status().message();
+  EXPECT_NE(e.status().message().bytes().find(GetParam()), std::string::npos)
+      << e.status().message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused,

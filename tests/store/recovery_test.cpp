@@ -2,9 +2,8 @@
 // and an index that is not ours, damaged or stale is rebuilt.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/cp437.h"
 #include "store/ntx_format.h"
@@ -216,69 +215,73 @@ void flipByte(const std::string& file, std::size_t at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UntrustedIndex,
-    ::testing::Values(
-        BadIndex{"ClipperNtx",
-                 [](const std::string& ntx, const std::string&) {
-                   // A header as another program's NTX starts: signature, version,
-                   // root offset, ... and the key text at offset 22.
-                   std::string b(1024, '\0');
-                   b[0] = 6;
-                   b[4] = 0x00;
-                   b[5] = 0x04;
-                   std::string key = "upper(substr(VOKTARIS,1,10))";
-                   b.replace(22, key.size(), key);
-                   writeFile(ntx, b);
-                 }},
-        BadIndex{"Empty", [](const std::string& ntx, const std::string&) { writeFile(ntx, ""); }},
-        BadIndex{"HeaderByteFlipped",
-                 [](const std::string& ntx, const std::string&) { flipByte(ntx, 30); }},
-        BadIndex{"LeafByteFlipped",
-                 [](const std::string& ntx, const std::string&) { flipByte(ntx, 4096 + 200); }},
-        BadIndex{"InnerPageFlipped",
-                 [](const std::string& ntx, const std::string&) {
-                   std::string b = readFile(ntx);
-                   flipByte(ntx, b.size() - 4096 + 100);  // the root is written last
-                 }},
-        BadIndex{"Truncated",
-                 [](const std::string& ntx, const std::string&) {
-                   writeFile(ntx, readFile(ntx).substr(0, 3 * 4096));
-                 }},
-        BadIndex{"OfAnotherTable",
-                 [](const std::string& ntx, const std::string&) {
-                   // An index of ours, built for a table of 2 records.
-                   std::unique_ptr<Files> f = makePosixFiles();
-                   TempDir other;
-                   ASSERT_TRUE(Table::create(*f, other.file("X.DBF"), vocabularyStructure()));
-                   auto t = Table::open(*f, other.file("X.DBF"));
-                   ASSERT_TRUE(t->get()->appendBlank());
-                   ASSERT_TRUE(t->get()->appendBlank());
-                   ASSERT_TRUE(t->get()->createIndex(ntx, kEnglishKey));
-                 }},
-        BadIndex{"WithAnotherKey",
-                 [](const std::string& ntx, const std::string& dbf) {
-                   std::unique_ptr<Files> f = makePosixFiles();
-                   auto t = Table::open(*f, dbf);
-                   ASSERT_TRUE(t->get()->createIndex(ntx, "upper(DEUTSCH)"));
-                 }},
-        BadIndex{"TableChangedByAnotherProgram",
-                 [](const std::string&, const std::string& dbf) {
-                   // Record 18's English word changes in place, size and count
-                   // stay; what tells is the file's time.
-                   std::string b = readFile(dbf);
-                   std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
-                   b.replace(at, 6, "aaaaaa");
-                   writeFile(dbf, b);
-                   ASSERT_EQ(std::system(("touch -d '2001-01-01' " + dbf).c_str()), 0);
-                 }},
-        BadIndex{"TableChangedWithinTheSameSecond",
-                 [](const std::string&, const std::string& dbf) {
-                   // The same in-place change at once, without waiting for
-                   // the clock's second to turn: the stamp's time is finer.
-                   std::string b = readFile(dbf);
-                   std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
-                   b.replace(at, 6, "aaaaaa");
-                   writeFile(dbf, b);
-                 }}),
+    ::testing::Values(BadIndex{"ClipperNtx",
+                               [](const std::string& ntx, const std::string&) {
+                                 // A header as another program's NTX starts: signature, version,
+                                 // root offset, ... and the key text at offset 22.
+                                 std::string b(1024, '\0');
+                                 b[0] = 6;
+                                 b[4] = 0x00;
+                                 b[5] = 0x04;
+                                 std::string key = "upper(substr(VOKTARIS,1,10))";
+                                 b.replace(22, key.size(), key);
+                                 writeFile(ntx, b);
+                               }},
+                      BadIndex{"Empty", [](const std::string& ntx,
+                                           const std::string&) { writeFile(ntx, ""); }},
+                      BadIndex{"HeaderByteFlipped", [](const std::string& ntx,
+                                                       const std::string&) { flipByte(ntx, 30); }},
+                      BadIndex{"LeafByteFlipped",
+                               [](const std::string& ntx, const std::string&) {
+                                 flipByte(ntx, 4096 + 200);
+                               }},
+                      BadIndex{"InnerPageFlipped",
+                               [](const std::string& ntx, const std::string&) {
+                                 std::string b = readFile(ntx);
+                                 flipByte(ntx, b.size() - 4096 + 100);  // the root is written last
+                               }},
+                      BadIndex{"Truncated",
+                               [](const std::string& ntx, const std::string&) {
+                                 writeFile(ntx, readFile(ntx).substr(0, std::size_t{3} * 4096));
+                               }},
+                      BadIndex{"OfAnotherTable",
+                               [](const std::string& ntx, const std::string&) {
+                                 // An index of ours, built for a table of 2 records.
+                                 std::unique_ptr<Files> f = makePosixFiles();
+                                 TempDir other;
+                                 ASSERT_TRUE(
+                                     Table::create(*f, other.file("X.DBF"), vocabularyStructure()));
+                                 auto t = Table::open(*f, other.file("X.DBF"));
+                                 ASSERT_TRUE(t->get()->appendBlank());
+                                 ASSERT_TRUE(t->get()->appendBlank());
+                                 ASSERT_TRUE(t->get()->createIndex(ntx, kEnglishKey));
+                               }},
+                      BadIndex{"WithAnotherKey",
+                               [](const std::string& ntx, const std::string& dbf) {
+                                 std::unique_ptr<Files> f = makePosixFiles();
+                                 auto t = Table::open(*f, dbf);
+                                 ASSERT_TRUE(t->get()->createIndex(ntx, "upper(DEUTSCH)"));
+                               }},
+                      BadIndex{"TableChangedByAnotherProgram",
+                               [](const std::string&, const std::string& dbf) {
+                                 // Record 18's English word changes in place, size and count
+                                 // stay; what tells is the file's time.
+                                 std::string b = readFile(dbf);
+                                 std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
+                                 b.replace(at, 6, "aaaaaa");
+                                 writeFile(dbf, b);
+                                 ASSERT_EQ(std::system(("touch -d '2001-01-01' " + dbf).c_str()),
+                                           0);
+                               }},
+                      BadIndex{"TableChangedWithinTheSameSecond",
+                               [](const std::string&, const std::string& dbf) {
+                                 // The same in-place change at once, without waiting for
+                                 // the clock's second to turn: the stamp's time is finer.
+                                 std::string b = readFile(dbf);
+                                 std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
+                                 b.replace(at, 6, "aaaaaa");
+                                 writeFile(dbf, b);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Recovery, ForeignIndexWithoutAKnownKeyIsRefusedNotTrusted) {

@@ -38,7 +38,10 @@ inline std::string helpFileBytes(const std::vector<Section>& sections) {
   std::string dir, body;
   std::size_t start = sections.size() * 24 + 1;
   std::vector<std::string> contents;
-  for (const auto& s : sections) contents.push_back(crlf(s.content));
+  contents.reserve(sections.size());
+  for (const auto& s : sections) {
+    contents.push_back(crlf(s.content));
+  }
   std::size_t offset = start;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     char entry[32];
@@ -48,7 +51,9 @@ inline std::string helpFileBytes(const std::vector<Section>& sections) {
     offset += contents[i].size();
   }
   dir += "$";
-  for (const auto& c : contents) body += c;
+  for (const auto& c : contents) {
+    body += c;
+  }
   return dir + body;
 }
 

@@ -5,9 +5,13 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "support/screen_rows.h"
 
 using namespace vok;
 using namespace vok::literals;
+using vok::test::attributeRuns;
+using vok::test::repeated;
+using vok::test::rowOf;
 
 namespace {
 
@@ -45,13 +49,23 @@ TEST(Menu, MainMenuPlacementPutsTitleOnRow4AndFrameOnRows6And16) {
   bool checked = false;
   p.keys().at([&] {
     checked = true;
-    EXPECT_NE(p.row(4).find("VOKTARIS"), std::string::npos);
-    EXPECT_NE(p.row(6).find("┌"), std::string::npos);
-    EXPECT_NE(p.row(16).find("└"), std::string::npos);
-    EXPECT_NE(p.row(7).find("Aufnahme"), std::string::npos);
-    EXPECT_NE(p.row(15).find("Ende"), std::string::npos);
-    EXPECT_NE(p.row(23).find("Hinweis 1"), std::string::npos);
-    EXPECT_NE(p.row(24).find("Wählen: <Return> <1.Zeichen>"), std::string::npos);
+    EXPECT_EQ(p.row(4), rowOf(36, "VOKTARIS"));
+    EXPECT_EQ(p.row(5), rowOf(0, ""));
+    EXPECT_EQ(p.row(6), rowOf(31, "┌───────────────┐"));
+    EXPECT_EQ(p.row(7), rowOf(31, "│ Aufnahme      │"));
+    EXPECT_EQ(p.row(15), rowOf(31, "│ Ende          │"));
+    EXPECT_EQ(p.row(16), rowOf(31, "└───────────────┘"));
+    EXPECT_EQ(p.row(23), rowOf(35, "Hinweis 1"));
+    EXPECT_EQ(p.row(24),
+              rowOf(1,
+                    "Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: <Cursor> "
+                    "<Bild>"));
+    // The box and the rows in the menu's colours, the first item highlighted.
+    EXPECT_EQ(attributeRuns(p.screen(), 4), "07*36 1F*8 07*36");
+    EXPECT_EQ(attributeRuns(p.screen(), 7), "07*31 1F*2 70*13 1F*2 07*32");
+    EXPECT_EQ(attributeRuns(p.screen(), 8), "07*31 1F*17 07*32");
+    EXPECT_EQ(attributeRuns(p.screen(), 23), "1F*80");
+    EXPECT_EQ(attributeRuns(p.screen(), 24), "1F*80");
   });
   p.keys().type(key::kEsc);
   EXPECT_EQ(H_MENUE(p.context(), pair, a), 0);
@@ -109,7 +123,9 @@ TEST(Menu, KeysChooseMoveAndWrap) {
   for (const auto& c : cases) {
     HeadlessPlatform p;
     Value pair = menuPair({"Aufnahme", "Bearbeiten", "Abbruch", "Zuletzt"});
-    for (int k : c.keys) p.keys().type(k);
+    for (int k : c.keys) {
+      p.keys().type(k);
+    }
     MenuArgs a;
     a.switches = c.switches;
     a.top = a.left = a.bottom = a.right = 100;
@@ -126,8 +142,8 @@ TEST(Menu, AutomaticRowsKeepClearOfTheKeyHelpAndHintRows) {
   a.keyHelpRow = 24;
   a.hintRow = 23;
   p.keys().at([&] {
-    EXPECT_NE(p.row(0).find("┌"), std::string::npos);
-    EXPECT_NE(p.row(22).find("└"), std::string::npos);
+    EXPECT_EQ(p.row(0), rowOf(0, "┌" + repeated("─", 78) + "┐"));
+    EXPECT_EQ(p.row(22), rowOf(0, "└" + repeated("─", 78) + "┘"));
   });
   p.keys().type(key::kEsc);
   H_MENUE(p.context(), pair, a);
@@ -138,8 +154,8 @@ TEST(Menu, AutomaticRowsKeepClearOfTheKeyHelpAndHintRows) {
   b.top = b.bottom = 100;
   b.keyHelpRow = 1;
   q.keys().at([&] {
-    EXPECT_NE(q.row(2).find("┌"), std::string::npos);
-    EXPECT_NE(q.row(24).find("└"), std::string::npos);
+    EXPECT_EQ(q.row(2), rowOf(0, "┌" + repeated("─", 78) + "┐"));
+    EXPECT_EQ(q.row(24), rowOf(0, "└" + repeated("─", 78) + "┘"));
   });
   q.keys().type(key::kEsc);
   H_MENUE(q.context(), pair2, b);
@@ -176,13 +192,20 @@ TEST(Menu, F1HandlerStaysActiveInsideTheMenu) {
 TEST(AlertBox, ButtonsAreChosenWithCursorAndReturn) {
   HeadlessPlatform p;
   p.keys().at([&] {
-    EXPECT_NE(p.row(10).find("Drucker nicht bereit"), std::string::npos);
-    EXPECT_NE(p.row(11).find("bitte prüfen"), std::string::npos);
-    EXPECT_NE(p.row(13).find("Wiederholen   Abbrechen"), std::string::npos);
+    EXPECT_EQ(p.row(8), rowOf(0, ""));
+    EXPECT_EQ(p.row(9), rowOf(26, "┌─────────────────────────┐"));
+    EXPECT_EQ(p.row(10), rowOf(26, "│  Drucker nicht bereit   │"));
+    EXPECT_EQ(p.row(11), rowOf(26, "│      bitte prüfen       │"));
+    EXPECT_EQ(p.row(12), rowOf(26, "│                         │"));
+    EXPECT_EQ(p.row(13), rowOf(26, "│ Wiederholen   Abbrechen │"));
+    EXPECT_EQ(p.row(14), rowOf(26, "└─────────────────────────┘"));
+    EXPECT_EQ(attributeRuns(p.screen(), 10), "07*26 47*27 07*27");
+    EXPECT_EQ(attributeRuns(p.screen(), 13), "07*26 47*2 17*11 47*14 07*27");
   });
   p.keys().type({key::kRight, key::kReturn});
-  EXPECT_EQ(
-      WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen", "Abbrechen"), 2);
+  EXPECT_EQ(WINMENU(p.context(), "Drucker nicht bereit;bitte prüfen"_cp, "Wiederholen"_cp,
+                    "Abbrechen"_cp),
+            2);
   p.keys().type(key::kEsc);
-  EXPECT_EQ(WINMENU(p.context(), "Fehler", "OK"), 0);
+  EXPECT_EQ(WINMENU(p.context(), "Fehler"_cp, "OK"_cp), 0);
 }

@@ -2,38 +2,45 @@
 
 #include <gtest/gtest.h>
 
-#include "helpfile/sections.h"
+#include <map>
+#include <string>
+
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "support/help_builder.h"
+#include "support/screen_rows.h"
 
 using namespace vok;
-using namespace vok::test;
+using namespace vok::literals;
+using vok::test::crlf;
+using vok::test::rowOf;
 
 namespace {
 
 std::string lines(int n, const std::string& prefix = "Zeile ") {
   std::string s;
-  for (int i = 1; i <= n; ++i) s += prefix + std::to_string(i) + "\n";
+  for (int i = 1; i <= n; ++i) {
+    s += prefix + std::to_string(i) + "\n";
+  }
   return s;
 }
 
 class TextWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(tmp.path() / "VOKTARIS.HLP",
-              helpFileBytes({{"DREISSIG", lines(30)},
-                             {"BREIT", std::string(90, 'b') + "\nkurz\n"},
-                             {"OFFEN", "eins\nzwei\ndrei ohne Ende"},
-                             {"LEER", "\n\n\n"},
-                             {"GLOCKE", "\aversteckt\nsichtbar\n"},
-                             {"INFO", "Information\n"}}));
-    p.context().programPath = (tmp.path() / "voktaris").string();
-    handle = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-    ASSERT_GE(handle, 0);
+    texts = {{"DREISSIG", lines(30)},
+             {"BREIT", std::string(90, 'b') + "\nkurz\n"},
+             {"OFFEN", "eins\nzwei\ndrei ohne Ende"},
+             {"LEER", "\n\n\n"},
+             {"GLOCKE", "\aversteckt\nsichtbar\n"},
+             {"INFO", "Information\n"}};
+    for (auto& [name, text] : texts) {
+      text = crlf(text);
+    }
   }
-  int show(const char* section, TextWindowArgs a) {
-    return H_TEXTFE(p.context(), state, handle, section, a);
+  int show(const char* name, const TextWindowArgs& a) {
+    return H_TEXTFE(p.context(), state, TextView::ofBytes(texts.at(name)), a);
   }
   static TextWindowArgs automatic() {
     TextWindowArgs a;
@@ -41,27 +48,28 @@ class TextWindow : public ::testing::Test {
     return a;
   }
 
-  TempDir tmp;
+  std::map<std::string, std::string> texts;
   HeadlessPlatform p;
   TextWindowState state;
-  int handle = -1;
 };
 
 }  // namespace
 
 TEST_F(TextWindow, ThirtyLinesShowTwentyThreeOrTwentyTwoWithAHintRow) {
   EXPECT_EQ(show("DREISSIG", automatic()), 0);
-  EXPECT_NE(p.row(23).find("Zeile 23"), std::string::npos);
-  EXPECT_EQ(p.row(24).find("Zeile"), std::string::npos);
+  EXPECT_EQ(p.row(0), rowOf(34, "┌──────────┐"));
+  EXPECT_EQ(p.row(1), rowOf(34, "│ Zeile 1  │"));
+  EXPECT_EQ(p.row(23), rowOf(34, "│ Zeile 23 │"));
+  EXPECT_EQ(p.row(24), rowOf(34, "└──────────┘"));
   H_TEXTFE(p.context(), state);
 
   TextWindowArgs a = automatic();
   a.hintRow = 24;
-  a.hint = "Hinweis";
+  a.hint = "Hinweis"_cp;
   EXPECT_EQ(show("DREISSIG", a), 0);
-  EXPECT_NE(p.row(22).find("Zeile 22"), std::string::npos);
-  EXPECT_NE(p.row(23).find("└"), std::string::npos);
-  EXPECT_NE(p.row(24).find("Hinweis"), std::string::npos);
+  EXPECT_EQ(p.row(22), rowOf(34, "│ Zeile 22 │"));
+  EXPECT_EQ(p.row(23), rowOf(34, "└──────────┘"));
+  EXPECT_EQ(p.row(24), rowOf(36, "Hinweis"));
 }
 
 TEST_F(TextWindow, LongLinesAreCutAndTheLastLineNeedsItsEnd) {
@@ -83,8 +91,7 @@ TEST_F(TextWindow, LongLinesAreCutAndTheLastLineNeedsItsEnd) {
 }
 
 TEST_F(TextWindow, EmptySectionsAndTheBellCharacter) {
-  EXPECT_EQ(show("LEER", automatic()), -3);
-  EXPECT_EQ(show("FEHLT", automatic()), -2);
+  EXPECT_EQ(show("LEER", automatic()), kTextWindowEmpty);
   EXPECT_EQ(p.dump(), std::string(25, '\n'));
   EXPECT_EQ(show("GLOCKE", automatic()), 0);
   EXPECT_EQ(p.dump().find("versteckt"), std::string::npos);
@@ -97,7 +104,7 @@ TEST_F(TextWindow, TimedWindowClosesOnAnyKeyAndSwallowsIt) {
   TextWindowArgs a = automatic();
   a.wait = 120;
   a.hintRow = 24;
-  a.hint = "Hauptmenü: <Escape>";
+  a.hint = "Hauptmenü: <Escape>"_cp;
   p.keys().at([&] { EXPECT_NE(p.dump().find("Information"), std::string::npos); });
   p.keys().type('x');
   EXPECT_EQ(show("INFO", a), 0);
@@ -116,7 +123,7 @@ TEST_F(TextWindow, AWindowLeftOpenIsClosedByTheCallWithoutArguments) {
   std::string before = p.dump();
   TextWindowArgs a = automatic();
   a.hintRow = 24;
-  a.hint = "Hinweis";
+  a.hint = "Hinweis"_cp;
   EXPECT_EQ(show("INFO", a), 0);
   EXPECT_NE(p.dump(), before);
   ASSERT_TRUE(state.cH_TextfeF);
@@ -128,4 +135,29 @@ TEST_F(TextWindow, AWindowLeftOpenIsClosedByTheCallWithoutArguments) {
   EXPECT_FALSE(state.cH_TextfeF);
   H_TEXTFE(p.context(), state);
   EXPECT_NE(p.dump(), before);
+}
+
+// F1 in the information window closed it instead of showing the help
+// chapter: the timed wait read its key past the program-wide handlers.
+TEST_F(TextWindow, AHandledKeyRunsItsHandlerAndTheTimedWindowStays) {
+  std::string before = p.dump();
+  int ran = 0;
+  bool windowWhileHandled = false;
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ++ran;
+    windowWhileHandled = p.dump().find("Information") != std::string::npos;
+    EXPECT_EQ(call.function, "H_TEXTFE");
+  });
+  TextWindowArgs a = automatic();
+  a.wait = 120;
+  bool stillShown = false;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { stillShown = p.dump().find("Information") != std::string::npos; });
+  p.keys().type(key::kEsc);
+  EXPECT_EQ(show("INFO", a), 0);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(windowWhileHandled);
+  EXPECT_TRUE(stillShown) << "the window stays after the handler";
+  EXPECT_EQ(p.dump(), before) << "Esc closes it";
+  EXPECT_EQ(p.keyboard().inkey(), 0);
 }

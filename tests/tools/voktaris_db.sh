@@ -3,7 +3,8 @@
 # cannot make: a kill -9 in the middle of a large import, a file size limit,
 # a directory it cannot write, input full of terminal control bytes.
 #
-#   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | stats
+#   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
+#                                   stats
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -330,6 +331,51 @@ case_stats() {
   [[ "$(snapshot "$d")" == "$before" ]] || fail "stats changed the directory"
   run_in "$work" stats
   [[ $rc == 1 ]] || fail "stats without a vocabulary: exit $rc"
+}
+
+# --------------------------------------------------------------------------
+# Two imports at once into one table: each either imports all its words or
+# is refused because the other holds the table; no word is lost or doubled.
+case_concurrent() {
+  local d="$work/v"
+  mkdir "$d"
+  words 2000 word Wort 50 >"$work/base.csv"
+  words 20000 first Erst 300 >"$work/a.csv"
+  words 20000 second Zweit 300 >"$work/b.csv"
+  run_in "$d" import "$work/base.csv"
+  local round
+  for round in 1 2 3; do
+    local before
+    before=$( (cd "$d" && "$db" export) | tail -n +2 | wc -l)
+    (cd "$d" && exec "$db" import "$work/a.csv" >"$work/a.out" 2>"$work/a.err") &
+    local a=$!
+    (cd "$d" && exec "$db" import "$work/b.csv" >"$work/b.out" 2>"$work/b.err") &
+    local b=$!
+    wait "$a"
+    local rca=$?
+    wait "$b"
+    local rcb=$?
+    local imported=0
+    for side in a b; do
+      local rc_side
+      [[ $side == a ]] && rc_side=$rca || rc_side=$rcb
+      if [[ $rc_side == 0 ]]; then
+        imported=$((imported + 20000))
+      else
+        grep -q 'wird gerade von einem anderen Programm benutzt. Es wurde nichts importiert' \
+          "$work/$side.err" ||
+          fail "round $round, import $side: exit $rc_side: $(head -3 "$work/$side.err")"
+        has_raw_control "$work/$side.err" && fail "raw bytes in the message"
+      fi
+    done
+    ((imported > 0)) || fail "round $round: neither import went through"
+    local after
+    after=$( (cd "$d" && "$db" export) | tail -n +2 | wc -l)
+    ((after == before + imported)) ||
+      fail "round $round: $before words, $imported imported, now $after"
+    run_in "$d" check
+    [[ $rc == 0 ]] || fail "round $round: check: exit $rc: $(head -3 "$work/err")"
+  done
 }
 
 "case_$case"

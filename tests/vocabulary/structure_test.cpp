@@ -50,7 +50,7 @@ TEST_P(VocabularyStructureCheck, AcceptsOnlyWhatTheScreensCanUse) {
   EXPECT_LE(st.message().size(), 56u) << "must fit the trainer's framed box";
 }
 
-constexpr store::FieldDesc kEn{"VOKTARIS", 'C', 40, 0}, kDe{"DEUTSCH", 'C', 40, 0},
+const store::FieldDesc kEn{"VOKTARIS", 'C', 40, 0}, kDe{"DEUTSCH", 'C', 40, 0},
     kUnit{"UNIT", 'N', 4, 0}, kNummer{"NUMMER", 'N', 5, 0};
 
 INSTANTIATE_TEST_SUITE_P(

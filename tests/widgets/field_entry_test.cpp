@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -204,6 +206,22 @@ TEST(FormatWithPicture, WidthAndLookOfAValue) {
   for (const auto& c : cases) {
     EXPECT_EQ(formatWithPicture(c.value, c.picture), c.shown) << c.picture;
   }
+}
+
+// A number field's text was read with strtod: "1e3" read as 1000, "inf" as
+// infinity and "0x1A" as 26, none of which the field showed.
+TEST(ReadEntryNumber, ReadsWhatTheFieldShows) {
+  struct Case {
+    const char* text;
+    double number;
+  };
+  for (const Case& c :
+       {Case{"   12", 12}, Case{" -2.5", -2.5}, Case{"+7", 7}, Case{"1 234", 1234}, Case{"", 0},
+        Case{"  ", 0}, Case{"abc", 0}, Case{"12abc", 12}, Case{".5", 0.5}, Case{"1.2.3", 1.2},
+        Case{"-0", 0}, Case{"1e3", 1}, Case{"inf", 0}, Case{"nan", 0}, Case{"0x1A", 0}}) {
+    EXPECT_EQ(readEntryNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+  EXPECT_FALSE(std::signbit(readEntryNumber("-0")));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class PickListTest : public ::testing::Test {
 
   PickListTest() {
     for (int i = 1; i <= 10; ++i) {
-      items.push_back("Eintrag " + std::to_string(i));
+      items.push_back(Text::ofBytes("Eintrag " + std::to_string(i)));
     }
   }
 
@@ -55,7 +55,7 @@ class PickListTest : public ::testing::Test {
     return 2;
   }
 
-  int run(std::initializer_list<int> keys, PickOptions options = {}) {
+  int run(std::initializer_list<int> keys, const PickOptions& options = {}) {
     p.keys().type(keys);
     return pickList(
         p.context(), kArea, items,
@@ -83,7 +83,7 @@ class PickListTest : public ::testing::Test {
   uint8_t attr(int r) { return p.screen().cell(kArea.top + r, kArea.left).attr; }
 
   HeadlessPlatform p;
-  std::vector<std::string> items;
+  std::vector<Text> items;
   std::vector<Call> calls;
   std::function<void(int)> onCall;
 };
@@ -158,7 +158,7 @@ TEST_F(PickListTest, IdleCallComesOnlyWhenNoKeyIsWaiting) {
 }
 
 TEST_F(PickListTest, FirstLetterSearchStepByStep) {
-  items = {"Apfel", "Birne", "Banane", "Kirsche", "Brot", std::string("Äpfel"_cp)};
+  items = {"Apfel"_cp, "Birne"_cp, "Banane"_cp, "Kirsche"_cp, "Brot"_cp, "Äpfel"_cp};
   struct Case {
     int from;
     int key;
@@ -205,7 +205,7 @@ TEST_F(PickListTest, NoSelectableItemCallsModeFour) {
 }
 
 TEST_F(PickListTest, EscEndsAListWithoutChoiceEvenWhenTheCallbackGoesOn) {
-  std::vector<std::string> none = {"nur Text"};
+  std::vector<Text> none = {"nur Text"_cp};
   p.keys().type({'a', key::kEsc});
   int r = pickList(
       p.context(), kArea, none, [](int, int, int) { return 2; }, startAt(1, 0, {false}));
@@ -256,7 +256,7 @@ TEST_F(PickListTest, HighlightIsDrawnAgainAfterTheIdleCall) {
 }
 
 TEST_F(PickListTest, ItemsArePaddedOrCutToTheWidth) {
-  items = {"ab", "Ein sehr langer Eintrag", std::string("Größe"_cp)};
+  items = {"ab"_cp, "Ein sehr langer Eintrag"_cp, "Größe"_cp};
   run({});
   EXPECT_EQ(shown(0), "ab        ");
   EXPECT_EQ(shown(1), "Ein sehr l");

@@ -1,5 +1,4 @@
 #include "widgets/text_viewer.h"
-#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -43,7 +43,7 @@ class TextViewerTest : public ::testing::Test {
   void view(std::initializer_list<int> keys, ViewerOptions options = {}) {
     p.keys().type(keys);
     textViewer(
-        p.context(), kArea, text,
+        p.context(), kArea, TextView::ofBytes(text),
         [this](int kind, int line, int column) {
           calls.emplace_back(kind, line, column);
           return 0;
@@ -67,6 +67,13 @@ class TextViewerTest : public ::testing::Test {
   std::vector<Call> calls;
 };
 
+// `n` times Down, then the keys `then`.
+std::vector<int> downs(int n, std::initializer_list<int> then = {}) {
+  std::vector<int> keys(static_cast<std::size_t>(n), key::kDown);
+  keys.insert(keys.end(), then);
+  return keys;
+}
+
 struct ScrollCase {
   const char* what;
   std::vector<int> keys;
@@ -87,15 +94,13 @@ TEST_F(TextViewerTest, KeysScrollTheView) {
       {"PgUp scrolls back", {kPgDn, kPgDn, kPgUp}, "Zeile 06", 6, 0},
       {"Ctrl+PgDn goes to the end", {kCtrlPgDn}, "Zeile 27", 31, 0},
       {"Ctrl+PgUp goes back to the start", {kCtrlPgDn, kCtrlPgUp}, "Zeile 01", 1, 0},
-      {"Down at the end moves inside the view",
-       {kCtrlPgDn, kCtrlHome, kDown, kDown},
-       "Zeile 27",
-       29,
-       0},
-      {"PgDn at the end goes to the last line", {kCtrlPgDn, kCtrlHome, kPgDn}, "Zeile 27", 31, 0},
+      {"Down at the end moves inside the view", downs(28), "Zeile 27", 29, 0},
+      {"PgDn at the end goes to the last line", downs(26, {kPgDn}), "Zeile 27", 31, 0},
       {"Up scrolls before it moves inside the view", {kCtrlPgDn, kUp}, "Zeile 26", 30, 0},
-      {"Ctrl+End goes to the last line shown", {kCtrlEnd}, "Zeile 01", 5, 0},
-      {"Ctrl+Home goes to the first line shown", {kCtrlEnd, kCtrlHome}, "Zeile 01", 1, 0},
+      {"Ctrl+End goes to the last line", {kCtrlEnd}, "Zeile 27", 31, 0},
+      {"Ctrl+Home goes to the first line", {kCtrlEnd, kCtrlHome}, "Zeile 01", 1, 0},
+      {"End goes to the last line when its line is in view", {kEnd}, "Zeile 27", 31, 0},
+      {"Home goes to the first line when its line is in view", {kPgDn, kHome}, "Zeile 01", 1, 0},
       {"Ctrl+Right goes to the next word", {kCtrlRight}, "Zeile 01", 1, 6},
       {"Ctrl+Left goes back a word", {kCtrlRight, kCtrlLeft}, "Zeile 01", 1, 0},
   };
@@ -105,10 +110,11 @@ TEST_F(TextViewerTest, KeysScrollTheView) {
     for (int k : c.keys) {
       fresh.keys().type(k);
     }
-    textViewer(fresh.context(), kArea, text, [&](int kind, int line, int column) {
-      calls.emplace_back(kind, line, column);
-      return 0;
-    });
+    textViewer(fresh.context(), kArea, TextView::ofBytes(text),
+               [&](int kind, int line, int column) {
+                 calls.emplace_back(kind, line, column);
+                 return 0;
+               });
     EXPECT_EQ(fresh.screen().textAt(kArea.top, kArea.left, 8), c.firstRow) << c.what;
     EXPECT_EQ(lastIdle(), (Call{0, c.line, c.column})) << c.what;
   }
@@ -174,7 +180,7 @@ TEST_F(TextViewerTest, IdleCallWaitsForTheKeysTypedAhead) {
 // viewer does not know: the keys behind it are lost, those before it not.
 TEST_F(TextViewerTest, UnknownKeyReachesTheCallbackBeforeTheKeysBehindIt) {
   p.keys().typeAhead({key::kDown, 'x', key::kDown, key::kDown});
-  textViewer(p.context(), kArea, text, [&](int kind, int, int) {
+  textViewer(p.context(), kArea, TextView::ofBytes(text), [&](int kind, int, int) {
     if (kind == 1) {
       p.keyboard().discard();
     }
@@ -206,6 +212,24 @@ TEST_F(TextViewerTest, EmptyTextShowsABlankWindow) {
   view({key::kDown, key::kRight, key::kEnd, key::kCtrlPgDn});
   EXPECT_EQ(shown(0), std::string(20, ' '));
   EXPECT_EQ(lastIdle(), (Call{0, 1, 0}));
+}
+
+// Home, End, Ctrl+Home and Ctrl+End moved only the hidden position inside
+// the view: the help window did not change at all.
+TEST_F(TextViewerTest, HomeAndEndKeysChangeWhatIsShown) {
+  for (int k : {key::kEnd, key::kCtrlEnd}) {
+    HeadlessPlatform fresh;
+    fresh.keys().type({k});
+    textViewer(fresh.context(), kArea, TextView::ofBytes(text), nullptr);
+    EXPECT_EQ(fresh.screen().textAt(kArea.top + 4, kArea.left, 20), wide().substr(0, 20)) << k;
+    EXPECT_EQ(fresh.screen().textAt(kArea.top, kArea.left, 20), "Zeile 27            ") << k;
+  }
+  for (int k : {key::kHome, key::kCtrlHome}) {
+    HeadlessPlatform fresh;
+    fresh.keys().type({key::kPgDn, key::kPgDn, k});
+    textViewer(fresh.context(), kArea, TextView::ofBytes(text), nullptr);
+    EXPECT_EQ(fresh.screen().textAt(kArea.top, kArea.left, 20), "Zeile 01            ") << k;
+  }
 }
 
 }  // namespace

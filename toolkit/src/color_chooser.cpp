@@ -280,10 +280,10 @@ int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
                  key::kCtrlPgUp, key::kCtrlPgDn, key::kEsc, key::kReturn, key::kF2, 255});
     H_KEY(ctx, pair);
     ctx.screen.setColor(entryColor(ctx, c, start));
-    std::vector<std::string> texts;
+    std::vector<Text> texts;
     texts.reserve(names.size());
     for (const Value& v : names) {
-      texts.push_back(v.text());
+      texts.push_back(Text::ofBytes(v.text()));
     }
     Rect area{trunc(c.NZEILE_O + 1), trunc(c.NSPALTE_L + 2), trunc(c.NZEILE_U - 1),
               trunc(c.NSPALTE_R - 2)};

@@ -5,8 +5,9 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "widgets/pick_list.h"
+#include "toolkit/geometry.h"
 #include "toolkit/prompts.h"
+#include "widgets/pick_list.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -27,44 +28,45 @@ struct MenuContext {
   List* items = nullptr;
   List* hints = nullptr;
 
-  bool sw(int i) const { return CSCHALTER[static_cast<std::size_t>(i - 1)] == 'T'; }
+  bool sw(MenuSwitch i) const { return CSCHALTER[static_cast<std::size_t>(i - 1)] == 'T'; }
+  void setSwitch(MenuSwitch i, bool on) {
+    CSCHALTER[static_cast<std::size_t>(i - 1)] = on ? 'T' : 'F';
+  }
 };
-
-int trunc(double d) { return static_cast<int>(d); }
 
 constexpr uint8_t kUpArrow = 24, kDownArrow = 25;
 constexpr uint8_t kLightShade = 0xB0, kDarkShade = 0xB2;
 constexpr uint8_t kVertical = 0xB3, kTeeDown = 0xC2, kTeeUp = 0xC1;
 
 int YGESTBILD(Context& ctx, MenuContext& m) {
-  Rect box{trunc(m.NZEILO), trunc(m.NSPALTE_L), trunc(m.NZEILE_U), trunc(m.NSPALTE_R)};
+  Rect box{cellOf(m.NZEILO), cellOf(m.NSPALTE_L), cellOf(m.NZEILE_U), cellOf(m.NSPALTE_R)};
   ctx.screen.clear(box);
   ctx.screen.frame(box);
-  if (!m.sw(3)) {
-    return trunc(m.NSPALTE_R - m.NSPALTE_L - 3);
+  if (!m.sw(kScrollBar)) {
+    return cellOf(m.NSPALTE_R - m.NSPALTE_L - 3);
   }
   uint8_t a = ctx.screen.standard();
-  int col = trunc(m.NSPALTE_R - 2);
+  int col = cellOf(m.NSPALTE_R - 2);
   ctx.screen.put(box.top, col, kTeeDown, a);
   ctx.screen.put(box.bottom, col, kTeeUp, a);
   for (int r = box.top + 1; r < box.bottom; ++r) {
     ctx.screen.put(r, col, kVertical, a);
   }
   if (m.NZEILE_U - m.NZEILO > 3) {
-    int bar = trunc(m.NSPALTE_R - 1);
-    ctx.screen.put(trunc(m.NZEILO + 1), bar, kUpArrow, a);
-    ctx.screen.put(trunc(m.NZEILO + 2), bar, kDarkShade, a);
-    ctx.screen.put(trunc(m.NZEILE_U - 1), bar, kDownArrow, a);
-    for (int r = trunc(m.NZEILO + 3); r <= trunc(m.NZEILE_U - 2); ++r) {
+    int bar = cellOf(m.NSPALTE_R - 1);
+    ctx.screen.put(cellOf(m.NZEILO + 1), bar, kUpArrow, a);
+    ctx.screen.put(cellOf(m.NZEILO + 2), bar, kDarkShade, a);
+    ctx.screen.put(cellOf(m.NZEILE_U - 1), bar, kDownArrow, a);
+    for (int r = cellOf(m.NZEILO + 3); r <= cellOf(m.NZEILE_U - 2); ++r) {
       ctx.screen.put(r, bar, kLightShade, a);
     }
   }
   m.NAKTLAUF = m.NZEILO + 2;
-  return trunc(m.NSPALTE_R - m.NSPALTE_L - 5);
+  return cellOf(m.NSPALTE_R - m.NSPALTE_L - 5);
 }
 
 void showHint(Context& ctx, const MenuContext& m, int item) {
-  int row = trunc(*m.NHINWZEI);
+  int row = cellOf(*m.NHINWZEI);
   ctx.screen.clearRow(row);
   if (item >= 1 && item <= static_cast<int>(m.hints->size())) {
     const Value& h = (*m.hints)[static_cast<std::size_t>(item - 1)];
@@ -74,13 +76,13 @@ void showHint(Context& ctx, const MenuContext& m, int item) {
   }
 }
 
-int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
+int YACHFUNC(Context& ctx, MenuContext& m, PickMode mode, int current) {
   switch (mode) {
-    case 0: {
-      if (m.sw(3)) {
-        int bar = trunc(m.NSPALTE_R - 1);
+    case kPickIdle: {
+      if (m.sw(kScrollBar)) {
+        int bar = cellOf(m.NSPALTE_R - 1);
         uint8_t a = ctx.screen.standard();
-        ctx.screen.put(trunc(m.NAKTLAUF), bar, kLightShade, a);
+        ctx.screen.put(cellOf(m.NAKTLAUF), bar, kLightShade, a);
         double span = m.NZEILE_U - m.NZEILO - 3;
         double p = std::floor(static_cast<double>(current) / m.NARRLAENG * span + 0.5);
         if (current == 1 || p < 1) {
@@ -90,103 +92,87 @@ int YACHFUNC(Context& ctx, MenuContext& m, int mode, int current) {
           p = span;
         }
         m.NAKTLAUF = m.NZEILO + 1 + p;
-        ctx.screen.put(trunc(m.NAKTLAUF), bar, kDarkShade, a);
+        ctx.screen.put(cellOf(m.NAKTLAUF), bar, kDarkShade, a);
       }
       if (m.NHINWZEI) {
         showHint(ctx, m, current);
       }
       if (m.LABBRUCH && current != m.NELEMALT) {
-        return 1;
+        return kPickChoose;
       }
       m.LABBRUCH = false;
-      return 2;
+      return kPickGoOn;
     }
-    case 1:
-      if (m.sw(1)) {
+    case kPickAboveFirst:
+      if (m.sw(kWrapAround)) {
         ctx.keyboard.putKey(key::kCtrlPgDn);
       }
-      return 2;
-    case 2:
-      if (m.sw(1)) {
+      return kPickGoOn;
+    case kPickBelowLast:
+      if (m.sw(kWrapAround)) {
         ctx.keyboard.putKey(key::kCtrlPgUp);
       }
-      return 2;
-    case 3: {
+      return kPickGoOn;
+    case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
       if (k == key::kReturn) {
-        return 1;
+        return kPickChoose;
       }
       if (k == key::kEsc) {
-        return 0;
+        return kPickEnd;
       }
       if (k == key::kHome) {
         ctx.keyboard.putKey(key::kCtrlPgUp);
-        return 2;
+        return kPickGoOn;
       }
       if (k == key::kEnd) {
         ctx.keyboard.putKey(key::kCtrlPgDn);
-        return 2;
+        return kPickGoOn;
       }
       if (key::isCharacter(k)) {
         static constexpr std::string_view kChoosers =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
         char c = static_cast<char>(cp437::upper(static_cast<uint8_t>(k)));
         if (kChoosers.find(c) != std::string_view::npos) {
-          if (m.sw(5)) {
+          if (m.sw(kFirstLetterChooses)) {
             const Value& item = (*m.items)[static_cast<std::size_t>(current - 1)];
             if (item.isText() && !item.text().empty() && item.text()[0] == c) {
-              return 1;
+              return kPickChoose;
             }
             m.LABBRUCH = true;
             m.NELEMALT = current;
           }
-          return 3;
+          return kPickSearch;
         }
       }
-      return 2;
+      return kPickGoOn;
     }
     default:
-      return 2;
+      return kPickGoOn;
   }
 }
 
-}  // namespace
-
-int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
-  ActiveFunction active(ctx.keyboard.trace(), "H_MENUE");
-  MenuContext m;
-  if (!AARRAY.isList() || AARRAY.list().size() < 2 || !AARRAY.list()[0].isList() ||
-      !AARRAY.list()[1].isList()) {
-    return -2;
+// The switches as given, each position "T" or "F"; absent positions are off.
+std::string normalSwitches(const std::string& given) {
+  std::string out;
+  for (std::size_t i = 0; i < kMenuSwitchCount; ++i) {
+    bool on = i < given.size() && cp437::upper(static_cast<uint8_t>(given[i])) == 'T';
+    out.push_back(on ? 'T' : 'F');
   }
-  m.NZEILE_O = args.top.value_or(0);
-  m.NSPALTE_L = args.left.value_or(0);
-  m.NZEILE_U = args.bottom.value_or(kLastRow);
-  m.NSPALTE_R = args.right.value_or(kLastCol);
-  m.NTASTZEI = args.keyHelpRow;
-  m.NHINWZEI = args.hintRow;
-  if (args.switches) {
-    m.CSCHALTER.clear();
-    for (std::size_t i = 0; i < 6; ++i) {
-      bool on = i < args.switches->size() &&
-                cp437::upper(static_cast<uint8_t>((*args.switches)[i])) == 'T';
-      m.CSCHALTER.push_back(on ? 'T' : 'F');
-    }
-  }
-  List& items = AARRAY.list()[0].list();
-  List& hints = AARRAY.list()[1].list();
-  m.items = &items;
-  m.hints = &hints;
-  bool title = m.sw(4);
+  return out;
+}
 
-  // Clean the item list.
+// Cuts the item list at its first empty slot and drops what is not a text;
+// the title (when there is one) stays. Returns the longest item text, or a
+// negative menu result.
+int cleanItems(List& items, bool title, std::size_t& longest) {
   std::size_t first = title ? 2 : 1;
-  std::size_t longest = 0;
+  longest = 0;
   for (std::size_t i = first; i <= items.size();) {
     Value& v = items[i - 1];
     if (v.isEmpty()) {
       if (i == first) {
-        return -4;
+        return kMenuFirstItemEmpty;
       }
       items.resize(i - 1);
       break;
@@ -198,53 +184,49 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
     longest = std::max(longest, v.text().size());
     ++i;
   }
-  if (items.size() < first) {
-    return -2;
-  }
-  if (items.size() == first) {
-    m.CSCHALTER[2] = 'F';
-  }
+  return items.size() < first ? kMenuNothingToShow : 0;
+}
 
-  std::optional<ColorGuard> colorGuard;
-  if (args.color) {
-    colorGuard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n,n/w");
+// The first or last row a box may use beside a key-help or hint row near
+// the top or bottom of the screen.
+double rowBeside(const std::optional<double>& row, bool top) {
+  if (top) {
+    return row && *row < 4 ? *row + 1 : 0;
   }
+  return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
+}
 
-  // Vertical placement.
-  auto near = [](const std::optional<double>& row, bool top) -> double {
-    if (top) {
-      return row && *row < 4 ? *row + 1 : 0;
+// Automatic placement: the coordinates that are kAutomatic shrink the box
+// around the items, centred in the room left.
+void placeBox(MenuContext& m, std::size_t itemCount, std::size_t longest, bool title) {
+  if (m.NZEILE_O == kAutomatic || m.NZEILE_U == kAutomatic) {
+    if (m.NZEILE_O == kAutomatic) {
+      m.NZEILE_O = std::max(rowBeside(m.NTASTZEI, true), rowBeside(m.NHINWZEI, true));
     }
-    return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
-  };
-  if (m.NZEILE_O == 100 || m.NZEILE_U == 100) {
-    if (m.NZEILE_O == 100) {
-      m.NZEILE_O = std::max(near(m.NTASTZEI, true), near(m.NHINWZEI, true));
+    if (m.NZEILE_U == kAutomatic) {
+      m.NZEILE_U = std::min(rowBeside(m.NTASTZEI, false), rowBeside(m.NHINWZEI, false));
     }
-    if (m.NZEILE_U == 100) {
-      m.NZEILE_U = std::min(near(m.NTASTZEI, false), near(m.NHINWZEI, false));
-    }
-    double s = m.NZEILE_U - m.NZEILE_O - static_cast<double>(items.size()) - (title ? 2 : 1);
+    double s = m.NZEILE_U - m.NZEILE_O - static_cast<double>(itemCount) - (title ? 2 : 1);
     if (s > 0) {
       m.NZEILE_O += s / 2;
       m.NZEILE_U -= s / 2;
     }
   }
-  // Horizontal placement.
-  if (m.NSPALTE_L == 100 || m.NSPALTE_R == 100) {
-    if (m.NSPALTE_L == 100) {
+  if (m.NSPALTE_L == kAutomatic || m.NSPALTE_R == kAutomatic) {
+    if (m.NSPALTE_L == kAutomatic) {
       m.NSPALTE_L = 0;
     }
-    if (m.NSPALTE_R == 100) {
+    if (m.NSPALTE_R == kAutomatic) {
       m.NSPALTE_R = kLastCol;
     }
-    double need = static_cast<double>(longest) + (m.sw(3) ? 6 : 4);
+    double need = static_cast<double>(longest) + (m.sw(kScrollBar) ? 6 : 4);
     double s = m.NSPALTE_R - m.NSPALTE_L + 1 - need;
     if (s > 0) {
       m.NSPALTE_L += s / 2;
       m.NSPALTE_R -= s / 2;
     }
   }
+  // A key-help or hint row the box covers is not used.
   auto inside = [&](const std::optional<double>& row) {
     return row && *row >= m.NZEILE_O && *row <= m.NZEILE_U;
   };
@@ -254,79 +236,132 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   if (inside(m.NHINWZEI)) {
     m.NHINWZEI.reset();
   }
+}
+
+// Clears `row` (saving it first when the menu restores the screen).
+void takeRow(Context& ctx, const MenuContext& m, int row, std::vector<SavedRect>& saved) {
+  if (m.sw(kSaveAndRestore)) {
+    saved.push_back(ctx.screen.saveRow(row));
+  }
+  ctx.screen.clearRow(row);
+}
+
+// The title, key-help and hint rows around the box. The title leaves the
+// item list (and its hint the hint list).
+void drawRows(Context& ctx, MenuContext& m, std::vector<SavedRect>& saved) {
+  List& items = *m.items;
+  List& hints = *m.hints;
+  if (m.sw(kTitle)) {
+    if (m.sw(kSaveAndRestore)) {
+      saved.push_back(ctx.screen.saveRow(cellOf(m.NZEILE_O)));
+    }
+    if (items[0].isText()) {
+      H_CENTS(ctx, cellOf(m.NZEILE_O), TextView::ofBytes(items[0].text()));
+    }
+    items.erase(items.begin());
+    if (!hints.empty()) {
+      hints.erase(hints.begin());
+    }
+  }
+  if (m.NTASTZEI) {
+    int row = cellOf(*m.NTASTZEI);
+    takeRow(ctx, m, row, saved);
+    H_CENTS(
+        ctx, row,
+        m.sw(kFirstLetterChooses)
+            ? "Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: <Cursor> <Bild>"_cp
+            : "Wählen: <Return>  Abbrechen: <Escape>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"_cp);
+  }
+  if (m.NHINWZEI) {
+    int row = cellOf(*m.NHINWZEI);
+    takeRow(ctx, m, row, saved);
+    if (!hints.empty() && hints[0].isText()) {
+      H_CENTS(ctx, row, TextView::ofBytes(hints[0].text()));
+    }
+  }
+}
+
+// The pick list over the items, with the menu's own keys; returns its result.
+int chooseItem(Context& ctx, MenuContext& m, int width, const std::optional<double>& preselect) {
+  int initial = 1;
+  if (preselect && *preselect >= 1 && *preselect <= m.NARRLAENG) {
+    initial = static_cast<int>(*preselect);
+  }
+  KeySavePair pair = keyPair({key::kUp, key::kDown, key::kPgUp, key::kPgDn, key::kCtrlPgUp,
+                              key::kCtrlPgDn, key::kEsc, key::kReturn, key::kHome, key::kEnd});
+  H_KEY(ctx, pair);
+  ctx.keyboard.discard();
+
+  std::vector<Text> texts;
+  texts.reserve(m.items->size());
+  for (const Value& v : *m.items) {
+    texts.emplace_back(TextView::ofBytes(v.text()));
+  }
+  Rect area{cellOf(m.NZEILO + 1), cellOf(m.NSPALTE_L + 2), cellOf(m.NZEILE_U - 1),
+            cellOf(m.NSPALTE_L + width + 1)};
+  PickOptions options;
+  options.initialItem = initial;
+  int result = pickList(
+      ctx, area, texts,
+      [&](PickMode mode, int item, int /*row*/) { return YACHFUNC(ctx, m, mode, item); }, options);
+  H_KEY(ctx, pair);
+  return result;
+}
+
+}  // namespace
+
+int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
+  ActiveFunction active(ctx.keyboard.trace(), "H_MENUE");
+  if (!AARRAY.isList() || AARRAY.list().size() < 2 || !AARRAY.list()[0].isList() ||
+      !AARRAY.list()[1].isList()) {
+    return kMenuNothingToShow;
+  }
+  MenuContext m;
+  m.NZEILE_O = args.top.value_or(0);
+  m.NSPALTE_L = args.left.value_or(0);
+  m.NZEILE_U = args.bottom.value_or(kLastRow);
+  m.NSPALTE_R = args.right.value_or(kLastCol);
+  m.NTASTZEI = args.keyHelpRow;
+  m.NHINWZEI = args.hintRow;
+  if (args.switches) {
+    m.CSCHALTER = normalSwitches(*args.switches);
+  }
+  List& items = AARRAY.list()[0].list();
+  m.items = &items;
+  m.hints = &AARRAY.list()[1].list();
+  const bool title = m.sw(kTitle);
+
+  std::size_t longest = 0;
+  if (int r = cleanItems(items, title, longest); r < 0) {
+    return r;
+  }
+  if (items.size() == (title ? 2U : 1U)) {
+    m.setSwitch(kScrollBar, false);  // one item needs no scroll bar
+  }
+
+  std::optional<ColorGuard> colorGuard;
+  if (args.color) {
+    colorGuard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n,n/w");
+  }
+  placeBox(m, items.size(), longest, title);
   m.NZEILO = title ? m.NZEILE_O + 2 : m.NZEILE_O;
   m.NARRLAENG = static_cast<int>(items.size()) - (title ? 1 : 0);
 
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
-  bool keep = m.sw(2);
-  Rect box{trunc(m.NZEILO), trunc(m.NSPALTE_L), trunc(m.NZEILE_U), trunc(m.NSPALTE_R)};
+  const bool keep = m.sw(kSaveAndRestore);
+  Rect box{cellOf(m.NZEILO), cellOf(m.NSPALTE_L), cellOf(m.NZEILE_U), cellOf(m.NSPALTE_R)};
   SavedRect savedBox;
   if (keep) {
     savedBox = ctx.screen.save(box);
   }
 
-  int result = 0;
-  std::vector<SavedRect> savedRows;
+  int result = kMenuNoRoom;
   int width = YGESTBILD(ctx, m);
-  if (width < 1) {
-    result = -3;
-  } else {
-    if (title) {
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(trunc(m.NZEILE_O)));
-      }
-      if (items[0].isText()) {
-        H_CENTS(ctx, trunc(m.NZEILE_O), TextView::ofBytes(items[0].text()));
-      }
-      items.erase(items.begin());
-      if (!hints.empty()) {
-        hints.erase(hints.begin());
-      }
-    }
-    if (m.NTASTZEI) {
-      int row = trunc(*m.NTASTZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
-      H_CENTS(
-          ctx, row,
-          m.sw(5)
-              ? "Wählen: <Return> <1.Zeichen>   Abbrechen: <Escape>   Scrollen: <Cursor> <Bild>"_cp
-              : "Wählen: <Return>  Abbrechen: <Escape>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"_cp);
-    }
-    if (m.NHINWZEI) {
-      int row = trunc(*m.NHINWZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
-      if (!hints.empty() && hints[0].isText()) {
-        H_CENTS(ctx, row, TextView::ofBytes(hints[0].text()));
-      }
-    }
-    int preselect = 1;
-    if (args.preselect && *args.preselect >= 1 && *args.preselect <= m.NARRLAENG) {
-      preselect = static_cast<int>(*args.preselect);
-    }
-    KeySavePair pair = keyPair({key::kUp, key::kDown, key::kPgUp, key::kPgDn, key::kCtrlPgUp,
-                                key::kCtrlPgDn, key::kEsc, key::kReturn, key::kHome, key::kEnd});
-    H_KEY(ctx, pair);
-    ctx.keyboard.discard();
-
-    std::vector<std::string> texts;
-    for (const Value& v : items) {
-      texts.push_back(v.text());
-    }
-    Rect area{trunc(m.NZEILO + 1), trunc(m.NSPALTE_L + 2), trunc(m.NZEILE_U - 1),
-              trunc(m.NSPALTE_L + width + 1)};
-    PickOptions options;
-    options.initialItem = preselect;
-    result = pickList(
-        ctx, area, texts, [&](int mode, int item, int) { return YACHFUNC(ctx, m, mode, item); },
-        options);
-    H_KEY(ctx, pair);
+  if (width >= 1) {
+    std::vector<SavedRect> savedRows;
+    drawRows(ctx, m, savedRows);
+    result = chooseItem(ctx, m, width, args.preselect);
     for (auto it = savedRows.rbegin(); it != savedRows.rend(); ++it) {
       ctx.screen.restore(*it);
     }
@@ -342,10 +377,10 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
 
 int standardMenu(Context& ctx, Value& pair, int bottom, int preselect, const std::string& color) {
   MenuArgs a;
-  a.top = 100;
-  a.left = 100;
+  a.top = kAutomatic;
+  a.left = kAutomatic;
   a.bottom = bottom;
-  a.right = 100;
+  a.right = kAutomatic;
   a.switches = "FTFTT";
   a.preselect = preselect;
   a.keyHelpRow = 24;
@@ -354,24 +389,24 @@ int standardMenu(Context& ctx, Value& pair, int bottom, int preselect, const std
   return H_MENUE(ctx, pair, a);
 }
 
-int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
-            std::optional<std::string_view> choice2, std::optional<std::string_view> choice3,
-            std::optional<std::string_view> choice4, std::optional<std::string_view> color) {
+int WINMENU(Context& ctx, TextView message, TextView choice1, std::optional<TextView> choice2,
+            std::optional<TextView> choice3, std::optional<TextView> choice4,
+            std::optional<std::string_view> color) {
   ActiveFunction active(ctx.keyboard.trace(), "WINMENU");
-  std::vector<std::string> lines;
+  std::vector<TextView> lines;
   std::size_t start = 0;
   while (true) {
-    auto semi = message.find(';', start);
-    lines.emplace_back(message.substr(start, semi == std::string_view::npos ? semi : semi - start));
+    auto semi = message.bytes().find(';', start);
+    lines.push_back(message.substr(start, semi == std::string_view::npos ? semi : semi - start));
     if (semi == std::string_view::npos) {
       break;
     }
     start = semi + 1;
   }
-  std::vector<std::string> buttons{std::string(choice1)};
+  std::vector<TextView> buttons{choice1};
   for (const auto& c : {choice2, choice3, choice4}) {
     if (c) {
-      buttons.emplace_back(*c);
+      buttons.push_back(*c);
     }
   }
   int total = 0;
@@ -396,7 +431,7 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
   int usable = w;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int col = left + 2 + (usable - static_cast<int>(lines[i].size())) / 2;
-    ctx.screen.write(top + 1 + static_cast<int>(i), col, TextView::ofBytes(lines[i]));
+    ctx.screen.write(top + 1 + static_cast<int>(i), col, lines[i]);
   }
   int buttonRow = top + 2 + static_cast<int>(lines.size());
   std::vector<int> cols;
@@ -409,7 +444,7 @@ int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
   while (true) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       uint8_t a = static_cast<int>(i) == current ? ctx.screen.enhanced() : ctx.screen.standard();
-      ctx.screen.write(buttonRow, cols[i], TextView::ofBytes(buttons[i]), a);
+      ctx.screen.write(buttonRow, cols[i], buttons[i], a);
     }
     int k = ctx.keyboard.waitKey();
     if (ctx.keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, ""})) {

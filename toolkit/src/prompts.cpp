@@ -14,7 +14,8 @@ void H_CENTS(Context& ctx, int row, TextView text, std::optional<std::string_vie
   if (color) {
     attr = parseColorSpec(*color).standard;
   }
-  ctx.screen.write(row, centredColumn(static_cast<int>(shown.size())), TextView::ofBytes(shown), attr);
+  ctx.screen.write(row, centredColumn(static_cast<int>(shown.size())), TextView::ofBytes(shown),
+                   attr);
 }
 
 Value H_CENTG(Context& ctx, int row, const Value& value, std::optional<std::string_view> picture,

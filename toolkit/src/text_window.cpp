@@ -2,21 +2,31 @@
 
 #include <vector>
 
-#include "helpfile/sections.h"
+#include "toolkit/geometry.h"
 #include "toolkit/prompts.h"
 
 namespace vok {
 namespace {
 
-int trunc(double d) { return static_cast<int>(d); }
-
 constexpr std::size_t kMaxLines = 23;
 constexpr std::size_t kMaxWidth = 76;
 
+// Waits up to `seconds` for a key that is not handled by a program-wide
+// handler; a handled key runs its handler and the wait starts again.
+void waitForKey(Context& ctx, double seconds) {
+  Keyboard& keyboard = ctx.keyboard;
+  while (true) {
+    int k = keyboard.inkey(seconds);
+    if (k == 0 || !keyboard.dispatch(k, {keyboard.trace().innermost(), 0, ""})) {
+      return;
+    }
+    keyboard.setLastKey(k);  // the handler may have read keys of its own
+  }
+}
+
 }  // namespace
 
-int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view section,
-             const TextWindowArgs& args) {
+int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWindowArgs& args) {
   ActiveFunction active(ctx.keyboard.trace(), "H_TEXTFE");
   double top = args.top.value_or(0), left = args.left.value_or(0);
   double bottom = args.bottom.value_or(kLastRow), right = args.right.value_or(kLastCol);
@@ -27,22 +37,16 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     guard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n");
   }
 
-  std::string text;
-  int n = XTEXTBLOCK(ctx, handle, section, text);
-  if (n < 0) {
-    return n;
-  }
-
   std::vector<std::string> lines;
   std::size_t longest = 0;
   bool anyCharacter = false;
   std::size_t pos = 0;
   while (lines.size() < kMaxLines) {
-    auto end = text.find("\r\n", pos);
+    auto end = text.bytes().find("\r\n", pos);
     if (end == std::string::npos) {
       break;
     }
-    std::string line = text.substr(pos, end - pos);
+    std::string line(text.bytes().substr(pos, end - pos));
     pos = end + 2;
     if (!line.empty() && line[0] == '\x07') {
       line.clear();
@@ -58,10 +62,10 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     lines.push_back(std::move(line));
   }
   if (!anyCharacter) {
-    return -3;
+    return kTextWindowEmpty;
   }
 
-  if (top == 100 || bottom == 100) {
+  if (top == kAutomatic || bottom == kAutomatic) {
     top = hintRow && *hintRow < 4 ? *hintRow + 1 : 0;
     bottom = hintRow && *hintRow > kLastRow - 4 ? *hintRow - 1 : kLastRow;
     double s = bottom - top - static_cast<double>(lines.size()) - 1;
@@ -70,11 +74,11 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
       bottom -= s / 2;
     }
   }
-  if (left == 100 || right == 100) {
-    if (left == 100) {
+  if (left == kAutomatic || right == kAutomatic) {
+    if (left == kAutomatic) {
       left = 0;
     }
-    if (right == 100) {
+    if (right == kAutomatic) {
       right = kLastCol;
     }
     double s = right - left - static_cast<double>(longest) - 3;
@@ -89,19 +93,19 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
 
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
-  Rect win{trunc(top), trunc(left), trunc(bottom), trunc(right)};
+  Rect win{cellOf(top), cellOf(left), cellOf(bottom), cellOf(right)};
   SavedRect under = ctx.screen.save(win);
   ctx.screen.clear(win);
   ctx.screen.frame(win);
   std::optional<SavedRect> hintSaved;
   if (hintRow) {
-    hintSaved = ctx.screen.saveRow(trunc(*hintRow));
-    ctx.screen.clearRow(trunc(*hintRow));
+    hintSaved = ctx.screen.saveRow(cellOf(*hintRow));
+    ctx.screen.clearRow(cellOf(*hintRow));
     if (args.hint) {
-      H_CENTS(ctx, trunc(*hintRow), TextView::ofBytes(*args.hint));
+      H_CENTS(ctx, cellOf(*hintRow), *args.hint);
     }
   }
-  int inner = trunc(right - left - 3);
+  int inner = cellOf(right - left - 3);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int row = win.top + 1 + static_cast<int>(i);
     if (row > win.bottom - 1) {
@@ -113,21 +117,21 @@ int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view 
     }
     int col = win.left + 2;
     if (centred) {
-      col = trunc(left + 2 + (right - left - 3 - static_cast<double>(line.size())) / 2);
+      col = cellOf(left + 2 + (right - left - 3 - static_cast<double>(line.size())) / 2);
     }
     ctx.screen.write(row, col, TextView::ofBytes(line));
   }
 
   double wait = args.wait.value_or(0);
-  if (wait > 0 && wait != 100) {
+  if (wait > 0 && wait != kTextWindowStays) {
     ctx.keyboard.discard();
-    ctx.keyboard.inkey(wait);
+    waitForKey(ctx, wait);
     ctx.screen.restore(under);
     if (hintSaved) {
       ctx.screen.restore(*hintSaved);
     }
     state = {};
-  } else if (wait == 100) {
+  } else if (wait == kTextWindowStays) {
     state = {};
   } else {
     state.cH_TextfeF = std::move(under);

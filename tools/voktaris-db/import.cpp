@@ -1,21 +1,33 @@
 #include "import.h"
 
+#include "platform/cp437.h"
 #include "vocabulary/names.h"
 #include "vocabulary/opening.h"
 #include "vocabulary/structure.h"
 
 namespace vok::dbtool {
 
-store::Status appendWords(Files& files, Clock& clock, const std::vector<Word>& words) {
+namespace {
+
+using namespace vok::literals;
+
+// A failure before anything was appended: the table is as it was.
+store::Status nothingImported(const store::Status& st) {
+  return store::Status::error(st.code(), st.message() + " Es wurde nichts importiert."_cp);
+}
+
+}  // namespace
+
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vector<Word>& words) {
   const store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
   auto opened = vocabularyExists(files) ? openVocabulary(files, options)
                                         : createVocabulary(files, vocabularyStructure(), options);
   if (!opened) {
-    return opened.status();
+    return nothingImported(opened.status());
   }
   store::Table& table = *opened.value();
   if (store::Status st = table.openIndexes(vocabularyIndexes()); !st) {
-    return st;
+    return nothingImported(st);
   }
   // One commit: the records written and synced, each index built once and
   // replaced, then the count; on any failure nothing is imported.
@@ -26,9 +38,14 @@ store::Status appendWords(Files& files, Clock& clock, const std::vector<Word>& w
     rows.push_back({Value(w.english), Value(w.german), Value(w.unit), Value(++nummer)});
   }
   if (store::Status st = table.importRecords(rows); !st) {
+    return st;  // says so itself
+  }
+  const uint32_t count = table.recordCount();
+  // Committed: closing only lets the table go.
+  if (store::Status st = table.close(); !st) {
     return st;
   }
-  return table.close();
+  return count;
 }
 
 }  // namespace vok::dbtool

@@ -2,10 +2,11 @@
 // voktaris-db writes imported records.
 //
 // appendWords() opens VOKTARIS.DBF for writing (creating it, with the one
-// vocabulary structure and its three indexes, when it is missing), appends
-// every word with NUMMER = its record number, and leaves the three indexes
-// up to date and everything flushed. It is the place where the store's batch
-// import (all records and one-pass index builds, or nothing) takes over.
+// vocabulary structure and its three indexes, when it is missing) and
+// appends every word with NUMMER = its record number in one commit of the
+// store's batch import: all records and their indexes, or nothing. It
+// returns the records the table then holds; a failure's message says that
+// nothing was imported and why.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,6 @@ namespace vok::dbtool {
 
 // REQUIRES: the words fit the table (readWords() with its widths) and the
 // record limit.
-store::Status appendWords(Files& files, Clock& clock, const std::vector<Word>& words);
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vector<Word>& words);
 
 }  // namespace vok::dbtool

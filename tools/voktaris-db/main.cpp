@@ -133,12 +133,6 @@ std::unique_ptr<Table> openExisting(Files& files, Clock& clock, Access access) {
   return std::move(t.value());
 }
 
-uint32_t recordsNow(Files& files, Clock& clock) {
-  ReadOnlyFiles readOnly(files);
-  auto t = store::Table::open(readOnly, kVocabularyTable, vocabularyOptions(clock, Access::kRead));
-  return t ? t.value()->recordCount() : 0;
-}
-
 int runImport(Files& files, Clock& clock, const std::string& csvPath) {
   Message why;
   auto bytes = fileBytes(files, csvPath, why);
@@ -179,21 +173,13 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
         << st.message() << " Nichts importiert."_cp);
     return kExitBad;
   }
-  if (Status st = appendWords(files, clock, read.words); !st) {
-    say(Message("Der Import ist fehlgeschlagen: "_cp) << st.message());
-    uint32_t now = recordsNow(files, clock);
-    if (now == before) {
-      say(Message("Nichts importiert; VOKTARIS.DBF enthält "_cp)
-          << now << " Datensätze wie vorher."_cp);
-    } else {
-      say(Message("VOKTARIS.DBF enthält jetzt "_cp)
-          << now << " Datensätze (vorher "_cp << before << "). "_cp << quoted("voktaris-db check")
-          << " zeigt, ob Tabelle und Indexe in Ordnung sind."_cp);
-    }
+  auto imported = appendWords(files, clock, read.words);
+  if (!imported) {
+    say(Message("Der Import ist fehlgeschlagen: "_cp) << imported.status().message());
     return kExitBad;
   }
   const long added = static_cast<long>(read.words.size());
-  const long now = static_cast<long>(before) + added;
+  const long now = static_cast<long>(*imported);
   Message done;
   done << added << (added == 1 ? " Vokabel"_cp : " Vokabeln"_cp)
        << " importiert, VOKTARIS.DBF enthält jetzt "_cp << now

@@ -5,10 +5,11 @@
 // English text is converted by the word rules (V_WPACK) and played
 // (V_PKSPEAK); with --say the text is a phonetic string ("S-EH-R G-OO-T")
 // for V_SPEAK. The samples come from VOKTARIS.BIN beside this program, read
-// in place as the engine's "MV.BIN", so nothing is left in the current
-// directory. Playback settings are the trainer's: delay from the processor
-// speed figure (or --delay), resolution 1, word spacing 2.
-// Exit status: 0 done, 1 could not be done, 2 bad arguments.
+// where it lies, so nothing is left in the current directory; a file that
+// is too short to hold every sample is refused. Playback settings are the trainer's: delay from the
+// processor speed figure (or --delay), resolution 1, word spacing 2. Exit status: 0 done, 1 could
+// not be done, 2 bad arguments.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +19,14 @@
 #include <vector>
 
 #include "dos/heimat.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/files_wrapper.h"
-#include "platform/files_wrapper.h"
 #include "platform/headless.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
 #include "sound/wav_sound.h"
 #include "speech/engine.h"
+#include "speech/input.h"
 #include "speech/inventory.h"
 
 namespace {
@@ -115,28 +114,6 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
-// The real file system, except that the engine's "MV.BIN" is the phoneme
-// file beside the program, read where it lies.
-class SamplesBesideProgram : public vok::FilesWrapper {
- public:
-  SamplesBesideProgram(std::unique_ptr<vok::Files> files, std::string samples)
-      : FilesWrapper(std::move(files)), samples_(std::move(samples)) {}
-
-  std::unique_ptr<vok::File> open(const std::string& path, vok::OpenMode mode) override {
-    return FilesWrapper::open(mapped(path), mode);
-  }
-  bool exists(const std::string& path) override { return FilesWrapper::exists(mapped(path)); }
-  bool copy(const std::string& from, const std::string& to) override {
-    return FilesWrapper::copy(mapped(from), to);
-  }
-
- private:
-  std::string mapped(const std::string& path) const {
-    return path == vok::speech::kSampleFileName ? samples_ : path;
-  }
-  std::string samples_;
-};
-
 // The trainer's start-up delay: the speed figure / 55, rounded, 1 to 100.
 long startDelay(vok::Clock& clock) {
   double figure = vok::processorSpeedFigure(clock);
@@ -157,7 +134,7 @@ int main(int argc, char** argv) {
 
   vok::HeadlessPlatform platform;  // screen, keys and clock are not used
   vok::Context& base = platform.context();
-  SamplesBesideProgram files(vok::makePosixFiles(), samples);
+  std::unique_ptr<vok::Files> files = vok::makePosixFiles();
   vok::AlsaSound alsa;
   vok::WavSound wav;
   vok::Sound& sound = o.wav ? static_cast<vok::Sound&>(wav) : alsa;
@@ -165,7 +142,7 @@ int main(int argc, char** argv) {
   vok::Context ctx{.screen = base.screen,
                    .keyboard = base.keyboard,
                    .clock = base.clock,
-                   .files = files,
+                   .files = *files,
                    .sound = sound,
                    .printer = base.printer,
                    .mouse = base.mouse,
@@ -174,20 +151,33 @@ int main(int argc, char** argv) {
                    .random = base.random};
 
   vok::speech::SpeechEngine engine(ctx);
-  const int init = engine.V_INIT();
+  const int init =
+      engine.V_INIT(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, samples);
   engine.V_SETDELAY(o.delay ? *o.delay : startDelay(base.clock));
   engine.V_SETRES(1);
   engine.V_SETSPACE(2);
 
-  const std::string text = vok::cp437::fromUtf8(o.text);
-  const std::string codes = o.say ? engine.V_PACK(text) : engine.V_WPACK(text);
+  const vok::Text text = vok::speech::speechInput(o.text);
+  const std::string codes = o.say ? engine.V_PACK(text.bytes()) : engine.V_WPACK(text.bytes());
   if (o.phonemes) {
     std::printf("%s\n", vok::speech::phoneme::describe(codes).c_str());
     return 0;
   }
-  if (init == vok::speech::kInitNoSampleFile || init == vok::speech::kInitShortSampleFile) {
+  if (init == vok::speech::kInitNoSampleFile) {
     std::fprintf(stderr, "voktaris-speak: cannot read the phoneme samples from %s\n",
                  samples.c_str());
+    return 1;
+  }
+  // The trainer takes only a file of exactly the samples; so does the tool.
+  auto sampleFile = files->open(samples, vok::OpenMode::kRead);
+  const bool sampleSize =
+      sampleFile && sampleFile->size() == static_cast<int64_t>(vok::speech::kSampleFileSize);
+  if (init == vok::speech::kInitShortSampleFile || !sampleSize) {
+    std::fprintf(stderr,
+                 "voktaris-speak: %s is not a phoneme sample file: it must hold exactly %zu "
+                 "bytes (%d samples of %zu bytes)\n",
+                 samples.c_str(), vok::speech::kSampleFileSize, vok::speech::kBlockCount,
+                 vok::speech::kBlockSize);
     return 1;
   }
   if (!o.wav && !alsa.audible()) {

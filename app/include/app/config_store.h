@@ -72,7 +72,7 @@ class ConfigStore {
   bool userWritable_ = false;
   bool userCopyFound_ = false;  // also one that could not be read
   UserConfig user_;
-  std::string helpSection_;  // the installed section's bytes
+  Text helpSection_;  // the installed section's bytes
   Settings read_;
 };
 

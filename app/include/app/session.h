@@ -10,9 +10,13 @@
 // call.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/settings.h"
+#include "dos/directories.h"
+#include "dos/drives.h"
 #include "dos/mouse.h"
 #include "speech/engine.h"
 #include "toolkit/text_window.h"
@@ -36,6 +40,12 @@ struct Session {
   speech::SpeechEngine* speech = nullptr;
   MausState maus;
   TextWindowState textWindow;
+  // The drives with the current directory of each, made by the first drive
+  // or directory screen; the mount table is read again by each of them.
+  // Tests replace the reading of the mount table and of directories.
+  std::optional<dos::DriveState> drives;
+  std::function<dos::DriveTable(Files&)> readDrives = dos::readDrives;
+  dos::DirectorySource* directories = nullptr;  // nullptr: the real file system
 
   // True when the settings must be written back at shutdown.
   bool LCONFIG() const { return settings != stored; }

@@ -2,7 +2,11 @@
 //
 // Shows the records of the table as the rows of a framed grid, one column
 // per field named in the column definition, and lets the user move through
-// them until F3, Esc, or Return in view or pick mode ends it. The caller
+// them, edit the cells in place, append records after the last one, and
+// delete, reactivate, insert and copy records, until F3, Esc, or Return in
+// view or pick mode ends it. With option 9 every stored value and every
+// record operation is committed before the next key is read; a change the
+// table refuses is named on the screen. The caller
 // opens the table, sets its controlling index, filter and position, and
 // closes it afterwards; the table is left on the record that was current at
 // the end. Everything the engine changes on the screen, the colour, the

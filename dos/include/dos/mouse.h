@@ -15,11 +15,20 @@
 
 namespace vok {
 
+// The default settings: right button Return, left button Esc, Right, Left,
+// Up and Down for the movements, sensitivity 16.
+inline constexpr std::array<int, 7> kMausDefaults{13, 27, 4, 19, 5, 24, 16};
+
+// kMausDefaults as H_MAUSI's arguments (what the program installs).
+inline std::vector<Value> mausDefaultArgs() {
+  return std::vector<Value>(kMausDefaults.begin(), kMausDefaults.end());
+}
+
 // The settings and the driver state saved at the first installation; kept
 // between calls for the whole run.
 struct MausState {
   // Right button, left button, right, left, up, down; then the sensitivity.
-  std::array<int, 7> settings{13, 27, 4, 19, 5, 24, 16};
+  std::array<int, 7> settings = kMausDefaults;
   bool installed = false;
   MouseHandler previousHandler;
   MouseSensitivity previousSensitivity;

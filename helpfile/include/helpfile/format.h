@@ -62,8 +62,13 @@ bool nameMatches(std::string_view field, std::string_view name);
 // The first counting entry named `name`, or nullopt.
 std::optional<DirectoryEntry> findSection(std::string_view head, std::string_view name);
 
-// A decimal field: leading blanks, an optional sign, then digits up to the
-// first other character; no digits read as 0.
+// The help file's one number format, in directory fields and in N record
+// fields alike: leading blanks, an optional sign, digits with at most one
+// decimal point, up to the first other character. No digits, or a number
+// too large for a double, read as 0.
+double readNumber(std::string_view text);
+
+// A directory field: readNumber's whole part (held within +-999,999,999).
 long readDecimal(std::string_view field);
 
 // One directory entry with CR LF as its last two bytes.

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/value.h"
 
 namespace vok::helpfile {
@@ -44,7 +45,7 @@ std::vector<std::string_view> splitFields(std::string_view line, char delimiter)
 // replaced are "&" and the next 1 + (digits of n without leading zeros),
 // the last of them the one repeated, so "&" without a count removes itself
 // and the two characters behind it.
-std::string expandAmpersands(std::string_view text);
+Text expandAmpersands(TextView text);
 
 // One field converted by the value rules above.
 Value parseField(std::string_view field, bool expand, const Date& today);
@@ -62,6 +63,6 @@ std::string formatNumber(double d);
 
 // The record line of a value, without CR LF: "C" text, "N" number, "D" date,
 // "LT" or "LF"; nullopt for a value that has no line (empty, list).
-std::optional<std::string> formatLine(const Value& v);
+std::optional<Text> formatLine(const Value& v);
 
 }  // namespace vok::helpfile

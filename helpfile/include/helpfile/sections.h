@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/context.h"
+#include "platform/text.h"
 #include "platform/value.h"
 
 namespace vok {
@@ -41,8 +42,8 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode = s
 // bytes past the end of the file stay blanks) and its offset into `offset`.
 // Returns the length, kHelpReadError (also for a length of 0) or
 // kHelpNoSection. On failure `text` and `offset` are left alone.
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text);
-int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, std::string& text, long& offset);
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text);
+int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text, long& offset);
 
 // Reads record section `name` into `target`. The columns come from the
 // target: its leading elements that are lists. Two or more of them are
@@ -70,6 +71,6 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
 // candidate (texts only, list order) that names a section, or "" when none
 // does. Returns 0, kHelpReadError, or kHelpNoCandidates when `candidates` is
 // not a list (then `found` is left alone).
-int H_TEXTKO(Context& ctx, int handle, const Value& candidates, std::string& found);
+int H_TEXTKO(Context& ctx, int handle, const Value& candidates, Text& found);
 
 }  // namespace vok

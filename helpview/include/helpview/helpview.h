@@ -1,5 +1,6 @@
 // Showing help-file text sections: painting one into a rectangle (the
-// logo), the scrollable help window, and the F1 context help.
+// logo), the text window over a section, the scrollable help window, and
+// the F1 context help.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,8 @@
 #include <string_view>
 
 #include "platform/context.h"
+#include "platform/text.h"
+#include "toolkit/text_window.h"
 
 namespace vok {
 
@@ -20,11 +23,16 @@ struct TextArea {
 int H_TEXT(Context& ctx, int handle, std::string_view section, const TextArea& area = {},
            std::optional<std::string_view> color = std::nullopt);
 
+// H_TEXTFE over section `section` of the help file (toolkit/text_window.h).
+// Returns 0, kTextWindowEmpty, or the section reader's negative result.
+int H_TEXTFE(Context& ctx, TextWindowState& state, int handle, std::string_view section,
+             const TextWindowArgs& args);
+
 struct BrowserArgs {
   TextArea area;
   std::optional<double> keyHelpRow;
   std::optional<double> hintRow;
-  std::optional<std::string> hint;
+  std::optional<Text> hint;
   std::optional<std::string> color;
 };
 

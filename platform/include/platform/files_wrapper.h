@@ -41,7 +41,8 @@ class FilesWrapper : public Files {
  public:
   explicit FilesWrapper(Files& target) : target_(target) {}
   // Owns the layer it passes calls on to.
-  explicit FilesWrapper(std::unique_ptr<Files> owned) : owned_(std::move(owned)), target_(*owned_) {}
+  explicit FilesWrapper(std::unique_ptr<Files> owned)
+      : owned_(std::move(owned)), target_(*owned_) {}
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     return target_.open(path, mode);
   }

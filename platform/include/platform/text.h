@@ -59,7 +59,7 @@ class Text {
   std::string&& release() && { return std::move(b_); }
   TextView view() const { return TextView::ofBytes(b_); }
   operator TextView() const { return view(); }  // NOLINT: a view of it is free
-  std::string utf8() const;                      // for the terminal, files, stdout
+  std::string utf8() const;                     // for the terminal, files, stdout
   std::size_t size() const { return b_.size(); }
   bool empty() const { return b_.empty(); }
 
@@ -71,12 +71,18 @@ class Text {
     b_ += c;
     return *this;
   }
+
  private:
   std::string b_;
 };
 
 inline Text operator+(Text a, TextView b) { return std::move(a += b); }
-inline Text operator+(TextView a, TextView b) { return Text(a) += b; }
+inline Text operator+(TextView a, TextView b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a.bytes()).append(b.bytes());
+  return Text::ofBytes(std::move(s));
+}
 constexpr bool operator==(TextView a, TextView b) { return a.bytes() == b.bytes(); }
 constexpr bool operator==(TextView a, std::string_view b) { return a.bytes() == b; }
 

@@ -1,5 +1,6 @@
 #include "store/field_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,8 +146,8 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
       }
       const std::string& t = v.text();
       std::size_t n = std::min(width, t.size());
-      std::memcpy(out, t.data(), n);
-      std::memset(out + n, ' ', width - n);
+      std::copy_n(t.data(), n, out);  // a fixed-width field, no terminator
+      std::fill_n(out + n, width - n, ' ');
       return Status::ok();
     }
     case kNumber: {

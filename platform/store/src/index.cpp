@@ -7,11 +7,11 @@
 #include "crc32.h"
 #include "io_error.h"
 #include "journal.h"
-#include "table_private.h"
 #include "platform/cp437.h"
 #include "platform/little_endian.h"
 #include "store/key_order.h"
 #include "store/ntx_format.h"
+#include "table_private.h"
 
 namespace vok::store {
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
+#include <optional>
 
 #include "io_error.h"
 #include "journal.h"
@@ -231,21 +233,24 @@ Status Table::settleTail() {
   header_.appending = false;
   std::string h = dbf::encodeFixedHeader(header_);
   const char eofMark = dbf::kEndOfFile;
-  Status st;
-  if (fileSize_ > end + 1 && !j.truncate(*file_, end + 1)) {
-    st = ioFailure(IoStep::kTruncate, path_, file_->lastErrno());
-  } else if (!j.write(*file_, end, &eofMark, 1)) {
-    st = ioFailure(IoStep::kWrite, path_, file_->lastErrno());
-  } else if (!file_->sync()) {
-    st = ioFailure(IoStep::kSync, path_, file_->lastErrno());
-  } else if (!j.write(*file_, 0, h.data(), h.size())) {
-    st = ioFailure(IoStep::kWrite, path_, file_->lastErrno());
-  } else if (!file_->sync()) {
-    st = ioFailure(IoStep::kSync, path_, file_->lastErrno());
+  // The records cut and the end mark synced before the header that drops
+  // the append mark; the first step that fails says why.
+  std::optional<IoStep> failed;
+  auto step = [&](IoStep what, const std::function<bool()>& op) {
+    if (!failed && !op()) {
+      failed = what;
+    }
+  };
+  if (fileSize_ > end + 1) {
+    step(IoStep::kTruncate, [&] { return j.truncate(*file_, end + 1); });
   }
-  if (!st) {
+  step(IoStep::kWrite, [&] { return j.write(*file_, end, &eofMark, 1); });
+  step(IoStep::kSync, [&] { return file_->sync(); });
+  step(IoStep::kWrite, [&] { return j.write(*file_, 0, h.data(), h.size()); });
+  step(IoStep::kSync, [&] { return file_->sync(); });
+  if (failed) {
     (void)j.rollback();
-    return st;
+    return ioFailure(*failed, path_, file_->lastErrno());
   }
   committed_ = header_;
   fileSize_ = end + 1;

@@ -170,8 +170,7 @@ Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
   if (ix.layout().type != want.type || ix.layout().width != want.width) {
     return IndexState::kOtherKey;
   }
-  if (changing_ || !ix.clean() || ix.entryCount() != header_.recordCount ||
-      !fits(ix.stamp())) {
+  if (changing_ || !ix.clean() || ix.entryCount() != header_.recordCount || !fits(ix.stamp())) {
     return IndexState::kStale;
   }
   return IndexState::kOk;

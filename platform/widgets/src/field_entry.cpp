@@ -150,15 +150,46 @@ std::string formatValue(const Value& v, const Picture& p) {
   return formatText("", p);
 }
 
-double parseNumber(const std::string& s) {
-  std::string t;
-  for (char c : s) {
+}  // namespace
+
+double readEntryNumber(std::string_view text) {
+  std::string s;
+  for (char c : text) {
     if (c != ' ') {
-      t.push_back(c);
+      s.push_back(c);
     }
   }
-  return std::strtod(t.c_str(), nullptr);  // a text that is no number reads as 0
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  double value = 0;
+  double scale = 1;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (point) {
+        scale /= 10;
+        value += (c - '0') * scale;
+      } else {
+        value = value * 10 + (c - '0');
+      }
+    } else {
+      break;
+    }
+  }
+  if (!std::isfinite(value) || value == 0) {
+    return 0;  // nor a negative zero
+  }
+  return negative ? -value : value;
 }
+
+namespace {
 
 bool endsEntry(int k, bool exitOnUpDown) {
   switch (k) {
@@ -219,11 +250,12 @@ struct FieldEntry::Impl {
   // the shape of the insert mode, the insert indicator when it is shown.
   void showEditing() {
     draw(editAttr());
-    ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
+    ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert
+                                                          : CursorShape::kNormal);
     ctx.screen.setCursor(row, col + pos);
     if (ctx.keyboard.entry().statusLine) {
-      std::string mark =
-          ctx.keyboard.entry().insert ? std::string(kInsertMark) : std::string(kInsertMark.size(), ' ');
+      std::string mark = ctx.keyboard.entry().insert ? std::string(kInsertMark)
+                                                     : std::string(kInsertMark.size(), ' ');
       for (std::size_t i = 0; i < mark.size(); ++i) {
         ctx.screen.put(kStatusRow, kStatusCol + static_cast<int>(i), static_cast<uint8_t>(mark[i]),
                        ctx.screen.standard());
@@ -233,7 +265,7 @@ struct FieldEntry::Impl {
 
   Value valueFromBuffer() const {
     if (original.isNumber()) {
-      return parseNumber(buffer);
+      return readEntryNumber(buffer);
     }
     std::string s = buffer;
     const std::string& old = original.text();

@@ -3,12 +3,12 @@
 // Details the header leaves open:
 //   - a selectable list shorter than the items leaves the rest selectable;
 //   - PgUp on the first and PgDn on the last selectable item count as moving
-//     past the end (modes 1 and 2); the jumps (Ctrl+Home, Ctrl+End,
-//     Ctrl+PgUp, Ctrl+PgDn) never do, so a callback that wraps on mode 1/2
+//     past the end (kPickAboveFirst and kPickBelowLast); the jumps (Ctrl+Home, Ctrl+End,
+//     Ctrl+PgUp, Ctrl+PgDn) never do, so a callback that wraps on those
 //     and places Ctrl+PgUp for Home does not bounce to the other end;
 //   - after the idle call the current item is drawn highlighted again, so a
 //     callback may recolour the rectangle and the bar still shows;
-//   - without any selectable item the callback is called with mode 4 before
+//   - without any selectable item the callback is called with kPickNoItem before
 //     each key; Esc ends such a list with 0 whatever the callback answers, so
 //     it cannot hold the user;
 //   - without a callback, Return chooses and Esc ends with 0.
@@ -24,28 +24,25 @@ namespace vok {
 
 namespace {
 
-enum Mode { kIdle = 0, kAboveFirst = 1, kBelowLast = 2, kOtherKey = 3, kNoItem = 4 };
-enum Answer { kEnd = 0, kChoose = 1, kGoOn = 2, kSearch = 3 };
-
-int defaultCallback(Keyboard& keyboard, int mode) {
-  if (mode == kNoItem) {
-    return kEnd;
+int defaultCallback(Keyboard& keyboard, PickMode mode) {
+  if (mode == kPickNoItem) {
+    return kPickEnd;
   }
-  if (mode == kOtherKey) {
+  if (mode == kPickOtherKey) {
     if (keyboard.lastKey() == key::kReturn) {
-      return kChoose;
+      return kPickChoose;
     }
     if (keyboard.lastKey() == key::kEsc) {
-      return kEnd;
+      return kPickEnd;
     }
   }
-  return kGoOn;
+  return kPickGoOn;
 }
 
 class PickList {
  public:
-  PickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-           const PickCallback& callback, const PickOptions& options)
+  PickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+           const PickOptions& options)
       : ctx_(ctx),
         area_(area),
         items_(items),
@@ -70,7 +67,7 @@ class PickList {
     Keyboard& keyboard = ctx_.keyboard;
     while (true) {
       if (keyboard.nextKey() == 0) {
-        if (auto result = answer(call(kIdle), keyboard.lastKey())) {
+        if (auto result = answer(call(kPickIdle), keyboard.lastKey())) {
           return *result;
         }
         drawRow(current_ - top_);
@@ -81,8 +78,8 @@ class PickList {
         keyboard.setLastKey(k);
         continue;
       }
-      int mode = move(k);
-      if (mode != kIdle) {
+      PickMode mode = move(k);
+      if (mode != kPickIdle) {
         if (auto result = answer(call(mode), k)) {
           return *result;
         }
@@ -107,19 +104,19 @@ class PickList {
   int maxTop() const { return std::max(1, n_ - rows_ + 1); }
   int row() const { return current_ - top_; }
 
-  int call(int mode) {
-    int r = mode == kNoItem ? 0 : row();
+  int call(PickMode mode) {
+    int r = mode == kPickNoItem ? 0 : row();
     return callback_ ? callback_(mode, current_, r) : defaultCallback(ctx_.keyboard, mode);
   }
 
   // Applies the callback's answer; a result ends the list.
   std::optional<int> answer(int a, int k) {
     switch (a) {
-      case kEnd:
+      case kPickEnd:
         return 0;
-      case kChoose:
+      case kPickChoose:
         return current_;
-      case kSearch:
+      case kPickSearch:
         search(k);
         return std::nullopt;
       default:
@@ -134,7 +131,7 @@ class PickList {
     uint8_t wanted = cp437::upper(static_cast<uint8_t>(k));
     for (int s = 1; s <= n_; ++s) {
       int i = (current_ - 1 + s) % n_ + 1;
-      const std::string& item = items_[i - 1];
+      std::string_view item = items_[i - 1].bytes();
       if (selectable(i) && !item.empty() && cp437::upper(static_cast<uint8_t>(item[0])) == wanted) {
         moveTo(i, top_);
         return;
@@ -143,65 +140,65 @@ class PickList {
   }
 
   // Handles a movement key; returns the callback mode it calls for, or
-  // kIdle when the key was dealt with.
-  int move(int k) {
+  // kPickIdle when the key was dealt with.
+  PickMode move(int k) {
     switch (k) {
       case key::kUp: {
         int p = step(current_ - 1, -1);
         if (p == 0) {
-          return kAboveFirst;
+          return kPickAboveFirst;
         }
         moveTo(p, top_);
-        return kIdle;
+        return kPickIdle;
       }
       case key::kDown: {
         int p = step(current_ + 1, +1);
         if (p == 0) {
-          return kBelowLast;
+          return kPickBelowLast;
         }
         moveTo(p, top_);
-        return kIdle;
+        return kPickIdle;
       }
       case key::kPgUp: {
         if (step(current_ - 1, -1) == 0) {
-          return kAboveFirst;
+          return kPickAboveFirst;
         }
         int target = std::max(1, current_ - rows_);
         int p = step(target, -1);
         moveTo(p != 0 ? p : step(target, +1), std::max(1, top_ - rows_));
-        return kIdle;
+        return kPickIdle;
       }
       case key::kPgDn: {
         if (step(current_ + 1, +1) == 0) {
-          return kBelowLast;
+          return kPickBelowLast;
         }
         int target = std::min(n_, current_ + rows_);
         int p = step(target, +1);
         moveTo(p != 0 ? p : step(target, -1), std::min(maxTop(), top_ + rows_));
-        return kIdle;
+        return kPickIdle;
       }
       case key::kCtrlHome: {
         int p = step(top_, +1);
         if (p != 0 && p < top_ + rows_) {
           moveTo(p, top_);
         }
-        return kIdle;
+        return kPickIdle;
       }
       case key::kCtrlEnd: {
         int p = step(std::min(n_, top_ + rows_ - 1), -1);
         if (p >= top_) {
           moveTo(p, top_);
         }
-        return kIdle;
+        return kPickIdle;
       }
       case key::kCtrlPgUp:
         moveTo(step(1, +1), top_);
-        return kIdle;
+        return kPickIdle;
       case key::kCtrlPgDn:
         moveTo(step(n_, -1), top_);
-        return kIdle;
+        return kPickIdle;
       default:
-        return kOtherKey;
+        return kPickOtherKey;
     }
   }
 
@@ -230,7 +227,7 @@ class PickList {
     std::string text;
     uint8_t attr = screen.standard();
     if (item >= 1 && item <= n_) {
-      text = items_[item - 1];
+      text = items_[item - 1].bytes();
       if (item == current_) {
         attr = screen.enhanced();
       } else if (!selectable(item)) {
@@ -255,8 +252,8 @@ class PickList {
     Keyboard& keyboard = ctx_.keyboard;
     int k = 0;
     while (true) {
-      int a = call(kNoItem);
-      if (a == kEnd || a == kChoose || k == key::kEsc) {
+      int a = call(kPickNoItem);
+      if (a == kPickEnd || a == kPickChoose || k == key::kEsc) {
         return 0;
       }
       k = keyboard.waitKey();
@@ -270,7 +267,7 @@ class PickList {
 
   Context& ctx_;
   Rect area_;
-  const std::vector<std::string>& items_;
+  const std::vector<Text>& items_;
   const PickCallback& callback_;
   const PickOptions& options_;
   int n_;
@@ -282,8 +279,8 @@ class PickList {
 
 }  // namespace
 
-int pickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-             const PickCallback& callback, const PickOptions& options) {
+int pickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+             const PickOptions& options) {
   return PickList(ctx, area, items, callback, options).run();
 }
 

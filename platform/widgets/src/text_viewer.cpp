@@ -58,8 +58,6 @@ std::vector<std::string> layout(std::string_view text, const ViewerOptions& opti
   return lines;
 }
 
-enum Kind { kIdle = 0, kUnknownKey = 1, kStart = 3 };
-
 class Viewer {
  public:
   Viewer(Context& ctx, Rect area, std::string_view text, const ViewerCallback& callback,
@@ -82,10 +80,10 @@ class Viewer {
   void run() {
     Keyboard& keyboard = ctx_.keyboard;
     draw();
-    call(kStart);
+    call(kViewerStart);
     while (true) {
       if (keyboard.nextKey() == 0) {
-        call(kIdle);
+        call(kViewerIdle);
       }
       int k = keyboard.waitKey();
       if (keyboard.hasHandler(k)) {
@@ -97,7 +95,7 @@ class Viewer {
         return;
       }
       if (!move(k)) {
-        call(kUnknownKey);
+        call(kViewerUnknownKey);
       }
       draw();
     }
@@ -109,7 +107,7 @@ class Viewer {
   int lineLength(int l) const { return static_cast<int>(lines_[l].size()); }
   bool blankAt(int l, int c) const { return c >= lineLength(l) || lines_[l][c] == ' '; }
 
-  void call(int kind) {
+  void call(ViewerCall kind) {
     if (callback_) {
       callback_(kind, line_ + 1, column_);
     }
@@ -211,17 +209,32 @@ class Viewer {
         top_ = top;
         break;
       }
+      // No cursor is shown, so a key that only moved the position inside
+      // the view would seem dead: Home and End go to the start and end of
+      // the line while that scrolls the view sideways, else to the first
+      // and last line; Ctrl+Home and Ctrl+End always go there.
       case key::kHome:
-        column_ = 0;
+        if (left_ > 0) {
+          column_ = 0;
+        } else {
+          line_ = 0;
+          column_ = 0;
+        }
         break;
       case key::kEnd:
-        column_ = std::max(0, lineLength(line_) - 1);
+        if (lineLength(line_) > left_ + width_) {
+          column_ = std::max(0, lineLength(line_) - 1);
+        } else {
+          line_ = n_ - 1;
+        }
         break;
       case key::kCtrlHome:
-        line_ = top_;
+        line_ = 0;
+        column_ = 0;
         break;
       case key::kCtrlEnd:
-        line_ = std::min(n_ - 1, top_ + rows_ - 1);
+        line_ = n_ - 1;
+        column_ = 0;
         break;
       case key::kCtrlPgUp:
         line_ = 0;
@@ -276,9 +289,9 @@ class Viewer {
 
 }  // namespace
 
-void textViewer(Context& ctx, Rect area, std::string_view text, const ViewerCallback& callback,
+void textViewer(Context& ctx, Rect area, TextView text, const ViewerCallback& callback,
                 const ViewerOptions& options) {
-  Viewer(ctx, area, text, callback, options).run();
+  Viewer(ctx, area, text.bytes(), callback, options).run();
 }
 
 }  // namespace vok

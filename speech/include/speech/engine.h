@@ -6,7 +6,9 @@
 // dictionary flags. It is used only through the V_ operations:
 //
 //   V_INIT()                      start: load "MV.BIN" from the current
-//                                 directory (the file may be deleted then)
+//                                 directory, or the sample file named by
+//                                 its last argument (the file may be
+//                                 deleted then)
 //   V_SETDELAY / V_SETRES / V_SETSPACE   playback settings
 //   V_WPACK("the cat")            English text -> code string
 //   V_APACK("U.S.A")              spelling -> code string
@@ -29,6 +31,7 @@
 
 #include "platform/context.h"
 #include "speech/dictionary.h"
+#include "speech/playback.h"
 
 namespace vok::speech {
 
@@ -38,29 +41,35 @@ inline constexpr int kInitMainDictionaryFailed = 1;    // added up with 2
 inline constexpr int kInitCustomDictionaryFailed = 2;  // added up with 1
 inline constexpr int kInitNoMemory = 4;                // no sample data; never happens here
 inline constexpr int kInitNoSampleFile = 5;            // no sample data
-inline constexpr int kInitShortSampleFile = 6;         // sample data incomplete
+inline constexpr int kInitShortSampleFile = 6;         // fewer than 36 blocks: no sample data
 
-// Name of the phoneme sample file, read from the current directory.
+// Name of the phoneme sample file read from the current directory when
+// V_INIT is given no other.
 inline constexpr const char* kSampleFileName = "MV.BIN";
+
+// The bytes a sample file must hold at least.
+inline constexpr std::size_t kSampleFileSize = kBlockCount * kBlockSize;
 
 enum class EngineStart { kNotStarted, kStarted, kClosed };
 
-// The engine's state record, field by field.
+// The engine's state record, field by field (the original field name in
+// brackets).
 struct SpeechState {
-  EngineStart ___V_INIT = EngineStart::kNotStarted;
-  long ___V_DEL = 0;      // busy-wait loop iterations per output step, >= 1
-  long ___V_RES = 0;      // 1, 2, 4, 6 or 8 (6 plays as 8)
-  long ___V_SPC = 0;      // pause blocks played per pause code, >= 0
-  int ___V_SND = 0;       // 1 sound on, 0 off
-  bool ___V_DBF = false;  // main dictionary open
-  bool ___V_CUS = false;  // custom dictionary open
-  // Sample block of code k at index k - 1; empty when there is no sample data.
-  std::vector<std::string> ___V_DATA;
-  // Phoneme names of codes 1..36 at index code - 1 (the pause is " ").
-  std::vector<std::string> ___V_ID;
-  std::string ___V_STR;              // character list
-  std::vector<std::string> ___V_SN;  // character sound table, by ___V_STR position
-  std::vector<std::string> ___V_AC;  // letter name table, A to Z
+  EngineStart start = EngineStart::kNotStarted;  // [___V_INIT]
+  long delay = 0;                     // [___V_DEL] busy-wait loop iterations per output step, >= 1
+  long resolution = 0;                // [___V_RES] 1, 2, 4, 6 or 8 (6 plays as 8)
+  long spacing = 0;                   // [___V_SPC] pause blocks played per pause code, >= 0
+  int sound = 0;                      // [___V_SND] 1 sound on, 0 off
+  bool mainDictionaryOpen = false;    // [___V_DBF]
+  bool customDictionaryOpen = false;  // [___V_CUS]
+  // [___V_DATA] Sample block of code k at index k - 1; empty when there is
+  // no sample data.
+  std::vector<std::string> samples;
+  // [___V_ID] Phoneme names of codes 1..36 at index code - 1 (the pause is " ").
+  std::vector<std::string> phonemeNames;
+  std::string characterList;                 // [___V_STR]
+  std::vector<std::string> characterSounds;  // [___V_SN] by characterList position
+  std::vector<std::string> letterNames;      // [___V_AC] letter name table, A to Z
 };
 
 class SpeechEngine {
@@ -72,12 +81,16 @@ class SpeechEngine {
 
   // Starts the engine: delay clamped to 1..100 (default 20), resolution one
   // of 1, 2, 4, 6, 8 (default 1), spacing clamped to 1..10 (default 1), the
-  // dictionary files opened when they exist, the samples loaded. Returns one
-  // of the kInit results (1 + 2 = 3 when both dictionaries failed).
+  // dictionary files opened when they exist, the samples loaded from
+  // `samplefile` (absent: kSampleFileName). Returns one of the kInit results
+  // (1 + 2 = 3 when both dictionaries failed). A sample file shorter than
+  // kBlockCount blocks is refused: kInitShortSampleFile, and the engine
+  // keeps no sample data, so it never plays what is not a sample.
   int V_INIT(const std::optional<std::string>& datafile = std::nullopt,
              const std::optional<std::string>& custdic = std::nullopt,
              std::optional<double> res = std::nullopt, std::optional<double> delay = std::nullopt,
-             std::optional<double> spc = std::nullopt);
+             std::optional<double> spc = std::nullopt,
+             const std::optional<std::string>& samplefile = std::nullopt);
   // Discards the whole state; returns false. Open dictionary tables stay open.
   bool V_CLOSE();
 
@@ -104,33 +117,45 @@ class SpeechEngine {
   bool V_SPEAK(std::string_view pstring);
 
   const SpeechState& state() const { return s_; }
-  bool started() const { return s_.___V_INIT == EngineStart::kStarted; }
+  bool started() const { return s_.start == EngineStart::kStarted; }
 
  private:
-  // The state of the word being converted by ___0012.
+  // The state of the word being converted by wordToCodes.
   struct WordState {
     std::string suffix;  // codes of LY, ABLE or MENT, or empty
     bool plural = false;
     bool are = false;  // the word ends in the letters ARE
   };
 
-  void ___0003();
-  void ___0005(uint8_t phoneme);
-  static std::string ___0006(std::string& str, char thechar);
-  std::string ___0007(std::string_view phoneme) const;
-  std::string ___0012(std::string_view pstring);
-  std::string ___0004(std::string ret) const;
-  bool ___0008(std::string_view look);
-  static std::string ___0010(std::string_view pstring);
-  static bool ___0011(std::string_view pstring);
-  bool ___0013(std::string_view pstring) const;
+  // The numbered internals keep their original number in brackets.
+  // [___0003] Fills the phoneme names and the character tables.
+  void fillTables();
+  // [___0005] Plays one code; the pause code plays `spacing` pause blocks.
+  void speakCode(uint8_t phoneme);
+  // [___0006] Cuts `str` at the first `thechar` and returns the part before
+  // it (all of `str` when there is none).
+  static std::string takeToken(std::string& str, char thechar);
+  // [___0007] The codes of one phoneme name; empty when unknown.
+  std::string codeOfName(std::string_view phoneme) const;
+  // [___0012] One word (ending in a blank) to codes by the rules.
+  std::string wordToCodes(std::string_view pstring);
+  // [___0004] Puts the cut-off ending and the plural back before the pause.
+  std::string addEndings(std::string ret) const;
+  // [___0008] Binary search of the selected dictionary for `look`.
+  bool seekDictionary(std::string_view look);
+  // [___0010] Runs of one code made single.
+  static std::string collapseRepeats(std::string_view pstring);
+  // [___0011] True when a code carries a vowel sound.
+  static bool hasVowel(std::string_view pstring);
+  // [___0013] True when the word holds a digit or symbol and is spelled.
+  bool needsSpelling(std::string_view pstring) const;
 
   void finalE(std::string& codes) const;
   void lengthen(std::string& codes, std::size_t at, bool areGivesA) const;
   // Searches the dictionary in `slot` for `look`; its codes when found.
   std::optional<std::string> lookUp(int slot, std::string_view look);
   bool openDictionary(const std::optional<std::string>& file, int slot, const char* alias);
-  int loadSamples();
+  int loadSamples(const std::string& path);
   void play(uint8_t code, int sound);
 
   Context& ctx_;

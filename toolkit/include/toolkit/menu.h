@@ -4,25 +4,43 @@
 // an optional title above the box, a key-help line and a hint line that
 // follows the highlighted item, an optional scroll bar, wraps at the ends
 // and chooses an item by its first letter. It returns the chosen item
-// counted without the title, 0 for Esc, or a negative code:
-//   -2 nothing to show, -3 no room for the item texts, -4 first item empty.
+// counted without the title, kMenuEscape, or a negative kMenu result.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/context.h"
+#include "platform/text.h"
 #include "platform/value.h"
 
 namespace vok {
+
+// Results of H_MENUE besides the chosen item.
+inline constexpr int kMenuEscape = 0;
+inline constexpr int kMenuNothingToShow = -2;   // no menu pair, or no item
+inline constexpr int kMenuNoRoom = -3;          // the box leaves no room for the texts
+inline constexpr int kMenuFirstItemEmpty = -4;  // the first item slot is empty
+
+// The positions of the switch string CSCHALTER ("T" on, "F" off).
+enum MenuSwitch : int {
+  kWrapAround = 1,          // Up on the first item goes to the last, and back
+  kSaveAndRestore = 2,      // the screen under the box and the rows is given back
+  kScrollBar = 3,           // a scroll bar left of the right frame
+  kTitle = 4,               // the first item text is a title above the box
+  kFirstLetterChooses = 5,  // a first letter chooses at once, not only moves
+  // Position 6 is not used by the menu.
+};
+inline constexpr std::size_t kMenuSwitchCount = 6;
 
 struct MenuArgs {
   std::optional<double> top;            // NZEILE_O; 100 = automatic; absent 0
   std::optional<double> left;           // NSPALTE_L; absent 0
   std::optional<double> bottom;         // NZEILE_U; absent: last row
   std::optional<double> right;          // NSPALTE_R; absent: last column
-  std::optional<std::string> switches;  // CSCHALTER; absent "FFFFFF"
+  std::optional<std::string> switches;  // CSCHALTER, by MenuSwitch; absent "FFFFFF"
   std::optional<double> preselect;      // NVORWAHL
   std::optional<double> keyHelpRow;     // NTASTZEI
   std::optional<double> hintRow;        // NHINWZEI
@@ -40,10 +58,10 @@ int standardMenu(Context& ctx, Value& pair, int bottom, int preselect, const std
 
 // The alert box: the message split at ";" into lines, up to four buttons.
 // Returns the chosen button (from 1), 0 for Esc.
-int WINMENU(Context& ctx, std::string_view message, std::string_view choice1,
-            std::optional<std::string_view> choice2 = std::nullopt,
-            std::optional<std::string_view> choice3 = std::nullopt,
-            std::optional<std::string_view> choice4 = std::nullopt,
+int WINMENU(Context& ctx, TextView message, TextView choice1,
+            std::optional<TextView> choice2 = std::nullopt,
+            std::optional<TextView> choice3 = std::nullopt,
+            std::optional<TextView> choice4 = std::nullopt,
             std::optional<std::string_view> color = std::nullopt);
 
 }  // namespace vok

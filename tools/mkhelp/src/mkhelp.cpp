@@ -125,32 +125,46 @@ std::optional<Header> parseHeader(std::string_view line, Reporter& r) {
       h.expand = true;
     } else if (key == "width" && !h.record) {
       auto n = number(value);
-      if (!n || *n == 0) return bad();
+      if (!n || *n == 0) {
+        return bad();
+      }
       h.width = *n;
     } else if (key == "lines" && !h.record) {
       auto n = number(value);
-      if (!n || *n == 0) return bad();
+      if (!n || *n == 0) {
+        return bad();
+      }
       h.lines = n;
     } else if (key == "fields" && h.record) {
       auto n = number(value);
-      if (!n || *n == 0) return bad();
+      if (!n || *n == 0) {
+        return bad();
+      }
       h.fields = n;
     } else if (key == "types" && h.record) {
-      if (value.empty() || value.find_first_not_of("CNDL") != std::string::npos) return bad();
+      if (value.empty() || value.find_first_not_of("CNDL") != std::string::npos) {
+        return bad();
+      }
       h.types = value;
     } else if (key == "widths" && h.record) {
       std::string_view rest = value;
       while (true) {
         auto comma = rest.find(',');
         auto n = number(rest.substr(0, comma));
-        if (!n) return bad();
+        if (!n) {
+          return bad();
+        }
         h.widths.push_back(*n);
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string_view::npos) {
+          break;
+        }
         rest.remove_prefix(comma + 1);
       }
     } else if (key == "rewrite" && h.record) {
       auto n = number(value);
-      if (!n) return bad();
+      if (!n) {
+        return bad();
+      }
       h.rewrite = n;
     } else {
       return bad();
@@ -176,8 +190,12 @@ bool validName(std::string_view name) {
 
 bool numberText(std::string_view v) {
   std::size_t i = v.find_first_not_of(' ');
-  if (i == std::string_view::npos) return true;  // reads as 0
-  if (v[i] == '+' || v[i] == '-') ++i;
+  if (i == std::string_view::npos) {
+    return true;  // reads as 0
+  }
+  if (v[i] == '+' || v[i] == '-') {
+    ++i;
+  }
   bool digits = false;
   bool point = false;
   for (; i < v.size(); ++i) {
@@ -205,8 +223,12 @@ void compileText(const Header& h, const std::vector<std::string_view>& lines, Re
   }
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto text = toCp437(lines[i], i + 1, r);
-    if (!text) continue;
-    while (!text->empty() && text->back() == ' ') text->pop_back();
+    if (!text) {
+      continue;
+    }
+    while (!text->empty() && text->back() == ' ') {
+      text->pop_back();
+    }
     if (text->size() > h.width) {
       r.at(i + 1, "line too long: " + std::to_string(text->size()) + " characters, at most " +
                       std::to_string(h.width) + " fit where it is shown");
@@ -222,13 +244,17 @@ void compileRecord(const Header& h, const std::vector<std::string_view>& lines, 
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::size_t lineNo = i + 1;
     std::string_view raw = lines[i];
-    if (!raw.empty() && raw.front() == '#') continue;
+    if (!raw.empty() && raw.front() == '#') {
+      continue;
+    }
     if (raw.find_first_not_of(' ') == std::string_view::npos) {
       r.at(lineNo, "empty line: in a record section it would end the record data");
       continue;
     }
     auto text = toCp437(raw, lineNo, r);
-    if (!text) continue;
+    if (!text) {
+      continue;
+    }
     auto fields = helpfile::splitFields(*text, helpfile::kDefaultDelimiter);
     if (h.fields && fields.size() != *h.fields) {
       r.at(lineNo,
@@ -262,7 +288,9 @@ void compileRecord(const Header& h, const std::vector<std::string_view>& lines, 
         r.at(lineNo, where + "\"" + std::string(value) + "\" is not a date dd.mm.yyyy");
       }
       if (type == 'C' && f < h.widths.size() && h.widths[f] > 0) {
-        std::string shown = h.expand ? helpfile::expandAmpersands(value) : std::string(value);
+        std::string shown = h.expand
+                                ? helpfile::expandAmpersands(TextView::ofBytes(value)).release()
+                                : std::string(value);
         if (shown.size() > h.widths[f]) {
           r.at(lineNo, where + "text too long: " + std::to_string(shown.size()) +
                            " characters, at most " + std::to_string(h.widths[f]) +
@@ -359,6 +387,7 @@ Built layout(std::vector<Section> sections) {
 Built build(const std::vector<Source>& sources) {
   std::vector<std::string> errors;
   std::vector<Section> sections;
+  sections.reserve(sources.size());
   for (const auto& s : sources) {
     sections.push_back(compileSection(s, errors));
   }

@@ -61,4 +61,11 @@ class FieldEntry {
 // The text a value shows with a picture (its width is the field's width).
 std::string formatWithPicture(const Value& value, std::string_view picture);
 
+// The number a numeric field's text reads as, the entry's one number
+// format: blanks anywhere are ignored (the picture pads with them), then an
+// optional sign and digits with at most one decimal point, up to the first
+// other character; no digits read as 0. No exponent, "inf", "nan" or hex:
+// the field reads what it shows.
+double readEntryNumber(std::string_view text);
+
 }  // namespace vok

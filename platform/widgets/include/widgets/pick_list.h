@@ -9,19 +9,10 @@
 // items that cannot be chosen.
 //
 // The callback is called with (mode, current item from 1, row in the
-// rectangle from 0):
-//   0  idle: no key is waiting (at the start and after each key was dealt with)
-//   1  the user tried to move above the first item
-//   2  the user tried to move below the last item
-//   3  any other key (Home, End, Return, Esc, letters, function keys)
-//   4  no item can be chosen
-// and answers 0 end the list, result 0; 1 end the list, result = the current
-// item; 2 go on; 3 move to the next item whose first character equals the
-// key just read (both upper case), searching after the current item to the
-// end and then from the first item, and go on (the highlight stays when none
-// matches). Keys the callback places into the keyboard buffer are read as if
-// typed. A key with a handler in the program-wide table runs its handler
-// instead.
+// rectangle from 0) and answers what the list does next (PickMode and
+// PickAnswer below). Keys the callback places into the keyboard buffer are
+// read as if typed. A key with a handler in the program-wide table runs its
+// handler instead.
 #pragma once
 
 #include <functional>
@@ -29,10 +20,33 @@
 #include <vector>
 
 #include "platform/context.h"
+#include "platform/text.h"
 
 namespace vok {
 
-using PickCallback = std::function<int(int mode, int item, int row)>;
+// Why the callback is called.
+enum PickMode : int {
+  kPickIdle = 0,        // no key is waiting (at the start and after each key was dealt with)
+  kPickAboveFirst = 1,  // the user tried to move above the first item
+  kPickBelowLast = 2,   // the user tried to move below the last item
+  kPickOtherKey = 3,    // any other key (Home, End, Return, Esc, letters, function keys)
+  kPickNoItem = 4,      // no item can be chosen
+};
+
+// What the callback answers.
+enum PickAnswer : int {
+  kPickEnd = 0,     // end the list, result 0
+  kPickChoose = 1,  // end the list, result = the current item
+  kPickGoOn = 2,    // go on
+  // Move to the next item whose first character equals the key just read
+  // (both upper case), searching after the current item to the end and then
+  // from the first item, and go on (the highlight stays when none matches).
+  kPickSearch = 3,
+};
+
+// Answers a PickAnswer; it is an int so that a callback may answer with a
+// computed number as well.
+using PickCallback = std::function<int(PickMode mode, int item, int row)>;
 
 struct PickOptions {
   int initialItem = 1;  // clamped to the items
@@ -42,7 +56,7 @@ struct PickOptions {
 };
 
 // Returns the chosen item (from 1) or 0.
-int pickList(Context& ctx, Rect area, const std::vector<std::string>& items,
-             const PickCallback& callback, const PickOptions& options = {});
+int pickList(Context& ctx, Rect area, const std::vector<Text>& items, const PickCallback& callback,
+             const PickOptions& options = {});
 
 }  // namespace vok

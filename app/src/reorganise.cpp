@@ -1,0 +1,220 @@
+#include "app/reorganise.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/screens.h"
+#include "app/vocabulary_dialogs.h"
+#include "framed_box.h"
+#include "platform/cp437.h"
+#include "store/field_value.h"
+#include "store/table.h"
+#include "toolkit/prompts.h"
+#include "vocabulary/names.h"
+#include "vocabulary/opening.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+ReorganiseOutcome failed(ReorganiseOutcome::Kind kind, Text why) {
+  ReorganiseOutcome r;
+  r.kind = kind;
+  r.why = std::move(why);
+  return r;
+}
+
+struct Kept {
+  double unit;
+  double nummer;
+  uint32_t recno;
+};
+
+// Reads TEMP.DBF back and compares it with the records it should hold.
+store::Status verify(Files& files, const store::Structure& structure,
+                     const std::vector<char>& records, uint32_t count, Clock& clock) {
+  store::TableOptions options = vocabularyOptions(clock, Access::kRead);
+  auto opened = store::Table::open(files, kReorganiseWork, options);
+  if (!opened) {
+    return opened.status();
+  }
+  store::Table& t = *opened.value();
+  auto length = static_cast<std::size_t>(structure.recordLength());
+  bool same = t.structure() == structure && t.recordCount() == count;
+  for (uint32_t i = 1; same && i <= count; ++i) {
+    same = std::memcmp(t.recordBytes(i), records.data() + (i - 1) * length, length) == 0;
+  }
+  store::Status closed = t.close();
+  if (!same) {
+    return store::Status::error(store::Code::kDamaged,
+                                "TEMP.DBF enthält nach dem Schreiben nicht alle Sätze."_cp);
+  }
+  return closed;
+}
+
+}  // namespace
+
+ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
+  if (!vocabularyExists(files)) {
+    return failed(ReorganiseOutcome::kNoTable, {});
+  }
+  if (files.exists(kReorganiseWork)) {
+    return failed(ReorganiseOutcome::kLeftover, {});
+  }
+  std::string tablePath = resolveName(files, kVocabularyTable);
+  store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
+  auto opened = openVocabulary(files, options);
+  if (!opened) {
+    return failed(ReorganiseOutcome::kUnchanged, opened.status().message());
+  }
+  std::unique_ptr<store::Table> table = std::move(opened.value());
+  const store::Structure structure = table->structure();
+  int unitPos = structure.find("UNIT");
+  int nummerPos = structure.find("NUMMER");
+  const store::FieldDesc& unitField = structure.field(unitPos);
+  const store::FieldDesc& nummerField = structure.field(nummerPos);
+
+  // The unmarked records in unit order, within a unit by NUMMER (ties in
+  // record order).
+  std::vector<Kept> kept;
+  kept.reserve(table->recordCount());
+  for (uint32_t r = 1; r <= table->recordCount(); ++r) {
+    const char* rec = table->recordBytes(r);
+    if (rec[0] == '*') {
+      continue;
+    }
+    kept.push_back({decodeField(unitField, rec + structure.offset(unitPos)).numberOr(0),
+                    decodeField(nummerField, rec + structure.offset(nummerPos)).numberOr(0), r});
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return a.unit != b.unit ? a.unit < b.unit : a.nummer < b.nummer;
+  });
+  auto length = static_cast<std::size_t>(structure.recordLength());
+  std::vector<char> records(kept.size() * length);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    char* out = records.data() + i * length;
+    std::memcpy(out, table->recordBytes(kept[i].recno), length);
+    out[0] = ' ';
+    if (auto st = encodeField(nummerField, Value(static_cast<double>(i + 1)),
+                              out + structure.offset(nummerPos));
+        !st) {
+      (void)table->close();
+      return failed(ReorganiseOutcome::kUnchanged, st.message());
+    }
+  }
+  auto count = static_cast<uint32_t>(kept.size());
+  ReorganiseOutcome done;
+  done.kept = static_cast<long>(count);
+  done.dropped = static_cast<long>(table->recordCount()) - done.kept;
+
+  // From here on TEMP.DBF is ours: a failure removes it again, and the old
+  // table stays as it was.
+  auto giveUp = [&](const Text& why) {
+    files.remove(kReorganiseWork);
+    return failed(ReorganiseOutcome::kUnchanged, why);
+  };
+  if (auto st = store::Table::write(files, kReorganiseWork, structure, options, records, count);
+      !st) {
+    (void)table->close();
+    return giveUp(st.message());
+  }
+  if (auto st = verify(files, structure, records, count, clock); !st) {
+    (void)table->close();
+    return giveUp(st.message());
+  }
+  // The old table must be closed (its lock released) before it is replaced.
+  if (auto st = table->close(); !st) {
+    return giveUp(st.message());
+  }
+  table.reset();
+  if (!files.rename(kReorganiseWork, tablePath)) {
+    Text why = files.lastError();
+    return giveUp(why);
+  }
+  files.syncDirectory(".");
+
+  auto reopened = openVocabulary(files, options);
+  if (!reopened) {
+    return failed(ReorganiseOutcome::kIndexesLater, reopened.status().message());
+  }
+  store::Table& fresh = *reopened.value();
+  for (const auto& ix : vocabularyIndexes()) {
+    if (auto st = fresh.createIndex(resolveName(files, ix.path), *ix.key); !st) {
+      (void)fresh.close();
+      return failed(ReorganiseOutcome::kIndexesLater, st.message());
+    }
+  }
+  if (auto st = fresh.close(); !st) {
+    return failed(ReorganiseOutcome::kIndexesLater, st.message());
+  }
+  return done;
+}
+
+namespace {
+
+// The reason on up to two rows of 56, broken at a blank.
+void showReason(Context& ctx, int row, TextView rest) {
+  for (int r = row; r <= row + 1 && !rest.empty(); ++r) {
+    std::size_t cut = rest.size();
+    if (cut > 56) {
+      cut = rest.bytes().rfind(' ', 56);
+      cut = cut == std::string_view::npos || cut == 0 ? 56 : cut;
+    }
+    H_CENTS(ctx, r, rest.substr(0, cut));
+    rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+  }
+}
+
+void showOutcome(Context& ctx, const Session& s, const ReorganiseOutcome& r) {
+  FramedBox box(ctx, {7, 10, 16, 69}, s.color(kColorMessage));
+  switch (r.kind) {
+    case ReorganiseOutcome::kLeftover:
+      H_CENTS(ctx, 9, "In diesem Verzeichnis liegt noch die Datei TEMP.DBF"_cp);
+      H_CENTS(ctx, 10, "von einer abgebrochenen Reorganisation."_cp);
+      H_CENTS(ctx, 11, "Sie kann die einzige Kopie der Vokabeln sein und"_cp);
+      H_CENTS(ctx, 12, "wird weder benutzt noch überschrieben."_cp);
+      H_CENTS(ctx, 14, "Bitte prüfen und entfernen. Weiter mit einer Taste."_cp);
+      break;
+    case ReorganiseOutcome::kIndexesLater:
+      H_CENTS(ctx, 9, "Die Datenbank ist neu organisiert, aber die Indizes"_cp);
+      H_CENTS(ctx, 10, "konnten nicht geschrieben werden:"_cp);
+      showReason(ctx, 11, r.why.view());
+      H_CENTS(ctx, 14, "Sie werden beim nächsten Öffnen neu erstellt."_cp);
+      break;
+    default:
+      H_CENTS(ctx, 9, "Die Datenbank konnte nicht neu organisiert werden:"_cp);
+      showReason(ctx, 11, r.why.view());
+      H_CENTS(ctx, 14, "VOKTARIS.DBF ist unverändert. Weiter mit einer Taste."_cp);
+      break;
+  }
+  ctx.keyboard.inkey(30);
+}
+
+}  // namespace
+
+void REORGANISI(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "REORGANISI");
+  if (!vocabularyExists(ctx.files)) {
+    showMissingTable(ctx, s);
+    return;
+  }
+  ReorganiseOutcome r;
+  {
+    FramedBox box(ctx, {10, 30, 15, 49}, s.color(kColorMessage));
+    H_CENTS(ctx, 11, "Die Datenbank"_cp);
+    H_CENTS(ctx, 12, "wird"_cp);
+    H_CENTS(ctx, 13, "neu organisiert!"_cp);
+    H_CENTS(ctx, 14, "Bitte warten!"_cp);
+    ctx.screen.present();
+    r = reorganiseVocabulary(ctx.files, ctx.clock);
+  }
+  if (r.kind == ReorganiseOutcome::kNoTable) {
+    showMissingTable(ctx, s);
+  } else if (r.kind != ReorganiseOutcome::kDone) {
+    showOutcome(ctx, s, r);
+  }
+}
+
+}  // namespace vok
