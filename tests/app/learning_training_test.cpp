@@ -307,3 +307,30 @@ TEST_F(LearningTraining, TheProgressScreenWithoutAVocabularyShowsTheMissingTable
 }
 
 }  // namespace
+
+#include "app/reorganise.h"
+
+namespace {
+
+TEST_F(LearningTraining, TheReorganisationDropsTheStatesOfRemovedPairsAndKeepsTheOthers) {
+  makeVocabulary({{1, "tree", "Baum"},
+                  {1, "dog", "Hund", true},
+                  {2, "house", "Haus"},
+                  {3, "house", "Haus", true}});  // a removed copy of a kept pair
+  {
+    auto states = learning::MemoryStates::open(ctx().files, {});
+    ASSERT_TRUE(states.isOk());
+    long today = learning::dayNumber({2026, 12, 22});
+    for (auto [e, g] : {std::pair{"tree", "Baum"}, {"dog", "Hund"}, {"house", "Haus"}}) {
+      ASSERT_TRUE(states->record(e, g, fsrs::kRight, {today, 0}));
+    }
+    ASSERT_TRUE(states->close());
+  }
+  ReorganiseOutcome r = reorganiseVocabulary(ctx().files, ctx().clock);
+  ASSERT_EQ(r.kind, ReorganiseOutcome::kDone);
+  EXPECT_TRUE(stateOf("tree", "Baum"));
+  EXPECT_TRUE(stateOf("house", "Haus"));
+  EXPECT_FALSE(stateOf("dog", "Hund"));
+}
+
+}  // namespace
