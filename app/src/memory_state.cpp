@@ -95,6 +95,20 @@ const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint3
   return states_->find(english, german);
 }
 
+std::vector<const learning::WordState*> RunMemory::findAll(
+    const store::Table& vocabulary, const std::vector<uint32_t>& recnos) const {
+  if (!states_) {
+    return std::vector<const learning::WordState*>(recnos.size(), nullptr);
+  }
+  std::vector<learning::MemoryStates::Key> keys;
+  keys.reserve(recnos.size());
+  for (uint32_t r : recnos) {
+    auto [english, german] = pair(vocabulary, r);
+    keys.push_back(learning::MemoryStates::keyOf(english, german));
+  }
+  return states_->findAll(keys);
+}
+
 void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno,
                          Judgement j) {
   if (!states_) {

@@ -171,15 +171,21 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
 std::vector<const learning::WordState*> statesOf(const store::Table& table,
                                                  const std::vector<uint32_t>& recnos,
                                                  const RunMemory& memory) {
-  std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
   std::vector<bool> selected(table.recordCount() + 1, false);
   for (uint32_t r : recnos) {
     selected[r] = true;
   }
+  std::vector<uint32_t> inFileOrder;
+  inFileOrder.reserve(recnos.size());
   for (uint32_t r = 1; r <= table.recordCount(); ++r) {
     if (selected[r]) {
-      byRecno[r] = memory.find(table, r);
+      inFileOrder.push_back(r);
     }
+  }
+  std::vector<const learning::WordState*> found = memory.findAll(table, inFileOrder);
+  std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
+  for (std::size_t i = 0; i < inFileOrder.size(); ++i) {
+    byRecno[inFileOrder[i]] = found[i];
   }
   std::vector<const learning::WordState*> states;
   states.reserve(recnos.size());

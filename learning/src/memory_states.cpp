@@ -237,23 +237,46 @@ void MemoryStates::load() {
   std::reverse(free_.begin(), free_.end());  // lowest record reused first
 }
 
-long MemoryStates::locate(std::string_view english, std::string_view german) const {
+MemoryStates::Key MemoryStates::keyOf(std::string_view english, std::string_view german) {
   english = keyText(english);
   german = keyText(german);
+  return {hashPair(english, german), static_cast<uint32_t>(english.size() + 1 + german.size())};
+}
+
+long MemoryStates::locate(const Key& key) const {
   if (slots_.empty()) {
     return -1;
   }
-  const uint64_t h = hashPair(english, german);
   const std::size_t mask = slots_.size() - 1;
   long found = -1;
-  const uint32_t length = static_cast<uint32_t>(english.size() + 1 + german.size());
-  for (std::size_t slot = h & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = key.hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
     const Slot& sl = slots_[slot];
-    if (sl.hash == h && sl.keyLength == length && entries_[sl.entry - 1].recno != 0) {
+    if (sl.hash == key.hash && sl.keyLength == key.length && entries_[sl.entry - 1].recno != 0) {
       found = std::max(found, static_cast<long>(sl.entry - 1));  // the latest duplicate
     }
   }
   return found;
+}
+
+long MemoryStates::locate(std::string_view english, std::string_view german) const {
+  return locate(keyOf(english, german));
+}
+
+std::vector<const WordState*> MemoryStates::findAll(const std::vector<Key>& keys) const {
+  constexpr std::size_t kAhead = 16;
+  std::vector<const WordState*> out(keys.size(), nullptr);
+  if (slots_.empty()) {
+    return out;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) {
+      __builtin_prefetch(&slots_[keys[i + kAhead].hash & mask]);
+    }
+    long e = locate(keys[i]);
+    out[i] = e < 0 ? nullptr : &entries_[static_cast<std::size_t>(e)].state;
+  }
+  return out;
 }
 
 const WordState* MemoryStates::find(std::string_view english, std::string_view german) const {

@@ -86,16 +86,23 @@ std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
     return std::string_view(rec + st.offset(pos), static_cast<std::size_t>(st.field(pos).length));
   };
   std::vector<WordOfUnit> words;
+  std::vector<MemoryStates::Key> keys;
   words.reserve(vocabulary.recordCount());
+  keys.reserve(vocabulary.recordCount());
   for (uint32_t r = 1; r <= vocabulary.recordCount(); ++r) {
     const char* rec = vocabulary.recordBytes(r);
     if (rec[0] == '*') {
       continue;
     }
     int u = static_cast<int>(store::parseNumber(bytes(rec, unit)).value_or(0));
-    const WordState* w =
-        states != nullptr ? states->find(bytes(rec, english), bytes(rec, german)) : nullptr;
-    words.push_back({u, w});
+    words.push_back({u, nullptr});
+    keys.push_back(MemoryStates::keyOf(bytes(rec, english), bytes(rec, german)));
+  }
+  if (states != nullptr) {
+    std::vector<const WordState*> found = states->findAll(keys);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      words[i].state = found[i];
+    }
   }
   return unitProgress(words, runs, now);
 }

@@ -45,6 +45,9 @@ class RunMemory {
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).
   const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
+  // The states of many records at once (in the order of `recnos`).
+  std::vector<const learning::WordState*> findAll(const store::Table& vocabulary,
+                                                  const std::vector<uint32_t>& recnos) const;
   // Stores the grade of an answer; a failure to write shows a message once
   // and ends the storing for this run.
   void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j);

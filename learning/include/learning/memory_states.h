@@ -62,6 +62,16 @@ class MemoryStates {
   // The state of a pair, nullptr when it was never asked. Valid until the
   // next record().
   const WordState* find(std::string_view english, std::string_view german) const;
+  // The key of a pair, for looking many up at once.
+  struct Key {
+    uint64_t hash;
+    uint32_t length;
+  };
+  static Key keyOf(std::string_view english, std::string_view german);
+  // find() for many keys: the states in the keys' order (nullptr: none).
+  // Reads the table's slots ahead, so that the lookups overlap.
+  std::vector<const WordState*> findAll(const std::vector<Key>& keys) const;
+
   // Grades the pair at `now` (a first review when it has no state) and
   // commits its record.
   store::Status record(std::string_view english, std::string_view german, fsrs::Grade g,
@@ -90,6 +100,7 @@ class MemoryStates {
               const WordState& w);
   void grow();
   long locate(std::string_view english, std::string_view german) const;  // entry index or -1
+  long locate(const Key& key) const;
   store::Status write(uint32_t recno, const WordState& w);
 
   std::unique_ptr<store::Table> table_;
