@@ -149,7 +149,7 @@ std::vector<std::string> chartRows(const std::vector<long>& figures) {
       if (row == zero) {
         c = f == 0 ? kLight : kShade;
       } else {
-        int k = row < zero ? zero - row : row - zero;  // 1 next to the zero line
+        long k = row < zero ? zero - row : row - zero;  // 1 next to the zero line
         bool side = row < zero ? f > 0 : f < 0;
         if (side && halves >= 2 * k) {
           c = kFull;
