@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -19,6 +20,30 @@ std::string_view trimBlanks(std::string_view t) {
   return t.substr(first, last - first + 1);
 }
 
+// Upper-case text with Ä, Ö, Ü, ß written out as AE, OE, UE, SS.
+std::string spellUmlauts(std::string_view upper) {
+  static constexpr TextView kAe = "Ä"_cp;
+  static constexpr TextView kOe = "Ö"_cp;
+  static constexpr TextView kUe = "Ü"_cp;
+  static constexpr TextView kSz = "ß"_cp;
+  std::string out;
+  out.reserve(upper.size() + 4);
+  for (char c : upper) {
+    if (c == kAe[0]) {
+      out += "AE";
+    } else if (c == kOe[0]) {
+      out += "OE";
+    } else if (c == kUe[0]) {
+      out += "UE";
+    } else if (c == kSz[0]) {
+      out += "SS";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // A count in the running line: its digits, or "****" above 9999.
 Text runningNumber(long n) {
   Text t = fixedWidth(n, 4);
@@ -30,12 +55,47 @@ Text runningNumber(long n) {
 
 std::string normaliseAnswer(std::string_view text) { return cp437::upper(trimBlanks(text)); }
 
-Judgement judge(std::string_view answer, std::string_view solution) {
+bool oneEditApart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) {
+    std::swap(a, b);
+  }
+  if (b.size() - a.size() > 1) {
+    return false;
+  }
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) {
+    ++i;
+  }
+  if (i == a.size()) {
+    return true;  // equal, or one character added at the end
+  }
+  if (a.size() == b.size()) {
+    if (a.substr(i + 1) == b.substr(i + 1)) {
+      return true;  // one replaced
+    }
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+           a.substr(i + 2) == b.substr(i + 2);  // neighbours swapped
+  }
+  return a.substr(i) == b.substr(i + 1);  // one inserted
+}
+
+Judgement judge(std::string_view answer, std::string_view solution, int rule) {
   std::string a = normaliseAnswer(answer);
-  if (a == normaliseAnswer(solution)) {
+  std::string s = normaliseAnswer(solution);
+  std::string field = cp437::upper(solution);
+  const std::size_t typed = a.size();
+  if (rule >= kJudgeUmlauts) {
+    a = spellUmlauts(a);
+    s = spellUmlauts(s);
+    field = spellUmlauts(field);
+  }
+  if (a == s) {
     return Judgement::kRight;
   }
-  if (a.size() >= 3 && cp437::upper(solution).find(a) != std::string::npos) {
+  if (typed >= 3 && field.find(a) != std::string::npos) {
+    return Judgement::kPartly;
+  }
+  if (rule >= kJudgeTypo && typed >= 5 && oneEditApart(a, s)) {
     return Judgement::kPartly;
   }
   return Judgement::kWrong;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/progress.h"
 #include "app/screens.h"
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
@@ -117,7 +118,11 @@ void HAUPTMENUE(Context& ctx, Session& s) {
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
-  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 3, [&](int item) {
+  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 4, [&](int item) {
+    if (item == 3) {
+      LERNSTAND(ctx, s);
+      return;
+    }
     s.NSPRACHE = item == 1 ? 0 : 1;
     EINHEIT(ctx, s);
   });
@@ -145,7 +150,7 @@ void DATENVERWA(Context& ctx, Session& s) {
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 5, [&](int item) {
+  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 6, [&](int item) {
     switch (item) {
       case 1:
         LERNMODUS(ctx, s);
@@ -158,6 +163,9 @@ void EINSTELLUN(Context& ctx, Session& s) {
         break;
       case 4:
         DELAY(ctx, s);
+        break;
+      case 5:
+        BEWERTUNG(ctx, s);
         break;
       default:
         break;
@@ -188,6 +196,11 @@ void LERNMODUS(Context& ctx, Session& s) {
 void SPRUECHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
   settingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
+}
+
+void BEWERTUNG(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "BEWERTUNG");
+  settingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
 }
 
 void INFORMATIO(Context& ctx, Session& s) {

@@ -1,5 +1,6 @@
 #include "app/question_order.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -25,6 +26,21 @@ QuestionOrder::QuestionOrder(int order, long n, std::function<int()> random)
   if (order_ == 1) {
     marks_.assign(static_cast<std::size_t>((n_ + 63) / 64), 0);
   }
+}
+
+QuestionOrder QuestionOrder::planned(std::vector<long> plan) {
+  QuestionOrder q(4, static_cast<long>(plan.size()), [] { return 0; });
+  q.planned_ = true;
+  q.plan_ = std::move(plan);
+  return q;
+}
+
+void QuestionOrder::again(long k) {
+  if (!planned_ || k <= 0 || std::find(again_.begin(), again_.end(), k) != again_.end()) {
+    return;
+  }
+  again_.push_back(k);
+  plan_.push_back(k);
 }
 
 long QuestionOrder::draw(long m) { return randomPosition(random_, m); }
@@ -75,6 +91,13 @@ long QuestionOrder::nextUnasked() {
 }
 
 long QuestionOrder::next() {
+  if (planned_) {
+    long k = planNext_ < plan_.size() ? plan_[planNext_++] : 0;
+    if (k != 0) {
+      previous_ = k;
+    }
+    return k;
+  }
   if (n_ == 0) {
     return 0;
   }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/memory_state.h"
 #include "app/screens.h"
 #include "app/vocabulary_dialogs.h"
 #include "framed_box.h"
@@ -54,6 +58,34 @@ store::Status verify(Files& files, const store::Structure& structure,
   return closed;
 }
 
+// The English and German texts of the removed records, but for pairs that
+// a kept record still holds (a deleted duplicate keeps the pair's history).
+std::vector<std::pair<std::string, std::string>> removedPairsOf(
+    const store::Table& table, const std::vector<uint32_t>& removed,
+    const std::vector<Kept>& kept) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (removed.empty()) {
+    return pairs;
+  }
+  auto textOf = [&table](uint32_t r) {
+    auto [english, german] = pairOf(table, r);
+    return std::make_pair(std::string(learning::keyText(english)),
+                          std::string(learning::keyText(german)));
+  };
+  std::set<std::pair<std::string, std::string>> gone;
+  for (uint32_t r : removed) {
+    gone.insert(textOf(r));
+  }
+  for (const Kept& k : kept) {
+    if (gone.empty()) {
+      break;
+    }
+    gone.erase(textOf(k.recno));
+  }
+  pairs.assign(gone.begin(), gone.end());
+  return pairs;
+}
+
 }  // namespace
 
 ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
@@ -80,9 +112,11 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
   // record order).
   std::vector<Kept> kept;
   kept.reserve(table->recordCount());
+  std::vector<uint32_t> removed;  // their memory states go with them
   for (uint32_t r = 1; r <= table->recordCount(); ++r) {
     const char* rec = table->recordBytes(r);
     if (rec[0] == '*') {
+      removed.push_back(r);
       continue;
     }
     kept.push_back({decodeField(unitField, rec + structure.offset(unitPos)).numberOr(0),
@@ -105,6 +139,8 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     }
   }
   auto count = static_cast<uint32_t>(kept.size());
+  std::vector<std::pair<std::string, std::string>> removedPairs =
+      removedPairsOf(*table, removed, kept);
   ReorganiseOutcome done;
   done.kept = static_cast<long>(count);
   done.dropped = static_cast<long>(table->recordCount()) - done.kept;
@@ -134,6 +170,9 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     return giveUp(why);
   }
   files.syncDirectory(".");
+  // The side table's records of the removed pairs; should that fail, they
+  // only take room (no pair of the vocabulary matches them).
+  (void)learning::dropMemoryStatesOf(files, learningOptions(clock), removedPairs);
 
   auto reopened = openVocabulary(files, options);
   if (!reopened) {

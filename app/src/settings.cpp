@@ -22,6 +22,7 @@ Settings Settings::fromConfig(const List& ACONFIG) {
   s.NMODUS = wholeOr(ACONFIG, kConfigModus, s.NMODUS);
   s.NVOICE = wholeOr(ACONFIG, kConfigVoice, s.NVOICE);
   s.NDELAY = wholeOr(ACONFIG, kConfigDelay, s.NDELAY);
+  s.NBEWERT = wholeOr(ACONFIG, kConfigJudging, s.NBEWERT);
   return s;
 }
 
@@ -30,6 +31,7 @@ List Settings::toConfig() const {
   config.emplace_back(NMODUS);
   config.emplace_back(NVOICE);
   config.emplace_back(NDELAY);
+  config.emplace_back(NBEWERT);
   config.emplace_back(std::string());  // the filler line's place
   return config;
 }

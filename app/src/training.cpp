@@ -3,15 +3,20 @@
 #include "app/training.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/judging.h"
+#include "app/memory_state.h"
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
+#include "learning/review_order.h"
+#include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/menu.h"
@@ -29,12 +34,14 @@ constexpr int kAnswerWidth = 33;
 constexpr int kShortWait = 4;
 constexpr int kResultWait = 30;
 constexpr int kSolutionPause = 1;
+constexpr int kDueFirst = 4;  // the question order that follows the memory states
 
 // What a run takes from the program-wide settings, read once at its start.
 struct RunSettings {
   int helpFile;
   bool english;  // direction 1: the English word is shown, the German one asked
   int order;
+  int judging;
   Voice voice;
   std::string message;
   std::string question;
@@ -46,6 +53,7 @@ RunSettings runSettings(const Session& s) {
   return {s.NHANDLE,
           s.NSPRACHE == 1,
           s.settings.NMODUS,
+          s.settings.NBEWERT,
           Voice(s.speech, s.settings.NVOICE),
           s.color(kColorMessage),
           s.color(kColorQuestion),
@@ -157,15 +165,86 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
+// The states of the selection's words, by position. The records are read
+// in file order, which walks the table's memory once instead of jumping
+// through it in index order.
+std::vector<const learning::WordState*> statesOf(const store::Table& table,
+                                                 const std::vector<uint32_t>& recnos,
+                                                 const RunMemory& memory) {
+  std::vector<bool> selected(table.recordCount() + 1, false);
+  for (uint32_t r : recnos) {
+    selected[r] = true;
+  }
+  std::vector<uint32_t> inFileOrder;
+  inFileOrder.reserve(recnos.size());
+  for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+    if (selected[r]) {
+      inFileOrder.push_back(r);
+    }
+  }
+  std::vector<const learning::WordState*> found = memory.findAll(table, inFileOrder);
+  std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
+  for (std::size_t i = 0; i < inFileOrder.size(); ++i) {
+    byRecno[inFileOrder[i]] = found[i];
+  }
+  std::vector<const learning::WordState*> states;
+  states.reserve(recnos.size());
+  for (uint32_t r : recnos) {
+    states.push_back(byRecno[r]);
+  }
+  return states;
+}
+
+// Order 4's questions: the due words and the new ones.
+std::vector<long> duePlan(const store::Table& table, const std::vector<uint32_t>& recnos,
+                          const RunMemory& memory, const learning::Moment& now) {
+  return learning::reviewPlan(statesOf(table, recnos, memory), now);
+}
+
+// Order 4 with nothing due and nothing new: says so, and when the next
+// word falls due.
+void showNothingDue(Context& ctx, const RunSettings& rs, const store::Table& table,
+                    const std::vector<uint32_t>& recnos, const RunMemory& memory) {
+  std::optional<long> next = learning::nextDueDay(statesOf(table, recnos, memory));
+  Text when = "wieder fällig."_cp;
+  if (next) {
+    Date d = learning::dateOfDay(*next);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day, d.month, d.year);
+    when = "Die nächste am "_cp + TextView::ofBytes(buf);
+  }
+  FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
+  box.lines(
+      10, {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp, "keine Vokabel fällig."_cp, when});
+  ctx.keyboard.inkey(kShortWait);
+}
+
 Text fieldText(const store::Table& table, const char* name) {
   return Text::ofBytes(table.get(name).textOr(""));
 }
 
+// Appends the run to ERGEBNIS.DBF. A record that cannot be written is
+// lost without a word: the result window still shows the run.
+void recordRun(Context& ctx, const Session& s, int nAnfang, int nEnde, const Score& score) {
+  learning::RunRecord run;
+  run.when = nowOf(ctx.clock);
+  run.first = nAnfang;
+  run.last = nEnde;
+  run.direction = s.NSPRACHE;
+  run.order = s.settings.NMODUS;
+  run.asked = score.asked;
+  run.right = score.right;
+  run.partly = score.partly;
+  run.wrong = score.wrong;
+  run.figure = performanceFigure(score);
+  (void)learning::appendRun(ctx.files, learningOptions(ctx.clock), run);
+}
+
 // The questions of one run, until Esc or the end of the order.
 Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
-                   const std::vector<uint32_t>& recnos, const Comments& comments) {
+                   const std::vector<uint32_t>& recnos, const Comments& comments,
+                   QuestionOrder& order, RunMemory& memory) {
   Score score;
-  QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   const char* shownField = rs.english ? "VOKTARIS" : "DEUTSCH";
   const char* askedField = rs.english ? "DEUTSCH" : "VOKTARIS";
   while (ctx.keyboard.lastKey() != key::kEsc) {
@@ -196,8 +275,12 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     }
 
     long c = randomPosition(ctx.random, comments.lines());
-    Judgement j = judge(answer.textOr(""), solution.bytes());
+    Judgement j = judge(answer.textOr(""), solution.bytes(), rs.judging);
     score.add(j);
+    memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j);
+    if (j == Judgement::kWrong) {
+      order.again(k);
+    }
     H_CENTS(ctx, 19, TextView::ofBytes(comments.shown(c, j)));
     rs.voice.remark(comments.said(c, j));
 
@@ -239,6 +322,17 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
 
+  RunMemory memory = RunMemory::open(ctx, rs.message);
+  QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
+  if (rs.order == kDueFirst) {
+    std::vector<long> plan = duePlan(*table, recnos, memory, nowOf(ctx.clock));
+    if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
+      showNothingDue(ctx, rs, *table, recnos, memory);
+      memory.close();
+      return;
+    }
+    order = QuestionOrder::planned(std::move(plan));
+  }
   ColorGuard color(ctx.screen, rs.message);
   Score score;
   {
@@ -255,11 +349,13 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
       H_CENTS(ctx, 7, "Die deutsche Form einer Vokabel ist:"_cp);
       H_CENTS(ctx, 11, "Geben Sie die englische Übersetzung ein:"_cp);
     }
-    score = askQuestions(ctx, rs, *table, recnos, comments);
+    score = askQuestions(ctx, rs, *table, recnos, comments, order, memory);
+    memory.close();
     table.reset();
     ctx.screen.restore(status);
     ctx.screen.restore(window);
   }
+  recordRun(ctx, s, nAnfang, nEnde, score);
   showResult(ctx, rs, score);
 }
 

@@ -175,7 +175,7 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   EXPECT_EQ(after.substr(static_cast<std::size_t>(offset + length)),
             before.substr(static_cast<std::size_t>(offset + length)));
   List config = configOf(help());
-  ASSERT_EQ(config.size(), 12u);
+  ASSERT_EQ(config.size(), kConfigValues);
   EXPECT_EQ(config[kConfigModus], Value(2));
 
   // Started again, the menu offers item 2: its row highlighted, its hint
@@ -186,18 +186,21 @@ TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime)
   q.keys().at([&] {
     checked = true;
     expectRows(q, {
-                      {11,
+                      {10,
                        "║                      │ Zufällig, jede Vokabel einmal │"
                        "                       ║"},
-                      {12,
+                      {11,
                        "║                      │ Mit Wiederholungen, zufällig  │"
                        "                       ║"},
-                      {13,
+                      {12,
                        "║                      │ Nach Einheit und Nummer       │"
                        "                       ║"},
+                      {13,
+                       "║                      │ Fällige zuerst                │"
+                       "                       ║"},
                   });
-    EXPECT_EQ(colors(q, 11), "1e*23 1f*33 1e*24");
-    EXPECT_EQ(colors(q, 12), "1e*23 1f*2 30*29 1f*2 1e*24");
+    EXPECT_EQ(colors(q, 10), "1e*23 1f*33 1e*24");
+    EXPECT_EQ(colors(q, 11), "1e*23 1f*2 30*29 1f*2 1e*24");
     EXPECT_NE(row(q, 23).find("wiederkehren"), std::string::npos) << row(q, 23);
   });
   run(q, {key::kEsc, key::kEsc, key::kEsc});
@@ -310,7 +313,7 @@ TEST_F(StartUpTest, MonochromeDisplayIgnoresButKeepsTheConfiguredColours) {
           key::kDown, key::kReturn, key::kDown, key::kReturn, key::kEsc, key::kEsc});
   EXPECT_TRUE(seen);
   List config = configOf(help());
-  ASSERT_EQ(config.size(), 12u);
+  ASSERT_EQ(config.size(), kConfigValues);
   EXPECT_EQ(config[1], Value("W+/B,N/BG"));   // still the colour of the file
   EXPECT_EQ(config[kConfigVoice], Value(3));  // the speech choice made
 }

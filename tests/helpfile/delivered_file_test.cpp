@@ -44,7 +44,8 @@ class DeliveredFile : public ::testing::Test {
 
 const char* const kTextSections[] = {"LOGO",      "INFO",       "HAUPTMENUE", "TRAINING",
                                      "SUCHE",     "DATENVERWA", "EINSTELLUN", "DATENSTRUK",
-                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO"};
+                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG",
+                                     "LERNSTAND"};
 
 struct MenuCase {
   const char* section;
@@ -53,9 +54,10 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 3, "Zurück"},  {"MTRAINING", 14, "Zurück"},
-    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 3, "Zurück"}, {"MEINSTELL", 5, "Zurück"},
-    {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 3, nullptr},  {"MSPRACHE", 3, nullptr},
+    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 4, "Zurück"},  {"MTRAINING", 14, "Zurück"},
+    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 3, "Zurück"}, {"MEINSTELL", 6, "Zurück"},
+    {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
+    {"MBEWERTUNG", 3, nullptr},
 };
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
@@ -71,11 +73,11 @@ TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   }
 }
 
-TEST_F(DeliveredFile, ConfigReadsAsTwelveValuesWithTheFillerLast) {
+TEST_F(DeliveredFile, ConfigReadsAsThirteenValuesWithTheFillerLast) {
   Value config{List{}};
   ASSERT_EQ(H_TEXTAR(ctx(), handle_, "CONFIG", config), 0);
   const List& v = config.list();
-  ASSERT_EQ(v.size(), 12u);
+  ASSERT_EQ(v.size(), 13u);
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(v[i].isText()) << i;
     EXPECT_NE(v[i].text().find('/'), std::string::npos) << "colour " << i + 1;
@@ -83,9 +85,10 @@ TEST_F(DeliveredFile, ConfigReadsAsTwelveValuesWithTheFillerLast) {
   EXPECT_EQ(v[8], Value(1));
   EXPECT_EQ(v[9], Value(2));
   EXPECT_EQ(v[10], Value(20));
-  ASSERT_TRUE(v[11].isText());
-  EXPECT_GE(v[11].text().size(), 100u) << "room for the configuration to grow";
-  EXPECT_EQ(v[11].text().find_first_not_of('.'), std::string::npos);
+  EXPECT_EQ(v[11], Value(1));  // judging: exactly
+  ASSERT_TRUE(v[12].isText());
+  EXPECT_GE(v[12].text().size(), 100u) << "room for the configuration to grow";
+  EXPECT_EQ(v[12].text().find_first_not_of('.'), std::string::npos);
 }
 
 TEST_F(DeliveredFile, AnUnchangedConfigWritesBackByteForByte) {

@@ -3,7 +3,8 @@
 # cannot make: a kill -9 in the middle of a large import, a file size limit,
 # a directory it cannot write, input full of terminal control bytes.
 #
-#   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent
+#   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
+#                                   stats
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -307,6 +308,29 @@ case_fsize() {
   [[ "$(exported_words "$d")" == "$before_words" ]] || fail "the words changed"
   run_in "$d" check
   [[ $rc == 0 ]] || fail "check after the failed import: exit $rc: $(head -3 "$work/err")"
+}
+
+# stats prints the progress table, one line per unit, and writes nothing:
+# no LERNSTAN.DBF, no ERGEBNIS.DBF, no index appears.
+case_stats() {
+  local d=$work/stats
+  mkdir "$d"
+  words 30 word Wort 3 >"$work/words.csv"
+  run_in "$d" import "$work/words.csv"
+  [[ $rc == 0 ]] || fail "import: exit $rc"
+  rm -f "$d"/*.NTX
+  local before
+  before=$(snapshot "$d")
+  run_in "$d" stats
+  [[ $rc == 0 ]] || fail "stats: exit $rc: $(head -3 "$work/err")"
+  head -1 "$work/out" | grep -q 'Einheit  Vokabeln  heute fällig  in 7 Tagen  behalten  letzter Lauf' ||
+    fail "stats heading: $(head -1 "$work/out")"
+  [[ $(wc -l <"$work/out") == 4 ]] || fail "stats lines: $(cat "$work/out")"
+  grep -q '^       1        10             0           0       -               -$' "$work/out" ||
+    fail "stats line of unit 1: $(sed -n 3p "$work/out")"
+  [[ "$(snapshot "$d")" == "$before" ]] || fail "stats changed the directory"
+  run_in "$work" stats
+  [[ $rc == 1 ]] || fail "stats without a vocabulary: exit $rc"
 }
 
 # --------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 //   voktaris-db export             the vocabulary as CSV on standard output
 //   voktaris-db check [--repair]   check table and indexes; --repair rebuilds
 //   voktaris-db reindex            rebuild the three indexes
+//   voktaris-db stats              the learning progress per unit, as the
+//                                  progress screen LERNSTAND shows it
 //
 // Messages to the user are German, on standard error, with outside input
-// escaped (message.h). export and check only read: they work on files that
+// escaped (message.h). export, check and stats only read: they work on files that
 // refuse every write (read_only_files.h). Exit codes: 0 done, 1 bad data,
 // damage found or any failure, 2 wrong arguments.
 #include <algorithm>
@@ -19,6 +21,9 @@
 
 #include "csv.h"
 #include "import.h"
+#include "learning/memory_states.h"
+#include "learning/progress.h"
+#include "learning/run_records.h"
 #include "message.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -66,6 +71,8 @@ void usage(FILE* to) {
       "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte"_cp,
       "                                 Indexdateien neu aufbauen"_cp,
       "  voktaris-db reindex            die drei Indexdateien neu aufbauen"_cp,
+      "  voktaris-db stats              den Lernstand je Lerneinheit ausgeben, wie ihn"_cp,
+      "                                 der Bildschirm Lernstand zeigt"_cp,
       ""_cp,
       "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
       "2 falscher Aufruf."_cp,
@@ -328,6 +335,39 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
   return print(ok) ? kExitOk : kExitBad;
 }
 
+// The progress screen's table as text: a heading and one line per unit,
+// from VOKTARIS.DBF, LERNSTAN.DBF and ERGEBNIS.DBF; nothing is written.
+int runStats(Files& realFiles, Clock& clock) {
+  ReadOnlyFiles files(realFiles);
+  auto t = openExisting(files, clock, Access::kRead);
+  if (!t) {
+    return kExitBad;
+  }
+  store::TableOptions reading;
+  reading.readOnly = true;
+  auto states = learning::MemoryStates::open(files, reading);
+  if (!states && states.status().code() != store::Code::kNotFound) {
+    say(Message("LERNSTAN.DBF: "_cp) << states.status().message());
+  }
+  auto runs = learning::readRuns(files, reading);
+  if (!runs) {
+    say(Message("ERGEBNIS.DBF: "_cp) << runs.status().message());
+  }
+  std::vector<learning::RunRecord> none;
+  const learning::Moment now = learning::momentOf(clock.localTime());
+  std::vector<learning::UnitProgress> rows =
+      learning::progressOfTable(*t, states ? &*states : nullptr, runs ? *runs : none, now);
+  auto trimmed = [](std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+  };
+  std::string out = cp437::toUtf8(trimmed(learning::progressHeading())) + "\n";
+  for (const learning::UnitProgress& row : rows) {
+    out += cp437::toUtf8(trimmed(learning::progressLine(row))) + "\n";
+  }
+  return print(out) ? kExitOk : kExitBad;
+}
+
 int runReindex(Files& files, Clock& clock) {
   auto t = openExisting(files, clock, Access::kWrite);
   if (!t) {
@@ -359,7 +399,8 @@ int run(const std::vector<std::string>& args) {
     return kExitOk;
   }
   const std::string& cmd = args[0];
-  bool known = cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex";
+  bool known =
+      cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex" || cmd == "stats";
   if (!known) {
     say(Message("Unbekannter Befehl "_cp) << quoted(cmd) << ". Hilfe: voktaris-db --help"_cp);
     return kExitUsage;
@@ -387,6 +428,9 @@ int run(const std::vector<std::string>& args) {
   }
   if (cmd == "check") {
     return runCheck(*files, *clock, repair);
+  }
+  if (cmd == "stats") {
+    return runStats(*files, *clock);
   }
   return runReindex(*files, *clock);
 }

@@ -19,11 +19,26 @@ enum class Judgement { kRight, kPartly, kWrong };
 // Leading and trailing blanks removed, then upper case.
 std::string normaliseAnswer(std::string_view text);
 
+// How strictly answers are judged (the setting NBEWERT).
+enum JudgingRule : int {
+  kJudgeExactly = 1,  // the rules below and nothing else
+  kJudgeUmlauts = 2,  // also: Ä, Ö, Ü, ß written as AE, OE, UE, SS
+  kJudgeTypo = 3,     // also: one typing error in an answer of 5 characters or more
+};
+
 // Right: the normalised answer equals the normalised solution. Partly
 // right: the normalised answer has at least 3 characters and occurs inside
 // the upper-case solution. Wrong: anything else (an empty answer too,
 // unless the solution is empty).
-Judgement judge(std::string_view answer, std::string_view solution);
+// kJudgeUmlauts rewrites Ä, Ö, Ü, ß as AE, OE, UE, SS in both texts after
+// normalising and before comparing. kJudgeTypo moreover counts an answer of
+// at least 5 characters that is one edit (a character inserted, deleted,
+// replaced, or two neighbours swapped) away from the solution as partly
+// right. A rule above 3 acts as 3, one below 1 as 1.
+Judgement judge(std::string_view answer, std::string_view solution, int rule = kJudgeExactly);
+
+// Whether a and b are at most one edit apart (as above).
+bool oneEditApart(std::string_view a, std::string_view b);
 
 // The counters of one run.
 struct Score {

@@ -15,6 +15,8 @@ void EINSTELLUN(Context& ctx, Session& s);
 void DATENSTRUK(Context& ctx, Session& s);
 void LERNMODUS(Context& ctx, Session& s);
 void SPRUECHE(Context& ctx, Session& s);
+// The judging of answers (Settings::NBEWERT), a setting menu like SPRUECHE.
+void BEWERTUNG(Context& ctx, Session& s);
 void INFORMATIO(Context& ctx, Session& s);
 
 }  // namespace vok

@@ -2,7 +2,8 @@
 //
 // The CONFIG section of the help file keeps it as a record list, one value
 // a line: the eight colour specifications (by ColorRole), the question
-// order, the speech choice, the speech speed, and a filler line of dots that
+// order, the speech choice, the speech speed, the judging of answers, and a
+// filler line of dots that
 // is replaced on every rewrite. fromConfig reads such a list (a value that is
 // missing or of the wrong type takes its default); toConfig gives the list
 // that H_ARTEXT writes back. The setting screens change a Settings and
@@ -34,8 +35,9 @@ enum ColorRole : int {
 inline constexpr std::size_t kConfigModus = 8;
 inline constexpr std::size_t kConfigVoice = 9;
 inline constexpr std::size_t kConfigDelay = 10;
-inline constexpr std::size_t kConfigFiller = 11;
-inline constexpr std::size_t kConfigValues = 12;  // with the filler line
+inline constexpr std::size_t kConfigJudging = 11;
+inline constexpr std::size_t kConfigFiller = 12;
+inline constexpr std::size_t kConfigValues = 13;  // with the filler line
 
 // The colours of a monochrome display, by role; also the default of a
 // colour the record lacks.
@@ -49,9 +51,12 @@ struct Settings {
   int NMODUS = 1;   // 1 random once, 2 random with repetitions, 3 unit and number order
   int NVOICE = 2;   // 1 comments only, 2 words and comments, 3 no speech
   int NDELAY = 20;  // speech speed, 1 (fast) to 100
+  // Judging of answers: 1 exactly, 2 umlauts also as ae, oe, ue, ss,
+  // 3 that and one typing error (judging.h).
+  int NBEWERT = 1;
 
   static Settings fromConfig(const List& ACONFIG);
-  // Twelve values; the last stands for the filler line, which H_ARTEXT
+  // Thirteen values; the last stands for the filler line, which H_ARTEXT
   // writes anew.
   List toConfig() const;
 

@@ -1,0 +1,68 @@
+// The memory states of a training run: LERNSTAN.DBF opened once at the run's
+// start and read into memory in one pass, matched to the vocabulary's
+// records from memory, and one committed record per answer.
+//
+// A missing side table is created; a damaged one, or a file of that name
+// that is no side table, is replaced by an empty one with a framed message.
+// A side table that cannot be opened or written (held by another program,
+// a read-only disk) never stops a training: the run goes on without
+// memory states after a framed message, shown once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/judging.h"
+#include "app/session.h"
+#include "learning/memory_states.h"
+#include "platform/context.h"
+#include "store/table.h"
+
+namespace vok {
+
+// Options of the learning tables: the clock's date of last change, no
+// record limit.
+store::TableOptions learningOptions(Clock& clock);
+
+// The clock's local time as a moment of the memory states.
+learning::Moment nowOf(Clock& clock);
+
+// right 3, partly right 2, wrong 1.
+fsrs::Grade gradeOf(Judgement j);
+
+// The English and the German text of a vocabulary record (blank-filled).
+std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabulary,
+                                                     uint32_t recno);
+
+class RunMemory {
+ public:
+  // Opens the side table for a run (see above); messages in `color`.
+  static RunMemory open(Context& ctx, const std::string& color);
+
+  // The state of a vocabulary record, nullptr when it has none (or the run
+  // has no side table).
+  const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
+  // The states of many records at once (in the order of `recnos`).
+  std::vector<const learning::WordState*> findAll(const store::Table& vocabulary,
+                                                  const std::vector<uint32_t>& recnos) const;
+  // Stores the grade of an answer; a failure to write shows a message once
+  // and ends the storing for this run.
+  void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j);
+  bool usable() const { return states_.has_value(); }
+  void close();
+
+ private:
+  std::optional<learning::MemoryStates> states_;
+  std::string color_;
+  // The vocabulary's text fields, found once.
+  mutable const store::Table* fieldsOf_ = nullptr;
+  mutable int english_ = 0;
+  mutable int german_ = 0;
+  std::pair<std::string_view, std::string_view> pair(const store::Table& vocabulary,
+                                                     uint32_t recno) const;
+};
+
+}  // namespace vok

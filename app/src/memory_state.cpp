@@ -1,0 +1,131 @@
+#include "app/memory_state.h"
+
+#include "framed_box.h"
+#include "platform/cp437.h"
+
+namespace vok {
+using namespace vok::literals;
+
+namespace {
+
+constexpr int kMessageWait = 4;
+
+void showMessage(Context& ctx, const std::string& color, std::initializer_list<TextView> lines) {
+  FramedBox box(ctx, {8, 22, 15, 57}, color);
+  box.lines(10, lines);
+  ctx.keyboard.inkey(kMessageWait);
+}
+
+void showUnwritable(Context& ctx, const std::string& color) {
+  showMessage(ctx, color,
+              {"Der Lernstand (LERNSTAN.DBF)"_cp, "kann nicht gespeichert werden."_cp,
+               "Das Training läuft ohne ihn."_cp});
+}
+
+bool isDamage(store::Code c) {
+  return c == store::Code::kDamaged || c == store::Code::kNotATable || c == store::Code::kForeign;
+}
+
+}  // namespace
+
+store::TableOptions learningOptions(Clock& clock) {
+  store::TableOptions o;
+  o.today = [&clock] {
+    std::tm t = clock.localTime();
+    return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+  };
+  return o;
+}
+
+learning::Moment nowOf(Clock& clock) { return learning::momentOf(clock.localTime()); }
+
+fsrs::Grade gradeOf(Judgement j) {
+  return j == Judgement::kRight    ? fsrs::kRight
+         : j == Judgement::kPartly ? fsrs::kPartly
+                                   : fsrs::kWrong;
+}
+
+std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabulary,
+                                                     uint32_t recno) {
+  const store::Structure& s = vocabulary.structure();
+  const char* rec = vocabulary.recordBytes(recno);
+  const int e = s.find("VOKTARIS");
+  const int g = s.find("DEUTSCH");
+  return {{rec + s.offset(e), static_cast<std::size_t>(s.field(e).length)},
+          {rec + s.offset(g), static_cast<std::size_t>(s.field(g).length)}};
+}
+
+RunMemory RunMemory::open(Context& ctx, const std::string& color) {
+  RunMemory m;
+  m.color_ = color;
+  store::TableOptions options = learningOptions(ctx.clock);
+  auto states = learning::MemoryStates::open(ctx.files, options);
+  if (!states && isDamage(states.status().code())) {
+    showMessage(
+        ctx, color,
+        {"Der Lernstand (LERNSTAN.DBF)"_cp, "war beschädigt und wird"_cp, "leer neu angelegt."_cp});
+    states = learning::MemoryStates::recreate(ctx.files, options);
+  }
+  if (!states) {
+    showUnwritable(ctx, color);
+    return m;
+  }
+  m.states_.emplace(std::move(*states));
+  return m;
+}
+
+std::pair<std::string_view, std::string_view> RunMemory::pair(const store::Table& vocabulary,
+                                                              uint32_t recno) const {
+  const store::Structure& s = vocabulary.structure();
+  if (fieldsOf_ != &vocabulary) {
+    fieldsOf_ = &vocabulary;
+    english_ = s.find("VOKTARIS");
+    german_ = s.find("DEUTSCH");
+  }
+  const char* rec = vocabulary.recordBytes(recno);
+  return {{rec + s.offset(english_), static_cast<std::size_t>(s.field(english_).length)},
+          {rec + s.offset(german_), static_cast<std::size_t>(s.field(german_).length)}};
+}
+
+const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint32_t recno) const {
+  if (!states_) {
+    return nullptr;
+  }
+  auto [english, german] = pair(vocabulary, recno);
+  return states_->find(english, german);
+}
+
+std::vector<const learning::WordState*> RunMemory::findAll(
+    const store::Table& vocabulary, const std::vector<uint32_t>& recnos) const {
+  if (!states_) {
+    return std::vector<const learning::WordState*>(recnos.size(), nullptr);
+  }
+  std::vector<learning::MemoryStates::Key> keys;
+  keys.reserve(recnos.size());
+  for (uint32_t r : recnos) {
+    auto [english, german] = pair(vocabulary, r);
+    keys.push_back(learning::MemoryStates::keyOf(english, german));
+  }
+  return states_->findAll(keys);
+}
+
+void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno,
+                         Judgement j) {
+  if (!states_) {
+    return;
+  }
+  auto [english, german] = pairOf(vocabulary, recno);
+  if (!states_->record(english, german, gradeOf(j), nowOf(ctx.clock))) {
+    states_.reset();  // dropped uncommitted: the table stays as last committed
+    showUnwritable(ctx, color_);
+  }
+}
+
+void RunMemory::close() {
+  if (states_) {
+    (void)states_->close();  // every answer was committed already
+    states_.reset();
+  }
+}
+
+}  // namespace vok

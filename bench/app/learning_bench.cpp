@@ -1,0 +1,192 @@
+// Learning over time on 99,999 words with 99,999 memory states, headless,
+// without speech: from the unit choice to the first question of order 4
+// (due words first), storing one answer's state, and the progress screen
+// LERNSTAND from its call to its first paint. Times are taken with the
+// steady clock at the moments the screen waits for a key.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "app/progress.h"
+#include "app/session.h"
+#include "app/training.h"
+#include "app/vocabulary.h"
+#include "helpfile/sections.h"
+#include "learning/memory_states.h"
+#include "platform/files_wrapper.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "store/table.h"
+
+namespace {
+
+using namespace vok;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWords = 99999;
+constexpr int kUnits = 100;
+constexpr long kToday = 20809;  // 22.12.2026, the headless clock's date
+
+// Rows of LERNSTAN.DBF for every word: a third due (spread over the last
+// days), the rest due later.
+std::vector<std::vector<Value>> stateRows() {
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(kWords);
+  for (int i = 1; i <= kWords; ++i) {
+    long due = kToday + (i % 3 == 0 ? -(i % 20) : 1 + i % 30);
+    rows.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
+                    Value(2.0 + i % 50), Value(5.0), Value(learning::dateOfDay(due - 5)),
+                    Value("10:00:00"), Value(learning::dateOfDay(due)), Value(3), Value(1)});
+  }
+  return rows;
+}
+
+struct Installation {
+  Installation() {
+    char tmpl[] = "/tmp/voktaris-learning-bench-XXXXXX";
+    root = mkdtemp(tmpl);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "vocab");
+    for (const char* f : {"VOKTARIS.HLP", "VOKTARIS.BIN"}) {
+      fs::copy_file(fs::path(VOK_BIN_DIR) / f, root / "bin" / f);
+    }
+    fs::current_path(root / "vocab");
+    HeadlessPlatform p;
+    Session s = settings(p);
+    auto made = createVocabulary(p.context(), s);
+    if (!made) {
+      std::abort();
+    }
+    std::vector<std::vector<Value>> words;
+    words.reserve(kWords);
+    for (int i = 1; i <= kWords; ++i) {
+      words.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
+                       Value((i * 37) % kUnits), Value(static_cast<double>(i))});
+    }
+    if (!(*made)->importRecords(words) || !(*made)->close()) {
+      std::abort();
+    }
+    if (!store::Table::create(p.context().files, learning::kMemoryTable,
+                              learning::memoryStructure())) {
+      std::abort();
+    }
+    auto side = store::Table::open(p.context().files, learning::kMemoryTable);
+    if (!side || !(*side)->importRecords(stateRows()) || !(*side)->close()) {
+      std::abort();
+    }
+  }
+  ~Installation() { fs::remove_all(root); }
+
+  Session settings(HeadlessPlatform& p) const {
+    p.context().programPath = (root / "bin" / "voktaris").string();
+    Session s;
+    s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
+    s.settings.AFARBE.fill("W+/R,GR+/R");
+    s.settings.NVOICE = 3;
+    return s;
+  }
+
+  fs::path root;
+};
+
+Installation& installation() {
+  static Installation i;
+  fs::current_path(i.root / "vocab");
+  return i;
+}
+
+void BM_OrderFourUnitChoiceToFirstQuestion(benchmark::State& state) {
+  Installation& inst = installation();
+  for (auto _ : state) {
+    HeadlessPlatform p;
+    Session s = inst.settings(p);
+    s.settings.NMODUS = 4;
+    Clock::time_point asked;
+    p.keys().at([&asked] { asked = Clock::now(); });
+    p.keys().type(key::kEsc);
+    p.keys().type(' ');
+    Clock::time_point start = Clock::now();
+    SELEKTION(p.context(), s, 0, 9999);
+    state.SetIterationTime(std::chrono::duration<double>(asked - start).count());
+  }
+  state.SetLabel("99,999 words, 99,999 states, a third due");
+}
+BENCHMARK(BM_OrderFourUnitChoiceToFirstQuestion)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// Posix files whose syncs return at once: what is left of a commit
+// without the disk flush.
+class NoSyncFile : public FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  bool sync() override { return true; }
+};
+class NoSyncFiles : public FilesWrapper {
+ public:
+  using FilesWrapper::FilesWrapper;
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return wrap(FilesWrapper::open(path, mode));
+  }
+  std::unique_ptr<File> create(const std::string& path) override {
+    return wrap(FilesWrapper::create(path));
+  }
+  bool syncDirectory(const std::string&) override { return true; }
+
+ private:
+  static std::unique_ptr<File> wrap(std::unique_ptr<File> f) {
+    return f ? std::make_unique<NoSyncFile>(std::move(f)) : nullptr;
+  }
+};
+
+// One answer's state: the lookup, the scheduler, the record's fields and
+// the table's commit (journal, writes), with the syncs (argument 0) or
+// without them (argument 1: everything but the disk flush).
+void BM_StoreOneAnswer(benchmark::State& state) {
+  bool noSync = state.range(0) != 0;
+  installation();
+  NoSyncFiles quick(makePosixFiles());
+  std::unique_ptr<Files> posix = makePosixFiles();
+  Files& files = noSync ? static_cast<Files&>(quick) : *posix;
+  auto states = learning::MemoryStates::open(files, {});
+  if (!states) {
+    std::abort();
+  }
+  int i = 0;
+  for (auto _ : state) {
+    i = i % kWords + 1;
+    std::string english = "word" + std::to_string(i);
+    std::string german = "Wort" + std::to_string(i);
+    if (!states->record(english, german, fsrs::kRight, {kToday, 36000})) {
+      std::abort();
+    }
+  }
+  (void)states->close();
+  state.SetLabel(noSync ? "without the disk flush" : "committed to disk with its syncs");
+}
+BENCHMARK(BM_StoreOneAnswer)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+void BM_ProgressScreen(benchmark::State& state) {
+  Installation& inst = installation();
+  for (auto _ : state) {
+    HeadlessPlatform p;
+    Session s = inst.settings(p);
+    Clock::time_point shown;
+    p.keys().at([&shown] { shown = Clock::now(); });
+    p.keys().type(key::kEsc);
+    Clock::time_point start = Clock::now();
+    LERNSTAND(p.context(), s);
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+  }
+  state.SetLabel("99,999 words, 99,999 states, 100 units");
+}
+BENCHMARK(BM_ProgressScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

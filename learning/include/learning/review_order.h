@@ -1,0 +1,23 @@
+// The choice of words for the question order 4, "due words first": every
+// word whose due date is today or earlier, lowest chance of recall first
+// (ties in selection order), then at most kNewPerRun words never asked
+// before, in selection order (by unit and number).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "learning/memory_states.h"
+
+namespace vok::learning {
+
+inline constexpr long kNewPerRun = 10;
+
+// `states[i]` is the state of selection position i + 1 (nullptr: never
+// asked). The result holds positions from 1, each at most once.
+std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const Moment& now);
+
+// The earliest due day among the states, none when no word has one.
+std::optional<long> nextDueDay(const std::vector<const WordState*>& states);
+
+}  // namespace vok::learning

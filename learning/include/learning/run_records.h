@@ -1,0 +1,40 @@
+// The record of runs: ERGEBNIS.DBF beside the vocabulary, one record for
+// every training run that reached its result window (created on first
+// use). Fields: DATUM, ZEIT, VON and BIS (first and last unit), RICHTUNG
+// (0 German to English, 1 English to German), ORDNUNG (question order),
+// GEFRAGT, RICHTIG, TEILS, FALSCH and FAKTOR (the performance figure).
+// An append is one commit, complete or not at all.
+#pragma once
+
+#include <vector>
+
+#include "learning/moment.h"
+#include "platform/files.h"
+#include "store/table.h"
+
+namespace vok::learning {
+
+inline constexpr const char* kRunTable = "ERGEBNIS.DBF";
+
+struct RunRecord {
+  Moment when;
+  int first = 0;
+  int last = 0;
+  int direction = 0;
+  int order = 0;
+  long asked = 0;
+  long right = 0;
+  long partly = 0;
+  long wrong = 0;
+  long figure = 0;
+  friend bool operator==(const RunRecord&, const RunRecord&) = default;
+};
+
+store::Structure runStructure();
+
+store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run);
+
+// Every run in file order; none when the table is missing.
+store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableOptions& options);
+
+}  // namespace vok::learning

@@ -1,0 +1,419 @@
+#include "learning/memory_states.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "store/field_value.h"
+
+namespace vok::learning {
+
+namespace {
+
+constexpr int kTextWidth = 40;
+constexpr double kMaxStability = 999999.0;  // fits N 12,4
+
+struct Fields {
+  int english, german, stability, difficulty, date, time, due, reviews, lapses;
+};
+
+Fields fieldsOf(const store::Structure& s) {
+  return {s.find("VOKTARIS"), s.find("DEUTSCH"), s.find("STABIL"),
+          s.find("SCHWIER"),  s.find("DATUM"),   s.find("ZEIT"),
+          s.find("FAELLIG"),  s.find("WIEDERH"), s.find("FEHLER")};
+}
+
+bool isMemoryTable(const store::Structure& s) {
+  store::Structure want = memoryStructure();
+  for (const store::FieldDesc& f : want.fields()) {
+    int pos = s.find(f.name);
+    if (pos <= 0 || s.field(pos).type != f.type) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t hashPair(std::string_view english, std::string_view german) {
+  uint64_t h = 1469598103934665603ULL;  // FNV-1a over both texts and a separator
+  auto mix = [&h](std::string_view t) {
+    for (unsigned char c : t) {
+      h = (h ^ c) * 1099511628211ULL;
+    }
+  };
+  mix(english);
+  h = (h ^ 0x1F) * 1099511628211ULL;
+  mix(german);
+  // FNV's low bits depend on the low bits of the bytes only; the table
+  // takes its slot from them, so the bits are mixed once more.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::string_view fieldBytes(const store::Table& t, const char* rec, int pos) {
+  const store::Structure& s = t.structure();
+  return {rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length)};
+}
+
+// The plain form the side table writes ("  12.3456"), read without the
+// store's general parser; anything else goes to it.
+double numberAt(const store::Table& t, const char* rec, int pos) {
+  std::string_view b = fieldBytes(t, rec, pos);
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') {
+    ++i;
+  }
+  double whole = 0;
+  double scale = 0;  // 0 before the point
+  bool digits = false;
+  for (; i < b.size(); ++i) {
+    char c = b[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        whole = whole * 10 + (c - '0');
+      } else {
+        whole += (c - '0') * scale;
+        scale /= 10;
+      }
+    } else if (c == '.' && scale == 0) {
+      scale = 0.1;
+    } else {
+      return store::parseNumber(b).value_or(0);
+    }
+  }
+  return digits ? whole : 0;
+}
+
+long dayAt(const store::Table& t, const char* rec, int pos) {
+  std::string_view b = fieldBytes(t, rec, pos);
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
+      return 0;
+    }
+    v[i] = b[static_cast<std::size_t>(i)] - '0';
+  }
+  Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
+  return dayNumber(d);
+}
+
+double rounded4(double x) { return std::round(x * 10000.0) / 10000.0; }
+
+}  // namespace
+
+store::Structure memoryStructure() {
+  return store::Structure::make({{"VOKTARIS", store::kText, kTextWidth, 0},
+                                 {"DEUTSCH", store::kText, kTextWidth, 0},
+                                 {"STABIL", store::kNumber, 12, 4},
+                                 {"SCHWIER", store::kNumber, 7, 4},
+                                 {"DATUM", store::kDate, 8, 0},
+                                 {"ZEIT", store::kText, 8, 0},
+                                 {"FAELLIG", store::kDate, 8, 0},
+                                 {"WIEDERH", store::kNumber, 7, 0},
+                                 {"FEHLER", store::kNumber, 7, 0}})
+      .value();
+}
+
+std::string_view keyText(std::string_view field) {
+  // A plain loop: find_last_not_of tests each byte against a set, and the
+  // fields are mostly blanks.
+  std::size_t n = field.size();
+  while (n > 0 && field[n - 1] == ' ') {
+    --n;
+  }
+  return field.substr(0, n);
+}
+
+MemoryStates::MemoryStates(std::unique_ptr<store::Table> table) : table_(std::move(table)) {}
+MemoryStates::MemoryStates(MemoryStates&&) noexcept = default;
+MemoryStates& MemoryStates::operator=(MemoryStates&&) noexcept = default;
+MemoryStates::~MemoryStates() = default;
+
+store::Result<MemoryStates> MemoryStates::open(Files& files, const store::TableOptions& options) {
+  auto table = store::Table::open(files, kMemoryTable, options);
+  if (!table && table.status().code() == store::Code::kNotFound && !options.readOnly) {
+    return recreate(files, options);
+  }
+  if (!table) {
+    return table.status();
+  }
+  if (!isMemoryTable((*table)->structure())) {
+    return store::Status::error(store::Code::kForeign, Text::ofBytes(kMemoryTable));
+  }
+  MemoryStates states(std::move(*table));
+  states.load();
+  return states;
+}
+
+store::Result<MemoryStates> MemoryStates::recreate(Files& files,
+                                                   const store::TableOptions& options) {
+  if (store::Status st = store::Table::create(files, kMemoryTable, memoryStructure(), options);
+      !st) {
+    return st;
+  }
+  auto table = store::Table::open(files, kMemoryTable, options);
+  if (!table) {
+    return table.status();
+  }
+  MemoryStates states(std::move(*table));
+  states.load();
+  return states;
+}
+
+void MemoryStates::grow() {
+  std::size_t size = 1024;
+  while (size < 2 * (entries_.size() + 1)) {
+    size *= 2;
+  }
+  if (size <= slots_.size()) {
+    return;
+  }
+  slots_.assign(size, Slot{0, 0, 0});
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (slots_[slot].entry != 0) {
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = {entries_[i].hash, static_cast<uint32_t>(i + 1), entries_[i].keyLength};
+  }
+}
+
+void MemoryStates::insert(uint64_t hash, std::string_view english, std::string_view german,
+                          uint32_t recno, const WordState& w) {
+  Entry e{recno, hash, static_cast<uint32_t>(english.size() + 1 + german.size()), w};
+  entries_.push_back(e);
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    grow();  // places every entry, the new one too
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot].entry != 0) {
+    slot = (slot + 1) & mask;
+  }
+  slots_[slot] = {hash, static_cast<uint32_t>(entries_.size()), e.keyLength};
+}
+
+void MemoryStates::load() {
+  const store::Table& t = *table_;
+  Fields f = fieldsOf(t.structure());
+  english_ = f.english;
+  german_ = f.german;
+  const uint32_t count = t.recordCount();
+  entries_.clear();
+  entries_.reserve(count);
+  slots_.clear();
+  free_.clear();
+  for (uint32_t r = 1; r <= count; ++r) {
+    const char* rec = t.recordBytes(r);
+    if (rec[0] == '*') {
+      free_.push_back(r);
+      continue;
+    }
+    WordState w;
+    w.memory.stability = numberAt(t, rec, f.stability);
+    w.memory.difficulty = numberAt(t, rec, f.difficulty);
+    w.last.day = dayAt(t, rec, f.date);
+    w.last.second = secondOfText(fieldBytes(t, rec, f.time));
+    w.due = dayAt(t, rec, f.due);
+    w.reviews = static_cast<long>(numberAt(t, rec, f.reviews));
+    w.lapses = static_cast<long>(numberAt(t, rec, f.lapses));
+    if (w.memory.stability <= 0) {
+      free_.push_back(r);  // a record without a state is no history
+      continue;
+    }
+    std::string_view e = keyText(fieldBytes(t, rec, f.english));
+    std::string_view g = keyText(fieldBytes(t, rec, f.german));
+    Entry entry{r, hashPair(e, g), static_cast<uint32_t>(e.size() + 1 + g.size()), w};
+    entries_.push_back(entry);
+  }
+  grow();
+  live_ = entries_.size();
+  std::reverse(free_.begin(), free_.end());  // lowest record reused first
+}
+
+MemoryStates::Key MemoryStates::keyOf(std::string_view english, std::string_view german) {
+  english = keyText(english);
+  german = keyText(german);
+  return {hashPair(english, german), static_cast<uint32_t>(english.size() + 1 + german.size())};
+}
+
+long MemoryStates::locate(const Key& key) const {
+  if (slots_.empty()) {
+    return -1;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  long found = -1;
+  for (std::size_t slot = key.hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+    const Slot& sl = slots_[slot];
+    if (sl.hash == key.hash && sl.keyLength == key.length && entries_[sl.entry - 1].recno != 0) {
+      found = std::max(found, static_cast<long>(sl.entry - 1));  // the latest duplicate
+    }
+  }
+  return found;
+}
+
+long MemoryStates::locate(std::string_view english, std::string_view german) const {
+  return locate(keyOf(english, german));
+}
+
+std::vector<const WordState*> MemoryStates::findAll(const std::vector<Key>& keys) const {
+  constexpr std::size_t kAhead = 16;
+  std::vector<const WordState*> out(keys.size(), nullptr);
+  if (slots_.empty()) {
+    return out;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) {
+      __builtin_prefetch(&slots_[keys[i + kAhead].hash & mask]);
+    }
+    long e = locate(keys[i]);
+    out[i] = e < 0 ? nullptr : &entries_[static_cast<std::size_t>(e)].state;
+  }
+  return out;
+}
+
+const WordState* MemoryStates::find(std::string_view english, std::string_view german) const {
+  long i = locate(english, german);
+  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
+}
+
+WordState MemoryStates::graded(const WordState* before, fsrs::Grade g, const Moment& now) {
+  WordState w;
+  if (before == nullptr || before->memory.stability <= 0) {
+    w.memory = fsrs::initialState(g);
+  } else {
+    w = *before;
+    double days = std::max(0.0, daysBetween(before->last, now));
+    w.memory = fsrs::review(before->memory, g, days, now.day == before->last.day);
+  }
+  w.memory.stability = std::min(w.memory.stability, kMaxStability);
+  w.last = now;
+  w.due = now.day + fsrs::intervalDays(w.memory.stability);
+  w.reviews = (before ? before->reviews : 0) + 1;
+  w.lapses = (before ? before->lapses : 0) + (g == fsrs::kWrong && before ? 1 : 0);
+  return w;
+}
+
+store::Status MemoryStates::write(uint32_t recno, const WordState& w) {
+  store::Table& t = *table_;
+  t.goTo(recno);
+  Fields f = fieldsOf(t.structure());
+  for (auto [pos, value] : std::initializer_list<std::pair<int, Value>>{
+           {f.stability, Value(rounded4(w.memory.stability))},
+           {f.difficulty, Value(rounded4(w.memory.difficulty))},
+           {f.date, Value(dateOfDay(w.last.day))},
+           {f.time, Value(timeText(w.last.second))},
+           {f.due, Value(dateOfDay(w.due))},
+           {f.reviews, Value(static_cast<double>(w.reviews))},
+           {f.lapses, Value(static_cast<double>(w.lapses))}}) {
+    if (store::Status st = t.put(pos, value); !st) {
+      return st;
+    }
+  }
+  return store::Status::ok();
+}
+
+store::Status MemoryStates::record(std::string_view english, std::string_view german, fsrs::Grade g,
+                                   const Moment& now) {
+  english = keyText(english);
+  german = keyText(german);
+  long i = locate(english, german);
+  WordState w = graded(i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state, g, now);
+  store::Table& t = *table_;
+  uint32_t recno = 0;
+  if (i >= 0) {
+    recno = entries_[static_cast<std::size_t>(i)].recno;
+  } else if (!free_.empty()) {
+    recno = free_.back();
+    t.goTo(recno);
+    if (store::Status st = t.setDeleted(false); !st) {
+      return st;
+    }
+  } else {
+    if (store::Status st = t.appendBlank(); !st) {
+      return st;
+    }
+    recno = t.recno();
+  }
+  if (i < 0) {
+    if (store::Status st = t.put(english_, Value(english)); !st) {
+      return st;
+    }
+    if (store::Status st = t.put(german_, Value(german)); !st) {
+      return st;
+    }
+  }
+  if (store::Status st = write(recno, w); !st) {
+    return st;
+  }
+  if (store::Status st = t.flush(); !st) {
+    load();  // the table is back at its last commit; so is memory
+    return st;
+  }
+  if (i >= 0) {
+    entries_[static_cast<std::size_t>(i)].state = w;
+  } else {
+    if (!free_.empty() && free_.back() == recno) {
+      free_.pop_back();
+    }
+    insert(hashPair(english, german), english, german, recno, w);
+    ++live_;
+  }
+  return store::Status::ok();
+}
+
+store::Status MemoryStates::drop(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::vector<uint32_t> gone;
+  for (const auto& [english, german] : pairs) {
+    for (long i = locate(english, german); i >= 0; i = locate(english, german)) {
+      Entry& e = entries_[static_cast<std::size_t>(i)];
+      table_->goTo(e.recno);
+      if (store::Status st = table_->setDeleted(true); !st) {
+        load();
+        return st;
+      }
+      gone.push_back(e.recno);
+      e.recno = 0;  // no longer found
+    }
+  }
+  if (gone.empty()) {
+    return store::Status::ok();
+  }
+  store::Status st = table_->flush();
+  load();
+  return st;
+}
+
+store::Status MemoryStates::close() {
+  if (!table_) {
+    return store::Status::ok();
+  }
+  store::Status st = table_->close();
+  table_.reset();
+  return st;
+}
+
+store::Status dropMemoryStatesOf(Files& files, const store::TableOptions& options,
+                                 const std::vector<std::pair<std::string, std::string>>& pairs) {
+  auto table = store::Table::open(files, kMemoryTable, options);
+  if (!table) {
+    return table.status().code() == store::Code::kNotFound ? store::Status::ok() : table.status();
+  }
+  if (!isMemoryTable((*table)->structure())) {
+    return store::Status::error(store::Code::kForeign, Text::ofBytes(kMemoryTable));
+  }
+  MemoryStates states(std::move(*table));
+  states.load();
+  store::Status st = states.drop(pairs);
+  store::Status closed = states.close();
+  return st ? closed : st;
+}
+
+}  // namespace vok::learning

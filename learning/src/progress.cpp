@@ -1,0 +1,173 @@
+#include "learning/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/cp437.h"
+#include "store/field_value.h"
+
+namespace vok::learning {
+using namespace vok::literals;
+
+namespace {
+
+constexpr char kFull = '\xDB';   // █
+constexpr char kLower = '\xDC';  // ▄
+constexpr char kUpper = '\xDF';  // ▀
+constexpr char kShade = '\xB1';  // ▒
+constexpr char kLight = '\xB0';  // ░
+constexpr char kLine = '\xC4';   // ─
+constexpr int kScaleWidth = 5;
+constexpr int kHalfRows = 8;  // half cells on each side of the zero line
+
+std::string padRight(std::string s, std::size_t width) {
+  s.resize(std::max(s.size(), width), ' ');
+  return s;
+}
+
+std::string number(long n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*ld", width, n);
+  return buf;
+}
+
+}  // namespace
+
+std::optional<long> UnitProgress::meanPercent() const {
+  if (known == 0) {
+    return std::nullopt;
+  }
+  return std::lround(sumR / static_cast<double>(known) * 100.0);
+}
+
+std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
+                                       const std::vector<RunRecord>& runs, const Moment& now) {
+  std::map<int, UnitProgress> byUnit;
+  for (const WordOfUnit& w : words) {
+    UnitProgress& row = byUnit[w.unit];
+    row.unit = w.unit;
+    ++row.words;
+    if (w.state == nullptr) {
+      continue;
+    }
+    ++row.known;
+    row.sumR += fsrs::retrievability(std::max(0.0, daysBetween(w.state->last, now)),
+                                     w.state->memory.stability);
+    if (w.state->due <= now.day) {
+      ++row.dueToday;
+    } else if (w.state->due <= now.day + 7) {
+      ++row.dueWeek;
+    }
+  }
+  std::vector<UnitProgress> rows;
+  rows.reserve(byUnit.size());
+  for (auto& [unit, row] : byUnit) {
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+      if (it->first <= unit && unit <= it->last) {
+        row.lastFigure = it->figure;
+        break;
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
+                                          const MemoryStates* states,
+                                          const std::vector<RunRecord>& runs, const Moment& now) {
+  const store::Structure& st = vocabulary.structure();
+  const int unit = st.find("UNIT");
+  const int english = st.find("VOKTARIS");
+  const int german = st.find("DEUTSCH");
+  auto bytes = [&st](const char* rec, int pos) {
+    return std::string_view(rec + st.offset(pos), static_cast<std::size_t>(st.field(pos).length));
+  };
+  std::vector<WordOfUnit> words;
+  std::vector<MemoryStates::Key> keys;
+  words.reserve(vocabulary.recordCount());
+  keys.reserve(vocabulary.recordCount());
+  for (uint32_t r = 1; r <= vocabulary.recordCount(); ++r) {
+    const char* rec = vocabulary.recordBytes(r);
+    if (rec[0] == '*') {
+      continue;
+    }
+    int u = static_cast<int>(store::parseNumber(bytes(rec, unit)).value_or(0));
+    words.push_back({u, nullptr});
+    keys.push_back(MemoryStates::keyOf(bytes(rec, english), bytes(rec, german)));
+  }
+  if (states != nullptr) {
+    std::vector<const WordState*> found = states->findAll(keys);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      words[i].state = found[i];
+    }
+  }
+  return unitProgress(words, runs, now);
+}
+
+std::string progressHeading() {
+  return padRight(
+      std::string(" Einheit  Vokabeln  heute fällig  in 7 Tagen  behalten  letzter Lauf"_cp), 78);
+}
+
+std::string progressLine(const UnitProgress& row) {
+  std::string line = " ";
+  for (auto [n, width] :
+       {std::pair{long{row.unit}, 7}, {row.words, 8}, {row.dueToday, 12}, {row.dueWeek, 10}}) {
+    line.append(number(n, width)).append("  ");
+  }
+  std::optional<long> mean = row.meanPercent();
+  line.append(mean ? number(*mean, 6) : std::string("     -")).append(mean ? " %" : "  ");
+  line.append("  ").append(row.lastFigure ? number(*row.lastFigure, 12) : "           -");
+  return padRight(line, 78);
+}
+
+std::vector<long> chartFigures(const std::vector<RunRecord>& runs, int first, int last,
+                               std::size_t most) {
+  std::vector<long> figures;
+  for (auto it = runs.rbegin(); it != runs.rend() && figures.size() < most; ++it) {
+    if (it->first <= last && first <= it->last) {
+      figures.push_back(std::clamp(it->figure, -100L, 100L));
+    }
+  }
+  std::reverse(figures.begin(), figures.end());
+  return figures;
+}
+
+std::vector<std::string> chartRows(const std::vector<long>& figures) {
+  constexpr int zero = kChartRows / 2;
+  std::vector<std::string> rows(kChartRows, std::string(kScaleWidth, ' '));
+  rows[0] = " 100 ";
+  rows[zero] = "   0 ";
+  rows[kChartRows - 1] = "-100 ";
+  for (long f : figures) {
+    long halves = std::lround(static_cast<double>(std::labs(f)) * kHalfRows / 100.0);
+    for (int row = 0; row < kChartRows; ++row) {
+      char c = ' ';
+      if (row == zero) {
+        c = f == 0 ? kLight : kShade;
+      } else {
+        long k = row < zero ? zero - row : row - zero;  // 1 next to the zero line
+        bool side = row < zero ? f > 0 : f < 0;
+        if (side && halves >= 2 * k) {
+          c = kFull;
+        } else if (side && halves == 2 * k - 1) {
+          c = row < zero ? kLower : kUpper;
+        }
+      }
+      rows[static_cast<std::size_t>(row)] += std::string(2, c);
+    }
+  }
+  std::size_t width = kScaleWidth + 2 * 30;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = padRight(rows[row], width);
+    if (static_cast<int>(row) == zero) {
+      std::replace(rows[row].begin() + kScaleWidth, rows[row].end(), ' ', kLine);
+    }
+  }
+  return rows;
+}
+
+}  // namespace vok::learning
