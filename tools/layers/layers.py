@@ -29,6 +29,7 @@ LIBRARIES = {
     "browse": ("browse", 6),
     "speech": ("speech", 6),
     "vocabulary": ("vocabulary", 7),
+    "learning": ("learning", 7),
     "app": ("app", 8),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
