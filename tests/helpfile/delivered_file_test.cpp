@@ -42,10 +42,9 @@ class DeliveredFile : public ::testing::Test {
   int handle_ = -1;
 };
 
-const char* const kTextSections[] = {"LOGO",      "INFO",       "HAUPTMENUE", "TRAINING",
-                                     "SUCHE",     "DATENVERWA", "EINSTELLUN", "DATENSTRUK",
-                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG",
-                                     "LERNSTAND"};
+const char* const kTextSections[] = {
+    "LOGO",       "INFO",      "HAUPTMENUE", "TRAINING",   "SUCHE",     "DATENVERWA", "EINSTELLUN",
+    "DATENSTRUK", "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG", "LERNSTAND"};
 
 struct MenuCase {
   const char* section;

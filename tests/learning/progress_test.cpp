@@ -103,7 +103,7 @@ TEST(ProgressChart, FiguresOfTheRunsOverlappingTheUnitsInViewOldestFirst) {
 TEST(ProgressChart, BarsGrowFromTheMarkedZeroLineInHalfCells) {
   auto rows = chartRows({100, -100, 0, 50, -13});
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kChartRows));
-  auto col = [&](int bar) { return static_cast<std::size_t>(5 + 2 * bar); };
+  auto col = [&](int bar) { return std::size_t{5} + 2 * static_cast<std::size_t>(bar); };
   EXPECT_EQ(rows[0].substr(0, 5), " 100 ");
   EXPECT_EQ(rows[4].substr(0, 5), "   0 ");
   EXPECT_EQ(rows[8].substr(0, 5), "-100 ");
