@@ -223,9 +223,10 @@ Text fieldText(const store::Table& table, const char* name) {
   return Text::ofBytes(table.get(name).textOr(""));
 }
 
-// Appends the run to ERGEBNIS.DBF. A record that cannot be written is
-// lost without a word: the result window still shows the run.
-void recordRun(Context& ctx, const Session& s, int nAnfang, int nEnde, const Score& score) {
+// Appends the run to ERGEBNIS.DBF. A record that cannot be written is said
+// so, with why; the result window still shows the run.
+void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfang, int nEnde,
+               const Score& score) {
   learning::RunRecord run;
   run.when = nowOf(ctx.clock);
   run.first = nAnfang;
@@ -237,7 +238,17 @@ void recordRun(Context& ctx, const Session& s, int nAnfang, int nEnde, const Sco
   run.partly = score.partly;
   run.wrong = score.wrong;
   run.figure = performanceFigure(score);
-  (void)learning::appendRun(ctx.files, learningOptions(ctx.clock), run);
+  store::Status st = learning::appendRun(ctx.files, learningOptions(ctx.clock), run);
+  if (!st) {
+    FramedBox box(ctx, {7, 17, 17, 62}, rs.message);
+    box.lines(9, {"Das Ergebnis dieses Trainings"_cp, "ließ sich nicht in ERGEBNIS.DBF"_cp,
+                  "speichern:"_cp});
+    int row = 13;
+    for (TextView line : wrapAtBlanks(st.message(), 42, 3)) {
+      H_CENTS(ctx, row++, line);
+    }
+    ctx.keyboard.inkey(kShortWait);
+  }
 }
 
 // The questions of one run, until Esc or the end of the order.
@@ -355,7 +366,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     ctx.screen.restore(status);
     ctx.screen.restore(window);
   }
-  recordRun(ctx, s, nAnfang, nEnde, score);
+  recordRun(ctx, s, rs, nAnfang, nEnde, score);
   showResult(ctx, rs, score);
 }
 

@@ -45,16 +45,9 @@ void showTableUnavailable(Context& ctx, const Session& s, const Text& why) {
   MessageBox box(ctx, s, {6, 10, 17, 69});
   H_CENTS(ctx, 8, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 9, "lässt sich jetzt nicht öffnen:"_cp);
-  // The reason on up to two rows of 56, broken at a blank.
-  TextView rest = why.view();
-  for (int row = 11; row <= 12 && !rest.empty(); ++row) {
-    std::size_t cut = rest.size();
-    if (cut > 56) {
-      cut = rest.bytes().rfind(' ', 56);
-      cut = cut == std::string_view::npos || cut == 0 ? 56 : cut;
-    }
-    H_CENTS(ctx, row, rest.substr(0, cut));
-    rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+  int row = 11;
+  for (TextView line : wrapAtBlanks(why, 56, 2)) {
+    H_CENTS(ctx, row++, line);
   }
   H_CENTS(ctx, 14, "Bitte später noch einmal versuchen."_cp);
   H_CENTS(ctx, 15, "Weiter mit einer Taste."_cp);

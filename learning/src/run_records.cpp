@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace vok::learning {
+
+using namespace vok::literals;
 
 namespace {
 const char* const kFields[] = {"DATUM",   "ZEIT",    "VON",   "BIS",    "RICHTUNG", "ORDNUNG",
@@ -39,7 +43,9 @@ store::Status appendRun(Files& files, const store::TableOptions& options, const 
   }
   for (const char* f : kFields) {
     if ((*table)->fieldPos(f) <= 0) {
-      return store::Status::error(store::Code::kForeign, Text::ofBytes(kRunTable));
+      return store::Status::error(store::Code::kForeign,
+                                  "Die Datei "_cp + TextView::ofBytes(kRunTable) +
+                                      " ist keine Tabelle der Trainingsergebnisse."_cp);
     }
   }
   constexpr long kCounts = 9999999;
@@ -76,7 +82,9 @@ store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableO
   for (int i = 0; i < 11; ++i) {
     pos[i] = t.fieldPos(kFields[i]);
     if (pos[i] <= 0) {
-      return store::Status::error(store::Code::kForeign, Text::ofBytes(kRunTable));
+      return store::Status::error(store::Code::kForeign,
+                                  "Die Datei "_cp + TextView::ofBytes(kRunTable) +
+                                      " ist keine Tabelle der Trainingsergebnisse."_cp);
     }
   }
   runs.reserve(t.recordCount());

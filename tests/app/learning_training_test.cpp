@@ -208,6 +208,31 @@ TEST_F(LearningTraining, EveryRunThatReachesItsResultWindowIsRecorded) {
   EXPECT_EQ((*runs)[1].asked, 0);
 }
 
+// Regression: a run record that could not be written was lost without a
+// word. Now a framed message says so and why, and the result window follows.
+TEST_F(LearningTraining, ARunRecordThatCannotBeWrittenIsSaidSo) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;
+  s.NSPRACHE = 1;
+  writeFile("ERGEBNIS.DBF", "Das ist keine Tabelle.");
+  answer("Baum");
+  answer("falsch");
+  std::vector<std::string> message;
+  p.keys().at([&] {
+    for (int r = 9; r <= 14; ++r) {
+      message.push_back(p.row(r).substr(0, 80));
+    }
+  });
+  p.keys().type(' ');
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(message.size(), 6u);
+  EXPECT_NE(message[0].find("Das Ergebnis dieses Trainings"), std::string::npos) << message[0];
+  EXPECT_NE(message[1].find("ließ sich nicht in ERGEBNIS.DBF"), std::string::npos) << message[1];
+  EXPECT_NE(message[4].find("Die Datei ERGEBNIS.DBF ist keine"), std::string::npos) << message[4];
+  EXPECT_EQ(readFile("ERGEBNIS.DBF"), "Das ist keine Tabelle.") << "nothing written over it";
+}
+
 }  // namespace
 
 #include "app/progress.h"

@@ -1,8 +1,26 @@
 #include "toolkit/prompts.h"
 
+#include <algorithm>
+
 #include "widgets/field_entry.h"
 
 namespace vok {
+
+std::vector<TextView> wrapAtBlanks(TextView text, std::size_t width, std::size_t maxLines) {
+  std::vector<TextView> lines;
+  TextView rest = text;
+  while (!rest.empty() && lines.size() < maxLines && width > 0) {
+    std::size_t cut = rest.size();
+    if (cut > width) {
+      cut = rest.bytes().rfind(' ', width);
+      cut = cut == std::string_view::npos || cut == 0 ? width : cut;
+    }
+    lines.push_back(rest.substr(0, cut));
+    rest =
+        rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ' ? 1 : 0)));
+  }
+  return lines;
+}
 
 int centredColumn(int width) { return (kLastCol - width + 1) / 2; }
 

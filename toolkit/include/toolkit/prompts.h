@@ -25,6 +25,10 @@ void H_CENTS(Context& ctx, int row, TextView text,
              std::optional<std::string_view> picture = std::nullopt,
              std::optional<std::string_view> color = std::nullopt);
 
+// `text` broken at blanks into lines of at most `width` characters (a word
+// longer than that is cut); at most `maxLines` lines, the rest left out.
+std::vector<TextView> wrapAtBlanks(TextView text, std::size_t width, std::size_t maxLines);
+
 // Asks for one value in a field centred on `row` and returns it: the edited
 // value after Return, the initial one after Esc (ctx.keyboard.lastKey() tells
 // which).
