@@ -105,7 +105,8 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         }
         o.delay = n;
       }
-    } else if (std::string error; int taken = vok::speak::takeDictionaryOption(argc, argv, i, o.dict, error)) {
+    } else if (std::string error;
+               int taken = vok::speak::takeDictionaryOption(argc, argv, i, o.dict, error)) {
       if (taken < 0) {
         return usageError(error);
       }
