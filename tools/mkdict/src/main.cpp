@@ -1,9 +1,13 @@
 // mkdict: the main pronunciation dictionary, made from the CMU Pronouncing
-// Dictionary as Debian's festlex-cmu ships it.
+// Dictionary as Debian ships it.
 //
-//   mkdict --cmudict cmudict-0.4.out [--words /usr/share/dict/words]
-//          --out WOERTER.DBF [--report FILE]
+//   mkdict --cmudict cmudict-0.4.out [--cmudict cmudict-en-us.dict]...
+//          [--words /usr/share/dict/words] --out WOERTER.DBF [--report FILE]
 //
+// --cmudict reads festival's form (festlex-cmu, with stress and syllables)
+// or the plain one ("word W ER1 D", pocketsphinx-en-us, whose newer edition
+// has words the older one lacks); a word is taken from the first file that
+// has it, in its first pronunciation.
 // Each word is stored under the key the word rules search (plural S and
 // LY, ABLE, MENT cut off) with the codes that, with those endings added
 // back, give its pronunciation. --words keeps only the words of a plain
@@ -97,6 +101,21 @@ Spoken judge(const std::string& stored, const Word& w) {
   return Spoken::kLost;
 }
 
+// One line of the plain form: word PH ON EMES; "word(2)" alternatives and
+// comments are skipped.
+bool parsePlain(const std::string& line, std::string& word, std::vector<Phone>& phones) {
+  auto blank = line.find(' ');
+  if (line.empty() || line[0] == ';' || line[0] == '#' || blank == std::string::npos) {
+    return false;
+  }
+  word = line.substr(0, blank);
+  if (word.find('(') != std::string::npos) {
+    return false;
+  }
+  phones = parsePhones(std::string_view(line).substr(blank + 1));
+  return !phones.empty();
+}
+
 bool plainWord(const std::string& w) {
   if (w.empty() || w.front() == '\'' || (w.size() >= 2 && w.substr(w.size() - 2) == "'s")) {
     return false;
@@ -119,7 +138,8 @@ int usage(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string cmudict, wordsPath, out, reportPath;
+  std::vector<std::string> cmudicts;
+  std::string wordsPath, out, reportPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
@@ -127,7 +147,7 @@ int main(int argc, char** argv) {
     }
     std::string v = argv[++i];
     if (a == "--cmudict") {
-      cmudict = v;
+      cmudicts.push_back(v);
     } else if (a == "--words") {
       wordsPath = v;
     } else if (a == "--out") {
@@ -138,7 +158,7 @@ int main(int argc, char** argv) {
       return usage(("unknown option " + a).c_str());
     }
   }
-  if (cmudict.empty() || out.empty()) {
+  if (cmudicts.empty() || out.empty()) {
     return usage("--cmudict and --out are needed");
   }
 
@@ -153,42 +173,47 @@ int main(int argc, char** argv) {
       allowed.insert(line);  // proper names keep their capital and stay out
     }
   }
-  std::ifstream in(cmudict);
-  if (!in) {
-    std::fprintf(stderr, "mkdict: cannot read %s\n", cmudict.c_str());
-    return 1;
-  }
-
   long read = 0, notListed = 0, unmapped = 0, notStorable = 0;
   std::set<std::string> seen;
   std::map<std::string, std::vector<Word>> byKey;
   std::vector<std::string> notStorableExamples;
   std::string word;
   std::vector<Phone> phones;
-  for (std::string line; std::getline(in, line);) {
-    if (!parseFestival(line, word, phones) || !seen.insert(word).second) {
-      continue;  // the first pronunciation of a word is its usual one
+  std::string sources;
+  for (const auto& cmudict : cmudicts) {
+    std::ifstream in(cmudict);
+    if (!in) {
+      std::fprintf(stderr, "mkdict: cannot read %s\n", cmudict.c_str());
+      return 1;
     }
-    ++read;
-    if (!plainWord(word) || (!allowed.empty() && !allowed.count(word))) {
-      ++notListed;
-      continue;
-    }
-    auto codes = codesOf(phones);
-    if (!codes) {
-      ++unmapped;
-      continue;
-    }
-    Word w{word, keyOf(word), *codes, std::nullopt};
-    w.stored = codesToStore(w.wanted, w.key);
-    if (!w.stored) {
-      ++notStorable;
-      if (notStorableExamples.size() < 12) {
-        notStorableExamples.push_back(word);
+    sources += (sources.empty() ? "" : ", ") + cmudict;
+    for (std::string line; std::getline(in, line);) {
+      const bool parsed = line.starts_with("(\"") ? parseFestival(line, word, phones)
+                                                  : parsePlain(line, word, phones);
+      if (!parsed || !seen.insert(word).second) {
+        continue;  // the first pronunciation of a word is its usual one
       }
-      continue;
+      ++read;
+      if (!plainWord(word) || (!allowed.empty() && !allowed.count(word))) {
+        ++notListed;
+        continue;
+      }
+      auto codes = codesOf(phones);
+      if (!codes) {
+        ++unmapped;
+        continue;
+      }
+      Word w{word, keyOf(word), *codes, std::nullopt};
+      w.stored = codesToStore(w.wanted, w.key);
+      if (!w.stored) {
+        ++notStorable;
+        if (notStorableExamples.size() < 12) {
+          notStorableExamples.push_back(word);
+        }
+        continue;
+      }
+      byKey[w.key.key].push_back(std::move(w));
     }
-    byKey[w.key.key].push_back(std::move(w));
   }
 
   std::vector<DictionaryEntry> entries;
@@ -240,7 +265,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream r;
   r << "mkdict: " << out << ": " << entries.size() << " keys\n"
-    << "  words read from " << cmudict << ": " << read << "\n"
+    << "  words read from " << sources << ": " << read << "\n"
     << "  left out, not in the word list (names, abbreviations, forms): " << notListed << "\n"
     << "  left out, a phone without a mapping: " << unmapped << "\n"
     << "  left out, the ending the rules cut is not spoken (e.g.";
