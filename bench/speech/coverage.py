@@ -2,7 +2,7 @@
 """Coverage of the main pronunciation dictionary: the share of the most common
 English words that WOERTER.DBF answers.
 
-    coverage.py [--build DIR] [--top N] [--missed K]
+    coverage.py [--build DIR] [--top N] [--missed K] [--write FILE]
 
 Counts the words (runs of the letters a-z, lower-cased) of the English texts
 Debian ships: the licences in /usr/share/common-licenses/ and the
@@ -12,7 +12,9 @@ empty directory, which tells for each whether WOERTER.DBF or the rules
 answered it, searched as the trainer searches (with the endings the rules
 cut). Prints the share
 answered by WOERTER.DBF, by number of words and weighted by how often they
-occur, and the K most common words it lacks.
+occur, and the K most common words it lacks. --write saves the ranking
+instead (tools/mkdict/common-words.txt is one, which the generator uses to
+choose between words that meet on one key).
 """
 import argparse
 import collections
@@ -55,6 +57,8 @@ def main():
     ap.add_argument('--build', default=os.path.join(HERE, '..', '..', 'build'))
     ap.add_argument('--top', type=int, default=10000)
     ap.add_argument('--missed', type=int, default=40)
+    ap.add_argument('--write', metavar='FILE',
+                    help='write the ranking (one word a line, most common first) and stop')
     args = ap.parse_args()
     speak = os.path.join(os.path.abspath(args.build), 'bin', 'voktaris-speak')
 
@@ -64,6 +68,10 @@ def main():
         files += 1
         counts.update(w.lower() for w in WORD.findall(data))
     top = [w.decode() for w, _ in counts.most_common(args.top)]
+    if args.write:
+        with open(args.write, 'w') as f:
+            f.write('\n'.join(top) + '\n')
+        return 0
 
     # In an empty directory, so that no own dictionary answers.
     source = {}

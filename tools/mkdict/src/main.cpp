@@ -2,7 +2,8 @@
 // Dictionary as Debian ships it.
 //
 //   mkdict --cmudict cmudict-0.4.out [--cmudict cmudict-en-us.dict]...
-//          [--words /usr/share/dict/words] --out WOERTER.DBF [--report FILE]
+//          [--words /usr/share/dict/words] [--common common-words.txt]
+//          --out WOERTER.DBF [--report FILE]
 //
 // --cmudict reads festival's form (festlex-cmu, with stress and syllables)
 // or the plain one ("word W ER1 D", pocketsphinx-en-us, whose newer edition
@@ -13,7 +14,9 @@
 // back, give its pronunciation. --words keeps only the words of a plain
 // word list written in lower case there, which leaves out proper names and
 // most abbreviations. Where several words meet on one key the record that
-// speaks most of them right is kept; the report counts the others.
+// speaks most of them right is kept, and between equals the one of the more
+// common word (--common: a ranking, most common first, as "yes" before "ye"
+// on the key YE); the report counts the others.
 // Exit status: 0 written, 1 failed, 2 bad arguments.
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -139,7 +143,7 @@ int usage(const char* message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> cmudicts;
-  std::string wordsPath, out, reportPath;
+  std::string wordsPath, commonPath, out, reportPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
       cmudicts.push_back(v);
     } else if (a == "--words") {
       wordsPath = v;
+    } else if (a == "--common") {
+      commonPath = v;
     } else if (a == "--out") {
       out = v;
     } else if (a == "--report") {
@@ -173,6 +179,22 @@ int main(int argc, char** argv) {
       allowed.insert(line);  // proper names keep their capital and stay out
     }
   }
+  std::unordered_map<std::string, std::size_t> rank;  // 0 most common
+  if (!commonPath.empty()) {
+    std::ifstream in(commonPath);
+    if (!in) {
+      std::fprintf(stderr, "mkdict: cannot read %s\n", commonPath.c_str());
+      return 1;
+    }
+    for (std::string line; std::getline(in, line);) {
+      rank.emplace(line, rank.size());
+    }
+  }
+  auto rankOf = [&rank](const std::string& w) {
+    auto it = rank.find(w);
+    return it == rank.end() ? rank.size() : it->second;
+  };
+
   long read = 0, notListed = 0, unmapped = 0, notStorable = 0;
   std::set<std::string> seen;
   std::map<std::string, std::vector<Word>> byKey;
@@ -230,10 +252,11 @@ int main(int argc, char** argv) {
       for (const Word& w : words) {
         score += static_cast<long>(judge(c.stored->codes, w));
       }
-      auto rank = [](const Word& x) {
-        return std::make_tuple(!(x.key.suffix.empty() && !x.key.plural), x.word.size(), x.word);
+      auto order = [&rankOf](const Word& x) {
+        return std::make_tuple(rankOf(x.word), !(x.key.suffix.empty() && !x.key.plural),
+                               x.word.size(), x.word);
       };
-      if (score > bestScore || (score == bestScore && rank(c) < rank(*best))) {
+      if (score > bestScore || (score == bestScore && order(c) < order(*best))) {
         best = &c;
         bestScore = score;
       }
