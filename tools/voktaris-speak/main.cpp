@@ -210,9 +210,11 @@ int main(int argc, char** argv) {
   const std::string codes = o.say ? engine.V_PACK(text) : engine.V_WPACK(text);
   if (o.phonemes) {
     std::printf("%s\n", vok::speech::phoneme::describe(codes).c_str());
-    if (o.dict.verbose && !o.say) {
-      std::fputs(vok::speak::sourcesOf(engine, dictionaries, text).c_str(), stdout);
-    }
+  }
+  if (o.dict.verbose && !o.say) {
+    std::fputs(vok::speak::sourcesOf(engine, dictionaries, text).c_str(), stdout);
+  }
+  if (o.phonemes) {
     return 0;
   }
   if (init == vok::speech::kInitNoSampleFile || init == vok::speech::kInitShortSampleFile) {
