@@ -19,19 +19,19 @@ TEST(DictionaryMapping, GivesEachCommonWordItsCodes) {
   const Case cases[] = {
       {"house", "HH AW1 S", "H AE W S"},
       {"water", "W AO1 T ER0", "W AW T U R"},
-      {"book", "B UH1 K", "B OO K"},          // no sample of its own: OO
+      {"book", "B UH1 K", "B UH K"},          // no sample of its own: UH
       {"sing", "S IH1 NG", "S IH N G"},       // NG as N G
       {"thank", "TH AE1 NG K", "TH AE N K"},  // before K only N
       {"girl", "G ER1 L", "G U R L"},         // ER as U R
       {"day", "D EY1", "D A EE"},             // the diphthongs of two codes
-      {"time", "T AY1 M", "T AH EE M"},
+      {"time", "T AY1 M", "T AH IH M"},
       {"boy", "B OY1", "B AW EE"},
-      {"snow", "S N OW1", "S N OH"},
+      {"snow", "S N OW1", "S N OH W"},
       {"mother", "M AH1 DH ER0", "M UH TH U R"},
       {"about", "AH0 B AW1 T", "U B AE W T"},  // unstressed AH is the schwa
       {"measure", "M EH1 ZH ER0", "M EH ZH U R"},
       {"judge", "JH AH1 JH", "J UH J"},
-      {"bookcase", "B UH1 K K EY2 S", "B OO K A EE S"},  // one block for the two Ks
+      {"bookcase", "B UH1 K K EY2 S", "B UH K A EE S"},  // one block for the two Ks
   };
   for (const auto& c : cases) {
     auto got = codesOf(parsePhones(c.arpabet));

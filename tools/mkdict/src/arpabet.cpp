@@ -12,11 +12,16 @@ namespace {
 
 namespace p = speech::phoneme;
 
-// The one mapping, chosen by ear and by recognition scores on the test word
-// lists. The samples: U and UH are both the schwa, A is the vowel of "day"'s
-// start (so "day" is A EE), AH is the vowel of "father", AW that of "law",
-// OH that of "go", TH the voiced one of "the" (the engine has no other).
-// The diphthong I (AH EE) is written as its two codes.
+// The one mapping, chosen by ear and by recognition scores on the two test
+// word lists (bench/sound/intelligibility.py, delays 18 to 22). The samples:
+// U and UH are both the schwa, A is the vowel of "day"'s start (so "day" is
+// A EE), AH is the vowel of "father", AW that of "law", OH that of "go", TH
+// the voiced one of "the" (the engine has no other). Tried and left: OO for
+// the vowel of "book" (5 words fewer of 100 on the first list), AH EE for
+// "time" (3 fewer), OH alone for "go" (1 to 2 fewer), AH for the vowel of
+// "cup" (better on one list, worse on the other), A alone or EH EE for
+// "day", AH OO for "house", IH EE for "see", R alone for an unstressed ER,
+// N alone for NG, D for the TH of "the": all no better.
 struct Mapping {
   std::string_view phone;
   std::array<uint8_t, 3> stressed;    // 0 ends the list
@@ -31,16 +36,16 @@ constexpr std::array<Mapping, 40> kTable = {{
     {"ah", {p::kUH}, {p::kU}},
     {"ax", {p::kU}, {p::kU}},
     {"ao", {p::kAW}, {p::kAW}},
-    {"aw", {p::kAE, p::kW}, {p::kAE, p::kW}},  // "house" H AE W S
-    {"ay", {p::kAH, p::kEE}, {p::kAH, p::kEE}},
+    {"aw", {p::kAE, p::kW}, {p::kAE, p::kW}},    // "house" H AE W S
+    {"ay", {p::kAH, p::kIH}, {p::kAH, p::kIH}},  // "time": better heard than AH EE
     {"eh", {p::kEH}, {p::kEH}},
     {"er", {p::kU, p::kR}, {p::kU, p::kR}},
     {"ey", {p::kA, p::kEE}, {p::kA, p::kEE}},
     {"ih", {p::kIH}, {p::kIH}},
     {"iy", {p::kEE}, {p::kEE}},
-    {"ow", {p::kOH}, {p::kOH}},
+    {"ow", {p::kOH, p::kW}, {p::kOH, p::kW}},  // "snow": the glide helps OH
     {"oy", {p::kAW, p::kEE}, {p::kAW, p::kEE}},
-    {"uh", {p::kOO}, {p::kOO}},  // "book": the nearest sample is OO
+    {"uh", {p::kUH}, {p::kUH}},  // "book": UH is heard better than OO
     {"uw", {p::kOO}, {p::kOO}},
     {"b", {p::kB}, {p::kB}},
     {"ch", {p::kCH}, {p::kCH}},

@@ -3,7 +3,7 @@
 //
 // One table maps each ARPAbet phone, stressed or not, onto one to three
 // codes; sounds the engine has no sample for are made of near ones (NG is
-// N G, or N before K and G; ER is U R; the vowel of "book" is OO). Runs of
+// N G, or N before K and G; ER is U R; the vowel of "book" is UH). Runs of
 // equal codes are collapsed, as the engine plays one block per code.
 #pragma once
 
