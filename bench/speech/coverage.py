@@ -89,6 +89,17 @@ def main():
           (len(top), files))
     print('  answered: %d of %d words (%.1f %%), %.1f %% of their occurrences' %
           (len(answered), len(top), 100.0 * len(answered) / len(top), 100.0 * weighted / total))
+    if os.path.exists('/usr/share/dict/words'):
+        # The same for the plain English words (wamerican's list writes them in
+        # lower case, names with a capital): the texts are full of program
+        # names and code.
+        english = {w for w in (line.strip() for line in open('/usr/share/dict/words'))
+                   if w.islower()}
+        known = [w for w in top if w in english]
+        hits = [w for w in known if source.get(w) == 'WOERTER.DBF']
+        print('  of those that are plain English words (in /usr/share/dict/words): '
+              '%d of %d (%.1f %%)' %
+              (len(hits), len(known), 100.0 * len(hits) / max(1, len(known))))
     missed = [w for w in top if source.get(w) != 'WOERTER.DBF']
     print('  most common words it lacks: ' + ' '.join(missed[:args.missed]))
     return 0
