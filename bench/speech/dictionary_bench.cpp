@@ -28,12 +28,12 @@ const std::string kDictionary = std::string(VOK_BIN_DIR) + "/" + vok::speech::kM
 
 // Common words, all in the dictionary; and made-up ones that are not.
 const std::vector<std::string> kHits = {
-    "house",  "water",   "school",  "book",   "girl",     "mother", "friend", "table",
-    "chair",  "window",  "morning", "money",  "country",  "garden", "flower", "teacher",
+    "house",  "water",   "school",  "book",   "girl",     "mother", "friend",  "table",
+    "chair",  "window",  "morning", "money",  "country",  "garden", "flower",  "teacher",
     "doctor", "brother", "sister",  "paper",  "letter",   "music",  "happily", "statements",
     "boxes",  "thought", "through", "enough", "language", "quietly"};
-const std::vector<std::string> kMisses = {"blorf", "zyxt", "quarbing", "flimbly", "snorgs",
-                                          "plimt", "vrask", "glunt"};
+const std::vector<std::string> kMisses = {"blorf",  "zyxt",  "quarbing", "flimbly",
+                                          "snorgs", "plimt", "vrask",    "glunt"};
 
 // A temporary directory holding a sample file, the current directory of the
 // engine while the benchmark runs.
@@ -43,7 +43,7 @@ class Bench {
     char tmpl[] = "/tmp/dictionary-bench-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     std::ofstream(dir_ + "/" + vok::speech::kSampleFileName, std::ios::binary)
-        << std::string(36 * 575, '\x55');
+        << std::string(std::size_t{36} * 575, '\x55');
     platform_.context().files.changeDirectory(dir_);
   }
   ~Bench() { std::filesystem::remove_all(dir_); }

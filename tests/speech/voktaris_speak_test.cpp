@@ -49,7 +49,8 @@ TEST_F(VoktarisSpeak, PrintsThePhonemesOfEnglishTextAndOfPhoneticStrings) {
   EXPECT_EQ(run("--no-dictionary --phonemes the cat").out, "TH EE _ K AE T _\n");
   EXPECT_EQ(run("--no-dictionary --phonemes 'hello, world.'").out, "H EH L OH _ _ W AW R L D _\n");
   EXPECT_EQ(run("--say --phonemes 'S-EH-R G-OO-T'").out, "S EH R _ G OO T\n");
-  EXPECT_EQ(run("--no-dictionary --phonemes -- --help").out, "_ _ H EH L P _\n") << "after -- everything is text";
+  EXPECT_EQ(run("--no-dictionary --phonemes -- --help").out, "_ _ H EH L P _\n")
+      << "after -- everything is text";
 }
 
 TEST_F(VoktarisSpeak, BadArgumentsAreExplainedWithStatusTwo) {

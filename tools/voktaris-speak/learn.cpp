@@ -66,7 +66,8 @@ std::optional<std::string> codesOf(const std::string& text, std::string& error) 
     } else {
       auto it = std::find(p::kNames.begin() + 1, p::kNames.end(), name);
       if (it == p::kNames.end() || name == " ") {
-        error = "unknown phoneme name '" + name + "' in '" + text + "'";
+        error = "unknown phoneme name '";
+        error.append(name).append("' in '").append(text).append("'");
         return std::nullopt;
       }
       codes += static_cast<char>(it - p::kNames.begin());
