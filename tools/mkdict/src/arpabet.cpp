@@ -21,7 +21,8 @@ namespace p = speech::phoneme;
 // "time" (3 fewer), OH alone for "go" (1 to 2 fewer), AH for the vowel of
 // "cup" (better on one list, worse on the other), A alone or EH EE for
 // "day", AH OO for "house", IH EE for "see", R alone for an unstressed ER,
-// N alone for NG, D for the TH of "the": all no better.
+// N alone for NG, D for the TH of "the": all no better; a stressed vowel
+// played twice as long: 5 to 9 fewer.
 struct Mapping {
   std::string_view phone;
   std::array<uint8_t, 3> stressed;    // 0 ends the list
