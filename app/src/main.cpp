@@ -14,7 +14,10 @@
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
 #include "sound/timing.h"
+#include "speech/dictionary_files.h"
 #include "speech/engine.h"
+#include "speech/store_dictionary.h"
+#include "store/workspace.h"
 #include "terminal/terminal_platform.h"
 
 namespace {
@@ -86,7 +89,13 @@ int main() {
   }
   vok::Context& ctx = terminal->context();
   vok::SpeechContext speechContext(ctx);
-  vok::speech::SpeechEngine engine(speechContext.context());
+  // The pronunciation dictionaries: the main one beside the program, the
+  // user's own in the vocabulary directory.
+  vok::store::Workspace dictionaryTables(speechContext.context().files);
+  vok::speech::StoreDictionaryTables dictionaries(dictionaryTables);
+  vok::speech::SpeechEngine engine(speechContext.context(), &dictionaries);
+  startUp.mainDictionary = vok::siblingPath(program, vok::speech::kMainDictionaryFile);
+  startUp.customDictionary = vok::speech::kCustomDictionaryFile;
 
   // Should a file change between the check and the start, the message is
   // kept until the terminal is given back.

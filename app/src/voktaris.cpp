@@ -60,7 +60,10 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   ctx.screen.present();
 
   s.speech = startUp.speech;
-  if (s.speech != nullptr && s.speech->V_INIT() == speech::kInitOk) {
+  // A dictionary that cannot be opened is left out (results 1 to 3); the
+  // speech itself works then all the same and gets its settings.
+  if (s.speech != nullptr &&
+      s.speech->V_INIT(startUp.mainDictionary, startUp.customDictionary) < speech::kInitNoMemory) {
     if (startUp.processorFigure) {
       s.speechDelay = calibratedDelay(startUp.processorFigure(), s.speechDelay);
     }

@@ -2,7 +2,7 @@
 """Intelligibility of VOKTARIS's speech beside espeak-ng's, by an offline recogniser.
 
     intelligibility.py [--build DIR] [--bin FILE] [--phonemes] [--delays D,D,...]
-                       [--seeds N] [--words FILE] [--keep DIR] [--verbose]
+                       [--seeds N] [--words FILE] [--keep DIR] [--verbose] [--rules-too]
 
 Speaks every word of words.txt with VOKTARIS (build/bin/voktaris-speak --wav
 FILE WORD; with --phonemes, or while voktaris-speak does not exist, the
@@ -19,6 +19,9 @@ Differences below about 4 words are noise. --bin plays another sample file
 (with voktaris-speak it is put beside it for the run, the delivered one
 restored after). --delays also speaks at these speech delays besides the
 default, a sterner test of the samples.
+
+voktaris-speak takes the words from the pronunciation dictionaries, as the
+trainer does; --rules-too also speaks them by the rules alone beside.
 
 words2.txt is a second list of 100 other common words (words only, for the
 words through the rules): a change should help on both lists, not only the
@@ -122,6 +125,8 @@ def main():
     ap.add_argument('--words', default=os.path.join(HERE, 'words.txt'))
     ap.add_argument('--keep', help='keep the sound files in this directory')
     ap.add_argument('--verbose', action='store_true', help='list the words not recognised')
+    ap.add_argument('--rules-too', action='store_true',
+                    help='also speak the words by the rules alone (voktaris-speak --no-dictionary)')
     ap.add_argument('--no-espeak', action='store_true', help='skip the espeak-ng reference')
     ap.add_argument('--wavs', help='take VOKTARIS\'s sound from DIR/WORD.wav (made elsewhere)')
     args = ap.parse_args()
@@ -167,10 +172,10 @@ def main():
             run([phonemes, '--bin', samples, '--delay', str(delay), '--batch', listing])
         return render
 
-    def from_speak(delay):
-        return lambda raw: speak_words(raw, delay)
+    def from_speak(delay, options=()):
+        return lambda raw: speak_words(raw, delay, list(options))
 
-    def speak_words(raw, delay):
+    def speak_words(raw, delay, options):
         restore = None
         if args.bin:
             target = os.path.join(bindir, 'VOKTARIS.BIN')
@@ -178,7 +183,7 @@ def main():
             shutil.copyfile(target, restore)
             shutil.copyfile(args.bin, target)
         try:
-            extra = ['--delay', str(delay)] if delay else []
+            extra = (['--delay', str(delay)] if delay else []) + options
             parallel(lambda w: run([speak, '--wav', os.path.join(raw, w[0] + '.wav')] + extra +
                                    [w[0]]), words)
         finally:
@@ -198,12 +203,16 @@ def main():
             systems.append(System('voktaris-%d' % d,
                                   'VOKTARIS (phonetic strings, delay %d)' % d, from_phonemes(d)))
     else:
-        systems.append(System('voktaris', 'VOKTARIS (words through voktaris-speak)',
-                              from_speak(None)))
-        for d in [int(d) for d in args.delays.split(',') if d]:
-            systems.append(System('voktaris-%d' % d,
-                                  'VOKTARIS (words through voktaris-speak, delay %d)' % d,
-                                  from_speak(d)))
+        variants = [('', 'dictionaries', ())]
+        if args.rules_too:
+            variants.append(('-rules', 'rules alone', ('--no-dictionary',)))
+        for key, label, options in variants:
+            systems.append(System('voktaris' + key, 'VOKTARIS (%s)' % label,
+                                  from_speak(None, options)))
+            for d in [int(d) for d in args.delays.split(',') if d]:
+                systems.append(System('voktaris%s-%d' % (key, d),
+                                      'VOKTARIS (%s, delay %d)' % (label, d),
+                                      from_speak(d, options)))
     if not args.no_espeak:
         systems.append(System('espeak', 'espeak-ng en-us', from_espeak))
 

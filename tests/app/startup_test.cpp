@@ -5,6 +5,10 @@
 #include "app_fixture.h"
 #include "helpfile/sections.h"
 #include "platform/keys.h"
+#include "speech/inventory.h"
+#include "speech/store_dictionary.h"
+#include "store/table.h"
+#include "store/workspace.h"
 
 using namespace vok;
 using namespace vok::test;
@@ -316,4 +320,67 @@ TEST_F(StartUpTest, MonochromeDisplayIgnoresButKeepsTheConfiguredColours) {
   ASSERT_EQ(config.size(), kConfigValues);
   EXPECT_EQ(config[1], Value("W+/B,N/BG"));   // still the colour of the file
   EXPECT_EQ(config[kConfigVoice], Value(3));  // the speech choice made
+}
+
+TEST_F(StartUpTest, SpeechTakesTheDictionariesAndGoesOnWithoutADamagedOne) {
+  // An own dictionary of one word in the vocabulary directory.
+  auto structure = store::Structure::make({{"V_RAW", store::kText, 8, 0},
+                                           {"V_PACK", store::kText, 8, 0},
+                                           {"V_LEN", store::kNumber, 3, 0}});
+  ASSERT_TRUE(structure);
+  const std::string blorf = {speech::phoneme::kB, speech::phoneme::kL, speech::phoneme::kOH};
+  std::vector<char> record(structure->recordLength(), ' ');
+  std::string bytes = " BLORF   " + blorf + "       3";
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  {
+    HeadlessPlatform p;
+    ASSERT_TRUE(store::Table::write(p.context().files, (vocab() / "EIGENE.DBF").string(),
+                                    *structure, {}, record, 1));
+  }
+  struct Case {
+    const char* name;
+    bool mainDamaged;
+    bool mainOpen;
+  } cases[] = {{"no main dictionary", false, false}, {"a damaged one", true, false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(bin() / "WOERTER.DBF");
+    if (c.mainDamaged) {
+      writeFile(bin() / "WOERTER.DBF", "not a table");
+    }
+    HeadlessPlatform p;
+    p.context().programPath = (bin() / "voktaris").string();
+    SpeechContext speechContext(p.context());
+    store::Workspace ws(speechContext.context().files);
+    speech::StoreDictionaryTables tables(ws);
+    speech::SpeechEngine engine(speechContext.context(), &tables);
+    p.keys().type(key::kEsc);
+    StartUp s = startUp(&engine);
+    s.mainDictionary = (bin() / "WOERTER.DBF").string();
+    s.customDictionary = "EIGENE.DBF";
+    s.processorFigure = [] { return 50 * 55; };
+    EXPECT_EQ(VOKTARIS(p.context(), s), 0) << c.name;
+    EXPECT_FALSE(engine.state().mainDictionaryOpen) << c.name;
+    EXPECT_TRUE(engine.state().customDictionaryOpen) << c.name;
+    EXPECT_EQ(engine.state().delay, 50) << c.name << ": the speech settings are made";
+    EXPECT_EQ(engine.state().spacing, 2) << c.name;
+    EXPECT_EQ(engine.state().samples.size(), 36u) << c.name;
+  }
+  // With the main dictionary the own one is searched after it.
+  std::filesystem::copy_file(vocab() / "EIGENE.DBF", bin() / "WOERTER.DBF",
+                             std::filesystem::copy_options::overwrite_existing);
+  HeadlessPlatform p;
+  p.context().programPath = (bin() / "voktaris").string();
+  SpeechContext speechContext(p.context());
+  store::Workspace ws(speechContext.context().files);
+  speech::StoreDictionaryTables tables(ws);
+  speech::SpeechEngine engine(speechContext.context(), &tables);
+  p.keys().type(key::kEsc);
+  StartUp s = startUp(&engine);
+  s.mainDictionary = (bin() / "WOERTER.DBF").string();
+  s.customDictionary = "EIGENE.DBF";
+  EXPECT_EQ(VOKTARIS(p.context(), s), 0);
+  EXPECT_TRUE(engine.state().mainDictionaryOpen);
+  const std::string said =
+      blorf + static_cast<char>(speech::phoneme::kS) + static_cast<char>(speech::phoneme::kPause);
+  EXPECT_EQ(engine.V_WPACK("blorfs"), said);
 }

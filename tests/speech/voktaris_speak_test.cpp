@@ -46,10 +46,11 @@ class VoktarisSpeak : public SpeechTest {
 };
 
 TEST_F(VoktarisSpeak, PrintsThePhonemesOfEnglishTextAndOfPhoneticStrings) {
-  EXPECT_EQ(run("--phonemes the cat").out, "TH EE _ K AE T _\n");
-  EXPECT_EQ(run("--phonemes 'hello, world.'").out, "H EH L OH _ _ W AW R L D _\n");
+  EXPECT_EQ(run("--no-dictionary --phonemes the cat").out, "TH EE _ K AE T _\n");
+  EXPECT_EQ(run("--no-dictionary --phonemes 'hello, world.'").out, "H EH L OH _ _ W AW R L D _\n");
   EXPECT_EQ(run("--say --phonemes 'S-EH-R G-OO-T'").out, "S EH R _ G OO T\n");
-  EXPECT_EQ(run("--phonemes -- --help").out, "_ _ H EH L P _\n") << "after -- everything is text";
+  EXPECT_EQ(run("--no-dictionary --phonemes -- --help").out, "_ _ H EH L P _\n")
+      << "after -- everything is text";
 }
 
 TEST_F(VoktarisSpeak, BadArgumentsAreExplainedWithStatusTwo) {
@@ -66,7 +67,7 @@ TEST_F(VoktarisSpeak, BadArgumentsAreExplainedWithStatusTwo) {
 
 TEST_F(VoktarisSpeak, WritesAWavFileAsLongAsTheBlocksPlayed) {
   // G OO D, two pauses at spacing 2, M AW R N IH N G and its two pauses.
-  ASSERT_EQ(run("--wav out.wav good morning").status, 0);
+  ASSERT_EQ(run("--no-dictionary --wav out.wav good morning").status, 0);
   auto pcm = readWavFile(dir_ + "/out.wav");
   ASSERT_TRUE(pcm);
   const double block = kBlockSize * 8 * kDefaultDelay * kDelayUnitSeconds;

@@ -28,6 +28,10 @@
 #include "speech/engine.h"
 #include "speech/input.h"
 #include "speech/inventory.h"
+// Pronunciation dictionaries: --learn, --forget, --no-dictionary, --verbose.
+#include "learn.h"
+#include "speech/dictionary_files.h"
+#include "store/workspace.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct Options {
   std::optional<std::string> wav;
   std::optional<long> delay;
   std::string text;  // UTF-8, the words joined by blanks
+  vok::speak::DictionaryOptions dict;
 };
 
 int usageError(const std::string& message) {
@@ -75,6 +80,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
       optionsEnded = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(vok::speak::kDictionaryUsage, stdout);
       return 0;
     } else if (a == "--say") {
       o.say = true;
@@ -98,6 +104,11 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         }
         o.delay = n;
       }
+    } else if (std::string error;
+               int taken = vok::speak::takeDictionaryOption(argc, argv, i, o.dict, error)) {
+      if (taken < 0) {
+        return usageError(error);
+      }
     } else {
       return usageError("unknown option '" + a + "'");
     }
@@ -108,7 +119,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
   for (const auto& w : words) {
     o.text += (o.text.empty() ? "" : " ") + w;
   }
-  if (o.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (o.text.find_first_not_of(" \t\r\n") == std::string::npos && !o.dict.changes()) {
     return usageError("no text to speak");
   }
   return std::nullopt;
@@ -150,9 +161,27 @@ int main(int argc, char** argv) {
                    .programPath = program,
                    .random = base.random};
 
-  vok::speech::SpeechEngine engine(ctx);
-  const int init =
-      engine.V_INIT(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, samples);
+  // The dictionaries: WOERTER.DBF beside the program, EIGENE.DBF here.
+  const std::string mainDictionary = vok::siblingPath(program, vok::speech::kMainDictionaryFile);
+  const std::string customDictionary = vok::speech::kCustomDictionaryFile;
+  if (o.dict.learn) {
+    return vok::speak::learnWord(*files, customDictionary, mainDictionary, o.dict.learn->first,
+                                 o.dict.learn->second);
+  }
+  if (o.dict.forget) {
+    return vok::speak::forgetWord(*files, customDictionary, *o.dict.forget);
+  }
+  vok::store::Workspace workspace(*files);
+  vok::speak::TracedDictionaries dictionaries(workspace);
+  vok::speech::SpeechEngine engine(ctx, &dictionaries);
+  const int init = o.dict.none ? engine.V_INIT(std::nullopt, std::nullopt, std::nullopt,
+                                               std::nullopt, std::nullopt, samples)
+                               : engine.V_INIT(mainDictionary, customDictionary, std::nullopt,
+                                               std::nullopt, std::nullopt, samples);
+  if (init >= 1 && init <= 3) {
+    std::fprintf(stderr, "voktaris-speak: %s cannot be read as a pronunciation dictionary\n",
+                 init == 2 ? customDictionary.c_str() : mainDictionary.c_str());
+  }
   engine.V_SETDELAY(o.delay ? *o.delay : startDelay(base.clock));
   engine.V_SETRES(1);
   engine.V_SETSPACE(2);
@@ -161,6 +190,11 @@ int main(int argc, char** argv) {
   const std::string codes = o.say ? engine.V_PACK(text.bytes()) : engine.V_WPACK(text.bytes());
   if (o.phonemes) {
     std::printf("%s\n", vok::speech::phoneme::describe(codes).c_str());
+  }
+  if (o.dict.verbose && !o.say) {
+    std::fputs(vok::speak::sourcesOf(engine, dictionaries, text.bytes()).c_str(), stdout);
+  }
+  if (o.phonemes) {
     return 0;
   }
   if (init == vok::speech::kInitNoSampleFile) {

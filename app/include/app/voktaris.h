@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/config_store.h"
 #include "app/session.h"
@@ -21,6 +23,10 @@ struct StartUp {
   // The speech engine, started on a SpeechContext (which reads the samples
   // beside the program); none: no speech.
   speech::SpeechEngine* speech = nullptr;
+  // The pronunciation dictionary files handed to the engine's start; a
+  // missing file is no dictionary, a damaged one is left out.
+  std::optional<std::string> mainDictionary;
+  std::optional<std::string> customDictionary;
   // The processor speed figure on the speech timing's scale (figure / 55 is
   // the speed value that suits this machine).
   std::function<long()> processorFigure;

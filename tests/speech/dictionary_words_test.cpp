@@ -1,0 +1,98 @@
+// Words through the whole conversion with a main and a custom dictionary
+// made as the generator makes them: each word stored under the key the
+// rules search, and spoken with the endings the rules add back.
+#include "mkdict/dictionary_file.h"
+#include "mkdict/word_key.h"
+#include "speech/store_dictionary.h"
+#include "speech_fixture.h"
+#include "store/workspace.h"
+
+namespace vok::speech::tests {
+namespace {
+
+struct Spoken {
+  std::string word;
+  std::string wanted;  // the word's pronunciation as it is stored
+};
+
+class DictionaryWords : public SpeechTest {
+ protected:
+  // A dictionary file of these words, each stored as the generator stores it.
+  void build(const std::string& path, std::initializer_list<Spoken> words) {
+    std::vector<mkdict::DictionaryEntry> entries;
+    for (const auto& w : words) {
+      mkdict::WordKey key = mkdict::keyOf(w.word);
+      auto stored = mkdict::codesToStore(codes(w.wanted), key);
+      ASSERT_TRUE(stored) << w.word;
+      mkdict::insertEntry(entries, {key.key, stored->codes});
+    }
+    ASSERT_TRUE(mkdict::writeDictionary(platform_.context().files, path, entries));
+  }
+
+  store::Workspace ws_{platform_.context().files};
+  StoreDictionaryTables tables_{ws_};
+  SpeechEngine engine_{platform_.context(), &tables_};
+};
+
+TEST_F(DictionaryWords, AreSpokenFromTheMainThenTheCustomDictionaryThenByTheRules) {
+  build("MAIN.DBF", {
+                        {"house", "H AE W S"},
+                        {"cats", "K AE T S"},
+                        {"quickly", "K W IH K L EE"},
+                        {"payment", "P A EE M U N T"},
+                        {"bus", "B UH S"},
+                        {"this", "TH IH S"},
+                        {"famous", "F A EE M U S"},
+                        {"table", "T A EE B U L"},
+                        {"wash", "W AH SH"},  // ends in code 32, a blank byte
+                        {"tea", "T EE"},
+                    });
+  build("OWN.DBF", {
+                       {"blorf", "B L OH R F"}, {"tea", "CH AE"},  // the main dictionary has it too
+                   });
+  ASSERT_EQ(engine_.V_INIT("MAIN.DBF", "OWN.DBF"), kInitOk);
+
+  struct Case {
+    const char* text;
+    const char* said;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"house", "H AE W S _", "a plain hit"},
+      {"cat", "K AE T _", "found without the plural S of the word stored"},
+      {"cats", "K AE T S _", "a plural, searched without its S"},
+      {"houses", "H AE W S EH Z _", "the plural of a word ending in S"},
+      {"quickly", "K W IH K L EE _", "LY found without its ending and spoken with it"},
+      {"quick", "K W IH K _", "the word under the LY word's key"},
+      {"payments", "P A EE M EH N T S _", "MENT and a plural"},
+      {"bus", "B UH S _", "a word whose S the rules cut"},
+      {"this", "TH IH S _", "a word whose S the rules cut"},
+      {"famous", "F A EE M U S _", "a word whose S the rules cut"},
+      {"table", "T A EE UH B L _", "ABLE cut from a word that is mostly ABLE"},
+      {"wash", "W AH SH _", "codes that end in a blank byte"},
+      {"blorf", "B L OH R F _", "only in the custom dictionary"},
+      {"blorfs", "B L OH R F S _", "only in the custom dictionary, with a plural"},
+      {"tea", "T EE _", "in both: the main one wins"},
+      {"dog", "D AH G _", "in neither: the rules"},
+      {"the house", "TH EE _ H AE W S _", "rules and dictionary in one text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(phoneme::describe(engine_.V_WPACK(c.text)), c.said) << c.text << ": " << c.why;
+  }
+}
+
+TEST_F(DictionaryWords, WithoutTheMainDictionaryTheCustomOneIsNotSearched) {
+  build("OWN.DBF", {{"blorf", "B L OH R F"}});
+  ASSERT_EQ(engine_.V_INIT("NOMAIN.DBF", "OWN.DBF"), kInitOk) << "a missing file changes nothing";
+  EXPECT_EQ(phoneme::describe(engine_.V_WPACK("blorf")), "B L AW R F _");
+}
+
+TEST_F(DictionaryWords, ADamagedDictionaryGivesItsCodeAndTheRulesGoOn) {
+  std::ofstream(dir_ + "/MAIN.DBF") << "not a table at all";
+  build("OWN.DBF", {{"blorf", "B L OH R F"}});
+  EXPECT_EQ(engine_.V_INIT("MAIN.DBF", "OWN.DBF"), kInitMainDictionaryFailed);
+  EXPECT_EQ(phoneme::describe(engine_.V_WPACK("dog")), "D AH G _");
+}
+
+}  // namespace
+}  // namespace vok::speech::tests
