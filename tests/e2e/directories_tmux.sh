@@ -5,58 +5,18 @@
 # reorganisation works on that vocabulary and keeps its words.
 set -euo pipefail
 bin=$1
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
-sock="voktaris-dirs-$$"
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_begin dirs
+# The search in the directory tree takes its time: waits of up to 20 s.
+TMUX_WAIT_STEPS=400
 other="wortschatz$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 mkdir -p "$work/bin" "$work/vocab" "$work/$other" "$work/config"
 cp "$bin/voktaris" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
 printf 'unit,english,german\n1,house,Haus\n1,tree,Baum\n2,dog,Hund\n' >"$work/words.csv"
 (cd "$work/$other" && "$bin/voktaris-db" import "$work/words.csv" >/dev/null)
 
-fail() {
-  echo "FAILED: $*"
-  echo "---- pane ----"
-  tmux -L "$sock" capture-pane -p -t vok 2>/dev/null || true
-  exit 1
-}
-
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 400); do
-    if tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $text"
-}
-
-wait_gone() {
-  local text=$1
-  for _ in $(seq 1 400); do
-    if ! tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "still shown: $text"
-}
-
-pane() { tmux -L "$sock" capture-pane -p -t vok; }
-keys() { tmux -L "$sock" send-keys -t vok "$@"; }
-
-tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
-tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-  "cd '$work/vocab' && XDG_CONFIG_HOME='$work/config' TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
-wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+start_voktaris "XDG_CONFIG_HOME='$work/config'"
 
 # Laufwerke, Verzeichnisse und Dateien; Dateien anzeigen: no vocabulary here.
 keys L

@@ -6,15 +6,8 @@
 # voktaris-db check finds sound.
 set -euo pipefail
 bin=$1
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
-sock="voktaris-entry-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_begin entry
 
 # A copy of the program with its help file, a configuration directory of
 # its own, and an empty vocabulary directory.
@@ -22,42 +15,14 @@ mkdir -p "$work/bin" "$work/vocab" "$work/config"
 cp "$bin/voktaris" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
 db="$bin/voktaris-db"
 
-fail() {
-  echo "FAILED: $*"
-  echo "---- pane ----"
-  tmux -L "$sock" capture-pane -p -t vok 2>/dev/null || true
-  exit 1
-}
-
-# Waits until the pane shows the text (a fixed string), at most 10 s.
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $text"
-}
-
-row() { tmux -L "$sock" capture-pane -p -t vok | sed -n "$(( $1 + 1 ))p"; }
-keys() { tmux -L "$sock" send-keys -t vok "$@"; }
 # Types a text, then Return, and waits until the hint row shows `hint`.
 field() {
-  keys -l "$1"
+  type_text "$1"
   keys Enter
   wait_for "$2"
 }
 
-tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
-
-start() {
-  tmux -L "$sock" kill-session -t vok 2>/dev/null || true
-  tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-    "cd '$work/vocab' && XDG_CONFIG_HOME='$work/config' TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
-  wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
-}
+start() { start_voktaris "XDG_CONFIG_HOME='$work/config'"; }
 
 english="Das englische Wort oder die englische Wendung eintippen."
 german="Die deutsche Bedeutung eintippen."
@@ -69,8 +34,7 @@ keys N
 wait_for "eine neue Datenbank"
 keys j
 wait_for "$english"
-[ "$(row 1)" = "│Englisch                         Deutsch                            Nr.   Unit│" ] ||
-  fail "headings: $(row 1)"
+expect_row 1 "│Englisch                         Deutsch                            Nr.   Unit│"
 field house "$german"
 field Haus "$unit"
 field 1 "$english"
@@ -79,13 +43,12 @@ field Katze "$unit"
 field 2 "$english"
 field dog "$german"
 field Hund "$unit"
-[ "$(row 5)" = "│dog                            │ Hund                           │     3 │    2│" ] ||
-  fail "third row: $(row 5)"
+expect_row 5 "│dog                            │ Hund                           │     3 │    2│"
 keys F3
 wait_for "Fallbezogene Hilfe"
 keys Escape
 for _ in $(seq 1 200); do
-  tmux -L "$sock" capture-pane -p -t vok | grep -qF "Fallbezogene" || break
+  pane | grep -qF "Fallbezogene" || break
   sleep 0.05
 done
 
@@ -101,8 +64,8 @@ start
 keys N
 wait_for "$english"
 field mouse "$german"
-pane=$(tmux -L "$sock" list-panes -t vok -F '#{pane_pid}')
-pid=$(pgrep -P "$pane" -x voktaris) || fail "no voktaris under the pane"
+shell=$(tmux -L "$sock" list-panes -t vok -F '#{pane_pid}')
+pid=$(pgrep -P "$shell" -x voktaris) || fail "no voktaris under the pane"
 kill -KILL "$pid"
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break

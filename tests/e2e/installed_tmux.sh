@@ -9,24 +9,9 @@
 set -euo pipefail
 build=$1
 cmake=${2:-cmake}
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_begin install
 chmod 755 "$work"
-sock="voktaris-install-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  chmod -R u+w "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  echo "---- pane ----"
-  tmux -L "$sock" capture-pane -p -t vok 2>/dev/null || true
-  exit 1
-}
 
 prefix=$work/prefix
 home=$work/home
@@ -46,35 +31,8 @@ for dir in "$prefix/libexec/voktaris" "$vocab"; do
   fi
 done
 
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $text"
-}
-wait_gone() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if ! tmux -L "$sock" capture-pane -p -t vok 2>/dev/null | grep -qF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "still shown: $text"
-}
-row() { tmux -L "$sock" capture-pane -p -t vok | sed -n "$(($1 + 1))p"; }
-keys() { tmux -L "$sock" send-keys -t vok "$@"; }
-
-tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
 start() {
-  tmux -L "$sock" kill-session -t vok 2>/dev/null || true
-  tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-    "cd '$vocab' && ${as[*]} env -u XDG_CONFIG_HOME HOME='$home' TERM=xterm-256color LANG=C.UTF-8 '$prefix/bin/voktaris'; echo \"exit \$?\"; sleep 30"
-  wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+  start_session "cd '$vocab' && ${as[*]} env -u XDG_CONFIG_HOME HOME='$home' TERM=xterm-256color LANG=C.UTF-8 '$prefix/bin/voktaris'; echo \"exit \$?\""
 }
 
 start

@@ -6,15 +6,8 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 bin=$1
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
-sock="voktaris-learning-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_begin learning
 
 mkdir -p "$work/bin" "$work/vocab"
 cp "$bin/voktaris" "$bin/voktaris-db" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
@@ -27,57 +20,6 @@ unit,english,german
 CSV
 (cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
 
-pane() { tmux -L "$sock" capture-pane -p -t vok 2>/dev/null; }
-fail() {
-  echo "FAILED: $*"
-  echo "---- pane ----"
-  pane || true
-  exit 1
-}
-# Waits until the pane shows the text (a fixed string), at most 10 s.
-wait_for() {
-  for _ in $(seq 1 200); do
-    if pane | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $1"
-}
-wait_gone() {
-  for _ in $(seq 1 200); do
-    if ! pane | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "still shown: $1"
-}
-keys() { tmux -L "$sock" send-keys -t vok "$@"; }
-type_text() { tmux -L "$sock" send-keys -t vok -l "$1"; }
-# Row r (0-based), padded with blanks to 80 characters.
-row() {
-  local line
-  line=$(pane | sed -n "$(($1 + 1))p")
-  printf '%-80s' "$line"
-}
-# The characters of row r from column c on, n of them.
-cells() {
-  local line
-  line=$(row "$1")
-  printf '%s' "${line:$2:$3}"
-}
-# Expects the cells of row r from column c to hold the text exactly.
-expect_at() {
-  local got
-  got=$(cells "$1" "$2" "${#3}")
-  [[ "$got" == "$3" ]] || fail "row $1 column $2: expected '$3', got '$got'"
-}
-# Expects row r to be the text centred, blanks around it.
-expect_centred_row() {
-  local col=$(((80 - ${#2}) / 2))
-  local want
-  want=$(printf '%*s%s' "$col" '' "$2")
-  want=$(printf '%-80s' "$want")
-  [[ "$(row "$1")" == "$want" ]] || fail "row $1: expected centred '$2', got '$(row "$1")'"
-}
-
 # The English word for the German one shown on row 9.
 solution() {
   case "$(cells 9 20 40 | tr -d ' ')" in
@@ -85,14 +27,11 @@ solution() {
     Katze) echo cat ;;
     Baum) echo tree ;;
     Hund) echo dog ;;
-    *) fail "unexpected question: $(row 9)" ;;
+    *) fail "unexpected question: $(padded_row 9)" ;;
   esac
 }
 
-tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
-tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-  "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
-wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+start_voktaris
 
 # Einstellungen, Abfragereihenfolge, fourth item: due words first.
 keys E

@@ -6,15 +6,8 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 bin=$1
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
-sock="voktaris-training-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_begin training
 
 # The program changes VOKTARIS.HLP beside itself: give it its own copy.
 mkdir -p "$work/bin" "$work/vocab"
@@ -28,61 +21,7 @@ unit,english,german
 CSV
 (cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
 
-pane() { tmux -L "$sock" capture-pane -p -t vok 2>/dev/null; }
-fail() {
-  echo "FAILED: $*"
-  echo "---- pane ----"
-  pane || true
-  exit 1
-}
-# Waits until the pane shows the text (a fixed string), at most 10 s.
-wait_for() {
-  for _ in $(seq 1 200); do
-    if pane | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $1"
-}
-wait_gone() {
-  for _ in $(seq 1 200); do
-    if ! pane | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "still shown: $1"
-}
-keys() { tmux -L "$sock" send-keys -t vok "$@"; }
-type_text() { tmux -L "$sock" send-keys -t vok -l "$1"; }
-# Row r (0-based), padded with blanks to 80 characters.
-row() {
-  local line
-  line=$(pane | sed -n "$(($1 + 1))p")
-  printf '%-80s' "$line"
-}
-# The characters of row r from column c on, n of them.
-cells() {
-  local line
-  line=$(row "$1")
-  printf '%s' "${line:$2:$3}"
-}
-# Expects the cells of row r from column c to hold the text exactly.
-expect_at() {
-  local got
-  got=$(cells "$1" "$2" "${#3}")
-  [[ "$got" == "$3" ]] || fail "row $1 column $2: expected '$3', got '$got'"
-}
-# Expects row r to be the text centred, blanks around it.
-expect_centred_row() {
-  local col=$(((80 - ${#2}) / 2))
-  local want
-  want=$(printf '%*s%s' "$col" '' "$2")
-  want=$(printf '%-80s' "$want")
-  [[ "$(row "$1")" == "$want" ]] || fail "row $1: expected centred '$2', got '$(row "$1")'"
-}
-
-tmux -L "$sock" new-session -d -s keep -x 80 -y 25 "sleep 600"
-tmux -L "$sock" new-session -d -s vok -x 80 -y 25 \
-  "cd '$work/vocab' && TERM=xterm-256color LANG=C.UTF-8 '$work/bin/voktaris'; sleep 30"
-wait_for "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"
+start_voktaris
 
 # Einstellungen, Abfragereihenfolge, third item: unit and number order.
 keys E
@@ -152,7 +91,7 @@ expect_at 18 26 "└────────────────────
 keys Escape
 wait_gone "Trainingsergebnis"
 wait_for "Alle Lerneinheiten"
-[[ -z "$(row 24 | grep -F 'Leistungsfaktor' || true)" ]] || fail "status row 24 not restored"
+[[ -z "$(padded_row 24 | grep -F 'Leistungsfaktor' || true)" ]] || fail "status row 24 not restored"
 keys Escape Escape Escape
 wait_gone "Fallbezogene"
 echo "1 passed, 0 failed"
