@@ -31,7 +31,8 @@ solution() {
   esac
 }
 
-start_voktaris
+# Settings of its own, never the user's.
+start_voktaris "XDG_CONFIG_HOME='$work/config'"
 
 # Einstellungen, Abfragereihenfolge, fourth item: due words first.
 keys E

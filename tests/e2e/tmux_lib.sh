@@ -15,9 +15,11 @@ e2e_begin() {
   trap e2e_cleanup EXIT
 }
 
-# Ends the tmux server and removes $work, read-only parts included.
+# Ends the tmux server, removes its socket and $work, read-only parts
+# included.
 e2e_cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }

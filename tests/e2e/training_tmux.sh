@@ -21,7 +21,8 @@ unit,english,german
 CSV
 (cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
 
-start_voktaris
+# Settings of its own, never the user's.
+start_voktaris "XDG_CONFIG_HOME='$work/config'"
 
 # Einstellungen, Abfragereihenfolge, third item: unit and number order.
 keys E

@@ -45,6 +45,8 @@ class TmuxTest : public ::testing::Test {
   void TearDown() override {
     if (!socket_.empty()) {
       run(tmux("kill-server") + " 2>/dev/null");
+      // The server leaves its socket file behind.
+      run("rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + socket_ + "\"");
     }
   }
 
