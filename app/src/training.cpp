@@ -19,6 +19,7 @@
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "store/field_value.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 #include "voice.h"
@@ -94,6 +95,23 @@ class Comments {
   std::vector<std::string> fields_[6];
 };
 
+// The unit from a number field's bytes: blanks and digits read directly,
+// anything else by the store's parser.
+double unitOf(std::string_view b) {
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') {
+    ++i;
+  }
+  long n = 0;
+  for (; i < b.size(); ++i) {
+    if (b[i] < '0' || b[i] > '9') {
+      return store::parseNumber(b).value_or(0);
+    }
+    n = n * 10 + (b[i] - '0');
+  }
+  return static_cast<double>(n);
+}
+
 // The record numbers of the selection (not deleted, UNIT from nAnfang to
 // nEnde) in the order of UNIT.NTX, so that the question at any position is
 // one goTo away. The records are tested once in file order and the index is
@@ -103,14 +121,22 @@ class Comments {
 std::vector<uint32_t> selectionOf(store::Table& table, int nAnfang, int nEnde) {
   const uint32_t count = table.recordCount();
   const int unit = table.fieldPos("UNIT");
+  const store::Structure& s = table.structure();
+  const bool rawUnit = unit > 0 && s.field(unit).type == store::kNumber;
   std::vector<bool> selected(count + 1, false);
   std::size_t wanted = 0;
   for (uint32_t r = 1; r <= count; ++r) {
-    table.goTo(r);
-    if (table.deleted()) {
+    const char* rec = table.recordBytes(r);
+    if (rec[0] == store::dbf::kDeleted) {
       continue;
     }
-    double u = table.get(unit).numberOr(0);
+    double u = 0;
+    if (rawUnit) {
+      u = unitOf({rec + s.offset(unit), static_cast<std::size_t>(s.field(unit).length)});
+    } else {
+      table.goTo(r);
+      u = table.get(unit).numberOr(0);
+    }
     if (u >= nAnfang && u <= nEnde) {
       selected[r] = true;
       ++wanted;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "store/field_value.h"
 
@@ -33,22 +35,36 @@ bool isMemoryTable(const store::Structure& s) {
   return true;
 }
 
+uint64_t mixed(uint64_t a, uint64_t b) {
+  __uint128_t m = static_cast<__uint128_t>(a) * b;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
+
+// The bytes of a text eight at a time (the last word zero-padded), then
+// its length, so that the split between the two texts counts.
+uint64_t mixText(uint64_t h, std::string_view t) {
+  constexpr uint64_t kStep = 0x9E3779B97F4A7C15ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    h = mixed(h ^ w, kStep);
+  }
+  if (i < t.size()) {
+    uint64_t w = 0;
+    std::memcpy(&w, t.data() + i, t.size() - i);
+    h = mixed(h ^ w, kStep);
+  }
+  return mixed(h ^ t.size(), 0xA0761D6478BD642FULL);
+}
+
+// In memory only, never stored: the slots take their place from the low
+// bits, which the multiplications' folding spreads.
 uint64_t hashPair(std::string_view english, std::string_view german) {
-  uint64_t h = 1469598103934665603ULL;  // FNV-1a over both texts and a separator
-  auto mix = [&h](std::string_view t) {
-    for (unsigned char c : t) {
-      h = (h ^ c) * 1099511628211ULL;
-    }
-  };
-  mix(english);
-  h = (h ^ 0x1F) * 1099511628211ULL;
-  mix(german);
-  // FNV's low bits depend on the low bits of the bytes only; the table
-  // takes its slot from them, so the bits are mixed once more.
+  uint64_t h = mixText(0x243F6A8885A308D3ULL, english);
+  h = mixText(h, german);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
   h ^= h >> 33;
   return h;
 }
@@ -59,33 +75,37 @@ std::string_view fieldBytes(const store::Table& t, const char* rec, int pos) {
 }
 
 // The plain form the side table writes ("  12.3456"), read without the
-// store's general parser; anything else goes to it.
+// store's general parser: the digits as one integer, divided once by the
+// power of ten of the decimals (exact as the general parser). Anything
+// else goes to it.
 double numberAt(const store::Table& t, const char* rec, int pos) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
   std::string_view b = fieldBytes(t, rec, pos);
   std::size_t i = 0;
   while (i < b.size() && b[i] == ' ') {
     ++i;
   }
-  double whole = 0;
-  double scale = 0;  // 0 before the point
-  bool digits = false;
+  if (b.size() - i >= std::size(kTens)) {
+    return store::parseNumber(b).value_or(0);
+  }
+  int64_t digits = 0;
+  int decimals = -1;  // -1 before the point
   for (; i < b.size(); ++i) {
     char c = b[i];
     if (c >= '0' && c <= '9') {
-      digits = true;
-      if (scale == 0) {
-        whole = whole * 10 + (c - '0');
-      } else {
-        whole += (c - '0') * scale;
-        scale /= 10;
+      digits = digits * 10 + (c - '0');
+      if (decimals >= 0) {
+        ++decimals;
       }
-    } else if (c == '.' && scale == 0) {
-      scale = 0.1;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
     } else {
       return store::parseNumber(b).value_or(0);
     }
   }
-  return digits ? whole : 0;
+  return decimals > 0 ? static_cast<double>(digits) / kTens[decimals]
+                      : static_cast<double>(digits);
 }
 
 long dayAt(const store::Table& t, const char* rec, int pos) {
@@ -119,9 +139,17 @@ store::Structure memoryStructure() {
 }
 
 std::string_view keyText(std::string_view field) {
-  // A plain loop: find_last_not_of tests each byte against a set, and the
-  // fields are mostly blanks.
+  // Eight blanks at a time, then byte by byte: the fields are mostly blanks.
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
   std::size_t n = field.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, field.data() + n - 8, 8);
+    if (w != kBlanks) {
+      break;
+    }
+    n -= 8;
+  }
   while (n > 0 && field[n - 1] == ' ') {
     --n;
   }
