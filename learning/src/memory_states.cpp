@@ -1,6 +1,7 @@
 #include "learning/memory_states.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -69,19 +70,24 @@ uint64_t hashPair(std::string_view english, std::string_view german) {
   return h;
 }
 
-std::string_view fieldBytes(const store::Table& t, const char* rec, int pos) {
-  const store::Structure& s = t.structure();
-  return {rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length)};
+// Where a field lies in the record, taken once for reading many records.
+struct Span {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string_view in(const char* rec) const { return {rec + offset, length}; }
+};
+
+Span spanOf(const store::Structure& s, int pos) {
+  return {static_cast<std::size_t>(s.offset(pos)), static_cast<std::size_t>(s.field(pos).length)};
 }
 
 // The plain form the side table writes ("  12.3456"), read without the
 // store's general parser: the digits as one integer, divided once by the
 // power of ten of the decimals (exact as the general parser). Anything
 // else goes to it.
-double numberAt(const store::Table& t, const char* rec, int pos) {
+double numberOf(std::string_view b) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
-  std::string_view b = fieldBytes(t, rec, pos);
   std::size_t i = 0;
   while (i < b.size() && b[i] == ' ') {
     ++i;
@@ -104,22 +110,35 @@ double numberAt(const store::Table& t, const char* rec, int pos) {
       return store::parseNumber(b).value_or(0);
     }
   }
-  return decimals > 0 ? static_cast<double>(digits) / kTens[decimals]
-                      : static_cast<double>(digits);
+  return decimals > 0 ? static_cast<double>(digits) / kTens[decimals] : static_cast<double>(digits);
 }
 
-long dayAt(const store::Table& t, const char* rec, int pos) {
-  std::string_view b = fieldBytes(t, rec, pos);
-  int v[8];
-  for (int i = 0; i < 8; ++i) {
-    if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
-      return 0;
+// The day number of a date field's bytes (0: no date). Many records fall
+// in the same month, whose first day is kept: the day number grows by one
+// a day within a month.
+class DayReader {
+ public:
+  long operator()(std::string_view b) {
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+      if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
+        return 0;
+      }
+      v[i] = b[static_cast<std::size_t>(i)] - '0';
     }
-    v[i] = b[static_cast<std::size_t>(i)] - '0';
+    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int month = v[4] * 10 + v[5];
+    if (year * 100 + month != month_) {
+      month_ = year * 100 + month;
+      first_ = dayNumber({year, month, 1});
+    }
+    return first_ + v[6] * 10 + v[7] - 1;
   }
-  Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
-  return dayNumber(d);
-}
+
+ private:
+  int month_ = -1;
+  long first_ = 0;
+};
 
 double rounded4(double x) { return std::round(x * 10000.0) / 10000.0; }
 
@@ -146,6 +165,11 @@ std::string_view keyText(std::string_view field) {
     uint64_t w;
     std::memcpy(&w, field.data() + n - 8, 8);
     if (w != kBlanks) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The last byte that is no blank is the highest one that differs.
+        return field.substr(
+            0, n - 8 + static_cast<std::size_t>(63 - std::countl_zero(w ^ kBlanks)) / 8 + 1);
+      }
       break;
     }
     n -= 8;
@@ -232,6 +256,12 @@ void MemoryStates::load() {
   Fields f = fieldsOf(t.structure());
   english_ = f.english;
   german_ = f.german;
+  const store::Structure& st = t.structure();
+  const Span english = spanOf(st, f.english), german = spanOf(st, f.german),
+             stability = spanOf(st, f.stability), difficulty = spanOf(st, f.difficulty),
+             date = spanOf(st, f.date), time = spanOf(st, f.time), due = spanOf(st, f.due),
+             reviews = spanOf(st, f.reviews), lapses = spanOf(st, f.lapses);
+  DayReader lastDay, dueDay;
   const uint32_t count = t.recordCount();
   entries_.clear();
   entries_.reserve(count);
@@ -244,19 +274,19 @@ void MemoryStates::load() {
       continue;
     }
     WordState w;
-    w.memory.stability = numberAt(t, rec, f.stability);
-    w.memory.difficulty = numberAt(t, rec, f.difficulty);
-    w.last.day = dayAt(t, rec, f.date);
-    w.last.second = secondOfText(fieldBytes(t, rec, f.time));
-    w.due = dayAt(t, rec, f.due);
-    w.reviews = static_cast<long>(numberAt(t, rec, f.reviews));
-    w.lapses = static_cast<long>(numberAt(t, rec, f.lapses));
+    w.memory.stability = numberOf(stability.in(rec));
     if (w.memory.stability <= 0) {
       free_.push_back(r);  // a record without a state is no history
       continue;
     }
-    std::string_view e = keyText(fieldBytes(t, rec, f.english));
-    std::string_view g = keyText(fieldBytes(t, rec, f.german));
+    w.memory.difficulty = numberOf(difficulty.in(rec));
+    w.last.day = lastDay(date.in(rec));
+    w.last.second = secondOfText(time.in(rec));
+    w.due = dueDay(due.in(rec));
+    w.reviews = static_cast<long>(numberOf(reviews.in(rec)));
+    w.lapses = static_cast<long>(numberOf(lapses.in(rec)));
+    std::string_view e = keyText(english.in(rec));
+    std::string_view g = keyText(german.in(rec));
     Entry entry{r, hashPair(e, g), static_cast<uint32_t>(e.size() + 1 + g.size()), w};
     entries_.push_back(entry);
   }
