@@ -51,9 +51,22 @@ uint64_t mixText(uint64_t h, std::string_view t) {
     std::memcpy(&w, t.data() + i, 8);
     h = mixed(h ^ w, kStep);
   }
-  if (i < t.size()) {
+  if (const std::size_t rest = t.size() - i; rest > 0) {
     uint64_t w = 0;
-    std::memcpy(&w, t.data() + i, t.size() - i);
+    if (t.size() >= 8) {
+      // The last eight bytes, without those mixed already: no copy to a
+      // buffer, whose bytes would be read back as one word at a stall.
+      std::memcpy(&w, t.data() + t.size() - 8, 8);
+      if constexpr (std::endian::native == std::endian::little) {
+        w >>= 8 * (8 - rest);
+      } else {
+        w &= ~uint64_t{0} >> 8 * (8 - rest);
+      }
+    } else {
+      for (std::size_t k = 0; k < rest; ++k) {
+        w |= uint64_t{static_cast<unsigned char>(t[i + k])} << (8 * k);
+      }
+    }
     h = mixed(h ^ w, kStep);
   }
   return mixed(h ^ t.size(), 0xA0761D6478BD642FULL);
