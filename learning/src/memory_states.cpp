@@ -109,21 +109,19 @@ double numberOf(std::string_view b) {
     return store::parseNumber(b).value_or(0);
   }
   int64_t digits = 0;
-  int decimals = -1;  // -1 before the point
+  std::size_t point = b.size();
   for (; i < b.size(); ++i) {
-    char c = b[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
-      if (decimals >= 0) {
-        ++decimals;
-      }
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(b[i])) - '0';
+    if (d <= 9) {
+      digits = digits * 10 + d;
+    } else if (b[i] == '.' && point == b.size()) {
+      point = i;
     } else {
       return store::parseNumber(b).value_or(0);
     }
   }
-  return decimals > 0 ? static_cast<double>(digits) / kTens[decimals] : static_cast<double>(digits);
+  const std::size_t decimals = point < b.size() ? b.size() - point - 1 : 0;
+  return static_cast<double>(digits) / kTens[decimals];
 }
 
 // The day number of a date field's bytes (0: no date). Many records fall
