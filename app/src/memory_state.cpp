@@ -109,6 +109,14 @@ std::vector<const learning::WordState*> RunMemory::findAll(
   return states_->findAll(keys);
 }
 
+std::vector<const learning::WordState*> RunMemory::findAll(
+    const std::vector<learning::MemoryStates::Key>& keys) const {
+  if (!states_) {
+    return std::vector<const learning::WordState*>(keys.size(), nullptr);
+  }
+  return states_->findAll(keys);
+}
+
 void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno,
                          Judgement j) {
   if (!states_) {

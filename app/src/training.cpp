@@ -19,6 +19,7 @@
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "store/field_value.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 #include "voice.h"
@@ -94,29 +95,76 @@ class Comments {
   std::vector<std::string> fields_[6];
 };
 
-// The record numbers of the selection (not deleted, UNIT from nAnfang to
-// nEnde) in the order of UNIT.NTX, so that the question at any position is
-// one goTo away. The records are tested once in file order and the index is
-// then walked without a filter, which reads no record: testing them in index
-// order would jump through the whole file when the units were entered mixed.
+// The unit from a number field's bytes: blanks and digits read directly,
+// anything else by the store's parser.
+double unitOf(std::string_view b) {
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') {
+    ++i;
+  }
+  long n = 0;
+  for (; i < b.size(); ++i) {
+    if (b[i] < '0' || b[i] > '9') {
+      return store::parseNumber(b).value_or(0);
+    }
+    n = n * 10 + (b[i] - '0');
+  }
+  return static_cast<double>(n);
+}
+
+// The selection (not deleted, UNIT from nAnfang to nEnde): its record
+// numbers in the order of UNIT.NTX, so that the question at any position is
+// one goTo away, and in file order with the keys of their memory states
+// when those are wanted. The records are tested once in file order and the
+// index is then walked without a filter, which reads no record: testing
+// them in index order would jump through the whole file when the units
+// were entered mixed.
+struct Selection {
+  std::vector<uint32_t> recnos;  // index order
+  std::vector<uint32_t> inFileOrder;
+  std::vector<learning::MemoryStates::Key> keys;  // of inFileOrder, when wanted
+};
+
 // REQUIRES: no filter set; UNIT.NTX controlling.
-std::vector<uint32_t> selectionOf(store::Table& table, int nAnfang, int nEnde) {
+Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys) {
   const uint32_t count = table.recordCount();
   const int unit = table.fieldPos("UNIT");
+  const store::Structure& s = table.structure();
+  const bool rawUnit = unit > 0 && s.field(unit).type == store::kNumber;
+  const int english = table.fieldPos("VOKTARIS");
+  const int german = table.fieldPos("DEUTSCH");
+  auto bytesOf = [&s](const char* rec, int pos) {
+    return std::string_view(rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length));
+  };
+  Selection sel;
+  sel.inFileOrder.reserve(count);
+  if (withKeys) {
+    sel.keys.reserve(count);
+  }
   std::vector<bool> selected(count + 1, false);
-  std::size_t wanted = 0;
   for (uint32_t r = 1; r <= count; ++r) {
-    table.goTo(r);
-    if (table.deleted()) {
+    const char* rec = table.recordBytes(r);
+    if (rec[0] == store::dbf::kDeleted) {
       continue;
     }
-    double u = table.get(unit).numberOr(0);
+    double u = 0;
+    if (rawUnit) {
+      u = unitOf(bytesOf(rec, unit));
+    } else {
+      table.goTo(r);
+      u = table.get(unit).numberOr(0);
+    }
     if (u >= nAnfang && u <= nEnde) {
       selected[r] = true;
-      ++wanted;
+      sel.inFileOrder.push_back(r);
+      if (withKeys) {
+        sel.keys.push_back(
+            learning::MemoryStates::keyOf(bytesOf(rec, english), bytesOf(rec, german)));
+      }
     }
   }
-  std::vector<uint32_t> recnos;
+  const std::size_t wanted = sel.inFileOrder.size();
+  std::vector<uint32_t>& recnos = sel.recnos;
   recnos.reserve(wanted);
   // The range's keys start at nAnfang * 100000; a record whose NUMMER lies
   // outside 0..99999 may sort before them, and then the whole index is walked.
@@ -136,7 +184,7 @@ std::vector<uint32_t> selectionOf(store::Table& table, int nAnfang, int nEnde) {
       break;
     }
   }
-  return recnos;
+  return sel;
 }
 
 void showNoWords(Context& ctx, const RunSettings& rs) {
@@ -165,47 +213,34 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
-// The states of the selection's words, by position. The records are read
-// in file order, which walks the table's memory once instead of jumping
-// through it in index order.
-std::vector<const learning::WordState*> statesOf(const store::Table& table,
-                                                 const std::vector<uint32_t>& recnos,
+// The states of the selection's words, by position. They are looked up in
+// file order, by the keys taken while the selection was read.
+std::vector<const learning::WordState*> statesOf(const store::Table& table, const Selection& sel,
                                                  const RunMemory& memory) {
-  std::vector<bool> selected(table.recordCount() + 1, false);
-  for (uint32_t r : recnos) {
-    selected[r] = true;
-  }
-  std::vector<uint32_t> inFileOrder;
-  inFileOrder.reserve(recnos.size());
-  for (uint32_t r = 1; r <= table.recordCount(); ++r) {
-    if (selected[r]) {
-      inFileOrder.push_back(r);
-    }
-  }
-  std::vector<const learning::WordState*> found = memory.findAll(table, inFileOrder);
+  std::vector<const learning::WordState*> found = memory.findAll(sel.keys);
   std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
-  for (std::size_t i = 0; i < inFileOrder.size(); ++i) {
-    byRecno[inFileOrder[i]] = found[i];
+  for (std::size_t i = 0; i < sel.inFileOrder.size(); ++i) {
+    byRecno[sel.inFileOrder[i]] = found[i];
   }
   std::vector<const learning::WordState*> states;
-  states.reserve(recnos.size());
-  for (uint32_t r : recnos) {
+  states.reserve(sel.recnos.size());
+  for (uint32_t r : sel.recnos) {
     states.push_back(byRecno[r]);
   }
   return states;
 }
 
 // Order 4's questions: the due words and the new ones.
-std::vector<long> duePlan(const store::Table& table, const std::vector<uint32_t>& recnos,
-                          const RunMemory& memory, const learning::Moment& now) {
-  return learning::reviewPlan(statesOf(table, recnos, memory), now);
+std::vector<long> duePlan(const store::Table& table, const Selection& sel, const RunMemory& memory,
+                          const learning::Moment& now) {
+  return learning::reviewPlan(statesOf(table, sel, memory), now);
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
 // word falls due.
 void showNothingDue(Context& ctx, const RunSettings& rs, const store::Table& table,
-                    const std::vector<uint32_t>& recnos, const RunMemory& memory) {
-  std::optional<long> next = learning::nextDueDay(statesOf(table, recnos, memory));
+                    const Selection& sel, const RunMemory& memory) {
+  std::optional<long> next = learning::nextDueDay(statesOf(table, sel, memory));
   Text when = "wieder fällig."_cp;
   if (next) {
     Date d = learning::dateOfDay(*next);
@@ -319,7 +354,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   }
   // The selection is what the filter lets through; it is found before the
   // filter is set (see selectionOf).
-  const std::vector<uint32_t> recnos = selectionOf(*table, nAnfang, nEnde);
+  const Selection sel = selectionOf(*table, nAnfang, nEnde, rs.order == kDueFirst);
+  const std::vector<uint32_t>& recnos = sel.recnos;
   if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
     return;
   }
@@ -336,9 +372,9 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   RunMemory memory = RunMemory::open(ctx, rs.message);
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
-    std::vector<long> plan = duePlan(*table, recnos, memory, nowOf(ctx.clock));
+    std::vector<long> plan = duePlan(*table, sel, memory, nowOf(ctx.clock));
     if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
-      showNothingDue(ctx, rs, *table, recnos, memory);
+      showNothingDue(ctx, rs, *table, sel, memory);
       memory.close();
       return;
     }

@@ -1,7 +1,10 @@
 #include "learning/memory_states.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "store/field_value.h"
 
@@ -33,73 +36,120 @@ bool isMemoryTable(const store::Structure& s) {
   return true;
 }
 
-uint64_t hashPair(std::string_view english, std::string_view german) {
-  uint64_t h = 1469598103934665603ULL;  // FNV-1a over both texts and a separator
-  auto mix = [&h](std::string_view t) {
-    for (unsigned char c : t) {
-      h = (h ^ c) * 1099511628211ULL;
+uint64_t mixed(uint64_t a, uint64_t b) {
+  __uint128_t m = static_cast<__uint128_t>(a) * b;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
+
+// The bytes of a text eight at a time (the last word zero-padded), then
+// its length, so that the split between the two texts counts.
+uint64_t mixText(uint64_t h, std::string_view t) {
+  constexpr uint64_t kStep = 0x9E3779B97F4A7C15ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    h = mixed(h ^ w, kStep);
+  }
+  if (const std::size_t rest = t.size() - i; rest > 0) {
+    uint64_t w = 0;
+    if (t.size() >= 8) {
+      // The last eight bytes, without those mixed already: no copy to a
+      // buffer, whose bytes would be read back as one word at a stall.
+      std::memcpy(&w, t.data() + t.size() - 8, 8);
+      if constexpr (std::endian::native == std::endian::little) {
+        w >>= 8 * (8 - rest);
+      } else {
+        w &= ~uint64_t{0} >> 8 * (8 - rest);
+      }
+    } else {
+      for (std::size_t k = 0; k < rest; ++k) {
+        w |= uint64_t{static_cast<unsigned char>(t[i + k])} << (8 * k);
+      }
     }
-  };
-  mix(english);
-  h = (h ^ 0x1F) * 1099511628211ULL;
-  mix(german);
-  // FNV's low bits depend on the low bits of the bytes only; the table
-  // takes its slot from them, so the bits are mixed once more.
+    h = mixed(h ^ w, kStep);
+  }
+  return mixed(h ^ t.size(), 0xA0761D6478BD642FULL);
+}
+
+// In memory only, never stored: the slots take their place from the low
+// bits, which the multiplications' folding spreads.
+uint64_t hashPair(std::string_view english, std::string_view german) {
+  uint64_t h = mixText(0x243F6A8885A308D3ULL, english);
+  h = mixText(h, german);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
   h ^= h >> 33;
   return h;
 }
 
-std::string_view fieldBytes(const store::Table& t, const char* rec, int pos) {
-  const store::Structure& s = t.structure();
-  return {rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length)};
+// Where a field lies in the record, taken once for reading many records.
+struct Span {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string_view in(const char* rec) const { return {rec + offset, length}; }
+};
+
+Span spanOf(const store::Structure& s, int pos) {
+  return {static_cast<std::size_t>(s.offset(pos)), static_cast<std::size_t>(s.field(pos).length)};
 }
 
 // The plain form the side table writes ("  12.3456"), read without the
-// store's general parser; anything else goes to it.
-double numberAt(const store::Table& t, const char* rec, int pos) {
-  std::string_view b = fieldBytes(t, rec, pos);
+// store's general parser: the digits as one integer, divided once by the
+// power of ten of the decimals (exact as the general parser). Anything
+// else goes to it.
+double numberOf(std::string_view b) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
   std::size_t i = 0;
   while (i < b.size() && b[i] == ' ') {
     ++i;
   }
-  double whole = 0;
-  double scale = 0;  // 0 before the point
-  bool digits = false;
+  if (b.size() - i >= std::size(kTens)) {
+    return store::parseNumber(b).value_or(0);
+  }
+  int64_t digits = 0;
+  std::size_t point = b.size();
   for (; i < b.size(); ++i) {
-    char c = b[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-      if (scale == 0) {
-        whole = whole * 10 + (c - '0');
-      } else {
-        whole += (c - '0') * scale;
-        scale /= 10;
-      }
-    } else if (c == '.' && scale == 0) {
-      scale = 0.1;
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(b[i])) - '0';
+    if (d <= 9) {
+      digits = digits * 10 + d;
+    } else if (b[i] == '.' && point == b.size()) {
+      point = i;
     } else {
       return store::parseNumber(b).value_or(0);
     }
   }
-  return digits ? whole : 0;
+  const std::size_t decimals = point < b.size() ? b.size() - point - 1 : 0;
+  return static_cast<double>(digits) / kTens[decimals];
 }
 
-long dayAt(const store::Table& t, const char* rec, int pos) {
-  std::string_view b = fieldBytes(t, rec, pos);
-  int v[8];
-  for (int i = 0; i < 8; ++i) {
-    if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
-      return 0;
+// The day number of a date field's bytes (0: no date). Many records fall
+// in the same month, whose first day is kept: the day number grows by one
+// a day within a month.
+class DayReader {
+ public:
+  long operator()(std::string_view b) {
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+      if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
+        return 0;
+      }
+      v[i] = b[static_cast<std::size_t>(i)] - '0';
     }
-    v[i] = b[static_cast<std::size_t>(i)] - '0';
+    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int month = v[4] * 10 + v[5];
+    if (year * 100 + month != month_) {
+      month_ = year * 100 + month;
+      first_ = dayNumber({year, month, 1});
+    }
+    return first_ + v[6] * 10 + v[7] - 1;
   }
-  Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
-  return dayNumber(d);
-}
+
+ private:
+  int month_ = -1;
+  long first_ = 0;
+};
 
 double rounded4(double x) { return std::round(x * 10000.0) / 10000.0; }
 
@@ -119,9 +169,22 @@ store::Structure memoryStructure() {
 }
 
 std::string_view keyText(std::string_view field) {
-  // A plain loop: find_last_not_of tests each byte against a set, and the
-  // fields are mostly blanks.
+  // Eight blanks at a time, then byte by byte: the fields are mostly blanks.
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
   std::size_t n = field.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, field.data() + n - 8, 8);
+    if (w != kBlanks) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The last byte that is no blank is the highest one that differs.
+        return field.substr(
+            0, n - 8 + static_cast<std::size_t>(63 - std::countl_zero(w ^ kBlanks)) / 8 + 1);
+      }
+      break;
+    }
+    n -= 8;
+  }
   while (n > 0 && field[n - 1] == ' ') {
     --n;
   }
@@ -204,6 +267,12 @@ void MemoryStates::load() {
   Fields f = fieldsOf(t.structure());
   english_ = f.english;
   german_ = f.german;
+  const store::Structure& st = t.structure();
+  const Span english = spanOf(st, f.english), german = spanOf(st, f.german),
+             stability = spanOf(st, f.stability), difficulty = spanOf(st, f.difficulty),
+             date = spanOf(st, f.date), time = spanOf(st, f.time), due = spanOf(st, f.due),
+             reviews = spanOf(st, f.reviews), lapses = spanOf(st, f.lapses);
+  DayReader lastDay, dueDay;
   const uint32_t count = t.recordCount();
   entries_.clear();
   entries_.reserve(count);
@@ -216,19 +285,19 @@ void MemoryStates::load() {
       continue;
     }
     WordState w;
-    w.memory.stability = numberAt(t, rec, f.stability);
-    w.memory.difficulty = numberAt(t, rec, f.difficulty);
-    w.last.day = dayAt(t, rec, f.date);
-    w.last.second = secondOfText(fieldBytes(t, rec, f.time));
-    w.due = dayAt(t, rec, f.due);
-    w.reviews = static_cast<long>(numberAt(t, rec, f.reviews));
-    w.lapses = static_cast<long>(numberAt(t, rec, f.lapses));
+    w.memory.stability = numberOf(stability.in(rec));
     if (w.memory.stability <= 0) {
       free_.push_back(r);  // a record without a state is no history
       continue;
     }
-    std::string_view e = keyText(fieldBytes(t, rec, f.english));
-    std::string_view g = keyText(fieldBytes(t, rec, f.german));
+    w.memory.difficulty = numberOf(difficulty.in(rec));
+    w.last.day = lastDay(date.in(rec));
+    w.last.second = secondOfText(time.in(rec));
+    w.due = dueDay(due.in(rec));
+    w.reviews = static_cast<long>(numberOf(reviews.in(rec)));
+    w.lapses = static_cast<long>(numberOf(lapses.in(rec)));
+    std::string_view e = keyText(english.in(rec));
+    std::string_view g = keyText(german.in(rec));
     Entry entry{r, hashPair(e, g), static_cast<uint32_t>(e.size() + 1 + g.size()), w};
     entries_.push_back(entry);
   }

@@ -48,6 +48,9 @@ class RunMemory {
   // The states of many records at once (in the order of `recnos`).
   std::vector<const learning::WordState*> findAll(const store::Table& vocabulary,
                                                   const std::vector<uint32_t>& recnos) const;
+  // The same for pairs whose keys were taken already (nullptr: none).
+  std::vector<const learning::WordState*> findAll(
+      const std::vector<learning::MemoryStates::Key>& keys) const;
   // Stores the grade of an answer; a failure to write shows a message once
   // and ends the storing for this run.
   void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j);

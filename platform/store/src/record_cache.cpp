@@ -18,18 +18,19 @@ Table::RecordCache::Chunk& Table::RecordCache::chunk(uint32_t c, bool& readFaile
   }
   if (!chunks_[c]) {
     auto chunk = std::make_unique<Chunk>();
-    chunk->bytes.resize(static_cast<std::size_t>(perChunk_) * length_);
+    const std::size_t size = static_cast<std::size_t>(perChunk_) * length_;
+    chunk->bytes = std::make_unique_for_overwrite<char[]>(size);  // filled below
     const uint32_t first = c * perChunk_ + 1;
     const uint32_t held = onDisk_ >= first ? std::min(perChunk_, onDisk_ - first + 1) : 0;
     const std::size_t want = static_cast<std::size_t>(held) * length_;
     long got = want == 0 ? 0
                          : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_,
-                                        chunk->bytes.data(), want);
+                                        chunk->bytes.get(), want);
     if (got != static_cast<long>(want)) {
       readFailed = true;
       got = std::max(got, 0L);
     }
-    std::fill(chunk->bytes.begin() + got, chunk->bytes.end(), ' ');
+    std::fill(chunk->bytes.get() + got, chunk->bytes.get() + size, ' ');
     chunks_[c] = std::move(chunk);
   }
   return *chunks_[c];
@@ -37,13 +38,13 @@ Table::RecordCache::Chunk& Table::RecordCache::chunk(uint32_t c, bool& readFaile
 
 const char* Table::RecordCache::get(uint32_t recno, bool& readFailed) {
   Chunk& c = chunk((recno - 1) / perChunk_, readFailed);
-  return c.bytes.data() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
+  return c.bytes.get() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
 }
 
 char* Table::RecordCache::change(uint32_t recno, bool& readFailed) {
   Chunk& c = chunk((recno - 1) / perChunk_, readFailed);
   c.dirty = true;
-  return c.bytes.data() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
+  return c.bytes.get() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
 }
 
 bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count) {
@@ -55,7 +56,7 @@ bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count) {
     }
     const uint32_t n = std::min(perChunk_, count - first + 1);
     if (!journal.write(file_, dataStart_ + static_cast<uint64_t>(first - 1) * length_,
-                       chunk->bytes.data(), static_cast<std::size_t>(n) * length_)) {
+                       chunk->bytes.get(), static_cast<std::size_t>(n) * length_)) {
       return false;
     }
   }

@@ -33,7 +33,7 @@ class Table::RecordCache {
 
  private:
   struct Chunk {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;  // perChunk_ records
     bool dirty = false;
   };
   Chunk& chunk(uint32_t index, bool& readFailed);
