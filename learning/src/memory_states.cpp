@@ -143,7 +143,7 @@ class DayReader {
       month_ = year * 100 + month;
       first_ = dayNumber({year, month, 1});
     }
-    return first_ + v[6] * 10 + v[7] - 1;
+    return first_ + static_cast<long>(v[6] * 10 + v[7] - 1);
   }
 
  private:
