@@ -96,20 +96,6 @@ const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint3
 }
 
 std::vector<const learning::WordState*> RunMemory::findAll(
-    const store::Table& vocabulary, const std::vector<uint32_t>& recnos) const {
-  if (!states_) {
-    return std::vector<const learning::WordState*>(recnos.size(), nullptr);
-  }
-  std::vector<learning::MemoryStates::Key> keys;
-  keys.reserve(recnos.size());
-  for (uint32_t r : recnos) {
-    auto [english, german] = pair(vocabulary, r);
-    keys.push_back(learning::MemoryStates::keyOf(english, german));
-  }
-  return states_->findAll(keys);
-}
-
-std::vector<const learning::WordState*> RunMemory::findAll(
     const std::vector<learning::MemoryStates::Key>& keys) const {
   if (!states_) {
     return std::vector<const learning::WordState*>(keys.size(), nullptr);

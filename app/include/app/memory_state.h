@@ -45,10 +45,8 @@ class RunMemory {
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).
   const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
-  // The states of many records at once (in the order of `recnos`).
-  std::vector<const learning::WordState*> findAll(const store::Table& vocabulary,
-                                                  const std::vector<uint32_t>& recnos) const;
-  // The same for pairs whose keys were taken already (nullptr: none).
+  // The states of many pairs whose keys were taken already, in their order
+  // (nullptr: none).
   std::vector<const learning::WordState*> findAll(
       const std::vector<learning::MemoryStates::Key>& keys) const;
   // Stores the grade of an answer; a failure to write shows a message once
