@@ -193,15 +193,7 @@ int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
       c.NSPALTE_R -= s / 2;
     }
   }
-  auto inside = [&](const std::optional<double>& row) {
-    return row && *row >= c.NZEILE_O && *row <= c.NZEILE_U;
-  };
-  if (inside(c.NTASTZEI)) {
-    c.NTASTZEI.reset();
-  }
-  if (inside(c.NHINWZEI)) {
-    c.NHINWZEI.reset();
-  }
+  list_keys::dropCoveredRows(c.NZEILE_O, c.NZEILE_U, c.NTASTZEI, c.NHINWZEI);
 
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();
@@ -236,20 +228,14 @@ int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
     std::vector<SavedRect> savedRows;
     if (c.NTASTZEI) {
       int row = trunc(*c.NTASTZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
+      list_keys::takeRow(ctx, row, keep, savedRows);
       // F2 has no function in the chooser, so the line does not offer it.
       H_CENTS(ctx, row,
               "Wählen: <Return>  Abbr.: <Escape>  Scrollen: <Cursor>  Suchen: <1. Zeichen>"_cp);
     }
     if (c.NHINWZEI) {
       int row = trunc(*c.NHINWZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
+      list_keys::takeRow(ctx, row, keep, savedRows);
       if (args.hint) {
         H_CENTS(ctx, row, TextView::ofBytes(std::string_view(*args.hint).substr(0, kCols)));
       }

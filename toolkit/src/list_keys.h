@@ -1,11 +1,13 @@
 // The steps every pick list of the toolkit takes alike (the menus, H_WAHL
-// and the colour chooser): wrapping at the ends, Home and End, and the
-// characters that move the highlight by first character.
+// and the colour chooser): the rows around the box, wrapping at the ends,
+// Home and End, and the characters that move the highlight by first
+// character.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/context.h"
 #include "platform/cp437.h"
@@ -37,6 +39,24 @@ inline bool homeOrEnd(Context& ctx, int k) {
   }
   ctx.keyboard.putKey(k == key::kHome ? key::kCtrlPgUp : key::kCtrlPgDn);
   return true;
+}
+
+// A key-help or hint row that the box covers is not used.
+inline void dropCoveredRows(double top, double bottom, std::optional<double>& keyHelpRow,
+                            std::optional<double>& hintRow) {
+  for (std::optional<double>* row : {&keyHelpRow, &hintRow}) {
+    if (*row && **row >= top && **row <= bottom) {
+      row->reset();
+    }
+  }
+}
+
+// Clears `row`, saving it first when the list restores the screen.
+inline void takeRow(Context& ctx, int row, bool keep, std::vector<SavedRect>& saved) {
+  if (keep) {
+    saved.push_back(ctx.screen.saveRow(row));
+  }
+  ctx.screen.clearRow(row);
 }
 
 // The upper-case form of a character key that is one of `choosers`.

@@ -210,24 +210,12 @@ void placeBox(MenuContext& m, std::size_t itemCount, std::size_t longest, bool t
       m.NSPALTE_R -= s / 2;
     }
   }
-  // A key-help or hint row the box covers is not used.
-  auto inside = [&](const std::optional<double>& row) {
-    return row && *row >= m.NZEILE_O && *row <= m.NZEILE_U;
-  };
-  if (inside(m.NTASTZEI)) {
-    m.NTASTZEI.reset();
-  }
-  if (inside(m.NHINWZEI)) {
-    m.NHINWZEI.reset();
-  }
+  list_keys::dropCoveredRows(m.NZEILE_O, m.NZEILE_U, m.NTASTZEI, m.NHINWZEI);
 }
 
 // Clears `row` (saving it first when the menu restores the screen).
 void takeRow(Context& ctx, const MenuContext& m, int row, std::vector<SavedRect>& saved) {
-  if (m.sw(kSaveAndRestore)) {
-    saved.push_back(ctx.screen.saveRow(row));
-  }
-  ctx.screen.clearRow(row);
+  list_keys::takeRow(ctx, row, m.sw(kSaveAndRestore), saved);
 }
 
 // The title, key-help and hint rows around the box. The title leaves the

@@ -370,15 +370,7 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
       m.NSPALTE_R -= s / 2;
     }
   }
-  auto inside = [&](const std::optional<double>& row) {
-    return row && *row >= m.NZEILE_O && *row <= m.NZEILE_U;
-  };
-  if (inside(m.NTASTZEI)) {
-    m.NTASTZEI.reset();
-  }
-  if (inside(m.NHINWZEI)) {
-    m.NHINWZEI.reset();
-  }
+  list_keys::dropCoveredRows(m.NZEILE_O, m.NZEILE_U, m.NTASTZEI, m.NHINWZEI);
   m.NAKTALT = m.NZEILE_O + 2;
 
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
@@ -397,10 +389,7 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
     std::vector<SavedRect> savedRows;
     if (m.NTASTZEI) {
       int row = trunc(*m.NTASTZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
+      list_keys::takeRow(ctx, row, keep, savedRows);
       TextView help =
           m.sw(4)
               ? (m.sw(5)
@@ -413,10 +402,7 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
     }
     if (m.NHINWZEI) {
       int row = trunc(*m.NHINWZEI);
-      if (keep) {
-        savedRows.push_back(ctx.screen.saveRow(row));
-      }
-      ctx.screen.clearRow(row);
+      list_keys::takeRow(ctx, row, keep, savedRows);
       if (args.hint) {
         H_CENTS(ctx, row, TextView::ofBytes(std::string_view(*args.hint).substr(0, kCols)));
       }
