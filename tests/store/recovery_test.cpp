@@ -192,6 +192,19 @@ TEST_P(UntrustedIndex, IsRebuiltFromTheTable) {
   ASSERT_TRUE(x.openIndexes({{dir.file("VOKTARIS.NTX"), kEnglishKey},
                              {dir.file("UNIT.NTX"), kUnitKey},
                              {dir.file("DEUTSCH.NTX"), kGermanKey}}));
+  // A walk for record numbers alone either hands on every record or says
+  // that the index is damaged; it repairs nothing.
+  x.goTop();
+  std::vector<uint32_t> walked;
+  Status st = x.forEachInIndexOrder([&](uint32_t r) {
+    walked.push_back(r);
+    return true;
+  });
+  if (st) {
+    EXPECT_EQ(walked.size(), x.recordCount());
+  } else {
+    EXPECT_EQ(st.code(), Code::kDamaged);
+  }
   // Walking and seeking find what the table holds, whether the damage showed
   // at opening or only on a page read later.
   int n = 0;

@@ -515,4 +515,102 @@ TEST_F(Vocabulary, WrittenValuesAreVisibleAtOnceAndAfterReopening) {
   EXPECT_EQ(de(), "Mäuse");
 }
 
+// The bytes of records first..first+n-1 as scanRecords() hands them on.
+struct ScanRun {
+  uint32_t first, n;
+  std::string bytes;
+};
+
+std::vector<ScanRun> scanAll(const Table& t, Status& st, std::size_t stopAfter = SIZE_MAX) {
+  std::vector<ScanRun> runs;
+  const std::size_t length = t.structure().recordLength();
+  st = t.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
+    runs.push_back({first, n, std::string(bytes, n * length)});
+    return runs.size() < stopAfter;
+  });
+  return runs;
+}
+
+TEST_F(Vocabulary, ScanHandsOnEveryRecordAsRecordBytesGivesIt) {
+  // Enough records for several block reads, with cached chunks between them.
+  for (int i = 1; i <= 7000; ++i) {
+    add({"word" + std::to_string(i), "Wort", i % 7});
+  }
+  reopen();
+  (void)t->recordBytes(3000);  // cached, unchanged
+  t->goTo(5);
+  ASSERT_TRUE(t->put("VOKTARIS", Value("changed")));  // not committed yet
+  add({"appended", "angehängt", 1});
+  const std::size_t length = t->structure().recordLength();
+  Status st;
+  std::vector<ScanRun> runs = scanAll(*t, st);
+  ASSERT_TRUE(st) << st.message();
+  uint32_t next = 1;
+  for (const ScanRun& run : runs) {
+    ASSERT_EQ(run.first, next);
+    for (uint32_t k = 0; k < run.n; ++k) {
+      ASSERT_EQ(run.bytes.substr(k * length, length),
+                std::string(t->recordBytes(run.first + k), length))
+          << "record " << run.first + k;
+    }
+    next += run.n;
+  }
+  EXPECT_EQ(next, 7002u);
+  EXPECT_GT(runs.size(), 3u);
+  EXPECT_EQ(scanAll(*t, st, 1).size(), 1u) << "stops when asked to";
+}
+
+TEST_F(Vocabulary, ScanOfAFileCutShortReportsTheReadAndGivesBlanks) {
+  for (int i = 1; i <= 500; ++i) {
+    add({"word" + std::to_string(i), "Wort", 1});
+  }
+  reopen();
+  // Another program cuts the file while it is open here.
+  const std::size_t length = t->structure().recordLength();
+  const std::size_t header = 32 + 4 * 32 + 1;  // four fields
+  writeFile(path, readFile(path).substr(0, header + 100 * length));
+  Status st;
+  std::vector<ScanRun> runs = scanAll(*t, st);
+  EXPECT_EQ(st.code(), Code::kIoError);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].bytes.substr(1, 5), "word1");
+  EXPECT_EQ(runs.back().bytes.substr(runs.back().bytes.size() - length), std::string(length, ' '));
+}
+
+std::vector<uint32_t> walkFromHere(Table& t, Status& st, std::size_t stopAfter = SIZE_MAX) {
+  std::vector<uint32_t> recnos;
+  st = t.forEachInIndexOrder([&](uint32_t r) {
+    recnos.push_back(r);
+    return recnos.size() < stopAfter;
+  });
+  return recnos;
+}
+
+TEST_F(Vocabulary, IndexWalkHandsOnTheRecordNumbersFromTheCurrentRecord) {
+  addAll(kWords);
+  ASSERT_TRUE(t->createIndex(dir.file("UNIT.NTX"), kUnitKey));
+  std::vector<uint32_t> skipped;
+  for (t->goTop(); !t->eof(); t->skip()) {
+    skipped.push_back(t->recno());
+  }
+  Status st;
+  t->goTop();
+  EXPECT_EQ(walkFromHere(*t, st), skipped);
+  EXPECT_TRUE(st);
+  EXPECT_EQ(t->recno(), skipped.front()) << "the cursor stays";
+
+  (void)t->seek(Value(200000.0));  // lands on the first word of unit 2
+  std::vector<uint32_t> fromUnit2(std::find(skipped.begin(), skipped.end(), t->recno()),
+                                  skipped.begin() + 8);
+  EXPECT_EQ(walkFromHere(*t, st, 3), fromUnit2);
+
+  t->goBottom();
+  t->skip();
+  EXPECT_TRUE(walkFromHere(*t, st).empty()) << "nothing from the end position";
+
+  ASSERT_TRUE(t->clearIndexes());
+  t->goTo(10);
+  EXPECT_EQ(walkFromHere(*t, st), (std::vector<uint32_t>{10, 11, 12})) << "file order";
+}
+
 }  // namespace

@@ -47,6 +47,49 @@ char* Table::RecordCache::change(uint32_t recno, bool& readFailed) {
   return c.bytes.get() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
 }
 
+bool Table::RecordCache::scan(
+    uint32_t count,
+    const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) {
+  // 256 KB a read: large enough that the calls cost nothing beside the
+  // copying, small enough to stay in the processor's cache.
+  constexpr uint32_t kChunksPerRead = 16;
+  const uint32_t chunks = count == 0 ? 0 : (count - 1) / perChunk_ + 1;
+  auto cached = [this](uint32_t c) { return c < chunks_.size() && chunks_[c] != nullptr; };
+  std::vector<char> buffer;
+  bool ok = true;
+  for (uint32_t c = 0; c < chunks;) {
+    const uint32_t first = c * perChunk_ + 1;
+    if (cached(c)) {
+      if (!each(first, std::min(perChunk_, count - first + 1), chunks_[c]->bytes.get())) {
+        return ok;
+      }
+      ++c;
+      continue;
+    }
+    uint32_t end = c + 1;
+    while (end < chunks && end - c < kChunksPerRead && !cached(end)) {
+      ++end;
+    }
+    const uint32_t n = std::min(end * perChunk_, count) - first + 1;
+    buffer.resize(static_cast<std::size_t>(n) * length_);
+    const uint32_t held = onDisk_ >= first ? std::min(n, onDisk_ - first + 1) : 0;
+    const std::size_t want = static_cast<std::size_t>(held) * length_;
+    long got = want == 0 ? 0
+                         : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_,
+                                        buffer.data(), want);
+    if (got != static_cast<long>(want)) {
+      ok = false;
+      got = std::max(got, 0L);
+    }
+    std::fill(buffer.begin() + got, buffer.end(), ' ');
+    if (!each(first, n, buffer.data())) {
+      return ok;
+    }
+    c = end;
+  }
+  return ok;
+}
+
 bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count) {
   for (uint32_t c = 0; c < chunks_.size(); ++c) {
     Chunk* chunk = chunks_[c].get();

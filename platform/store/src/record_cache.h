@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,11 @@ class Table::RecordCache {
   const char* get(uint32_t recno, bool& readFailed);
   // The same, to be changed: written at the next commit.
   char* change(uint32_t recno, bool& readFailed);
+  // Hands records 1..count to `each` in runs (see Table::scanRecords()):
+  // cached chunks as they are, the others read in blocks through one
+  // buffer. false when the file could not be read.
+  bool scan(uint32_t count,
+            const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each);
   // Writes the changed records 1..count; false on a failed write (the
   // file's lastErrno() tells why).
   bool writeChanged(Journal& journal, uint32_t count);

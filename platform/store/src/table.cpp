@@ -286,6 +286,14 @@ const char* Table::recordBytes(uint32_t recno) const {
   return recno >= 1 && recno <= count_ ? record(recno) : blank_.data();
 }
 
+Status Table::scanRecords(
+    const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) const {
+  if (!cache_->scan(count_, each)) {
+    return ioFailure(IoStep::kRead, path_, file_->lastErrno());
+  }
+  return Status::ok();
+}
+
 Status Table::write(Files& files, const std::string& path, const Structure& structure,
                     const TableOptions& options, const std::vector<char>& records, uint32_t count) {
   return writeNewTable(files, path, structure, options, records, count);

@@ -403,6 +403,32 @@ bool Table::Cursor::seek(const Value& key) {
   return found_;
 }
 
+Status Table::Cursor::forEachFromHere(const std::function<bool(uint32_t)>& each) {
+  if (eof_ || recno_ < 1 || recno_ > t_.count_) {
+    return Status::ok();
+  }
+  if (t_.indexes_.empty()) {
+    for (uint32_t r = recno_; r <= t_.count_ && each(r);) {
+      ++r;
+    }
+    return Status::ok();
+  }
+  Index& ix = *t_.indexes_[0].index;
+  if (locate()) {
+    Index::Cursor c = at_;
+    for (bool more = true; more; more = ix.next(c)) {
+      const uint32_t r = checkedRecno(ix, ix.recno(c), t_.count_);
+      if (r == 0 || !each(r)) {
+        break;
+      }
+    }
+  }
+  if (ix.damaged()) {
+    return Status::error(Code::kDamaged, "Ein Index ist nicht lesbar."_cp);
+  }
+  return Status::ok();
+}
+
 // The Table's navigation is its cursor's.
 uint32_t Table::recno() const { return cursor_->recno_; }
 bool Table::eof() const { return cursor_->eof_; }
@@ -413,6 +439,9 @@ void Table::goBottom() { cursor_->goBottom(); }
 long Table::skip(long n) { return cursor_->skip(n); }
 void Table::goTo(uint32_t recno) { cursor_->goTo(recno); }
 bool Table::seek(const Value& key) { return cursor_->seek(key); }
+Status Table::forEachInIndexOrder(const std::function<bool(uint32_t)>& each) {
+  return cursor_->forEachFromHere(each);
+}
 Status Table::setFilter(const std::string& text, const Bindings& names) {
   return cursor_->setFilter(text, names);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class Table::Cursor {
   long skip(long n);
   void goTo(uint32_t recno);
   bool seek(const Value& key);
+  Status forEachFromHere(const std::function<bool(uint32_t)>& each);
   Status setFilter(const std::string& text, const Bindings& names);
   void clearFilter();
   const std::string& filterText() const;

@@ -131,6 +131,13 @@ class Table {
   // found() tells whether that key begins with `key` (a number: equals it).
   // Without an index, or with a key of the wrong type: the end position.
   bool seek(const Value& key);
+  // The record numbers of the controlling index's entries from the current
+  // record's on (file order without an index), handed to `each` until it
+  // returns false: no record is read, no filter tested, and the cursor
+  // stays where it is. For a caller that tests the records itself. At the
+  // end position nothing is handed on. kDamaged when the index proves
+  // unreadable (a walk with skip() repairs it).
+  Status forEachInIndexOrder(const std::function<bool(uint32_t recno)>& each);
 
   // Fields by position (1-based) or name. Reads at the end position give
   // blank values; an unknown field reads as an empty Value.
@@ -145,6 +152,15 @@ class Table {
   // mark first, then the fields; structure().recordLength() bytes), with
   // the uncommitted changes; blanks for any other number.
   const char* recordBytes(uint32_t recno) const;
+  // One pass over every record in file order for a caller that reads many:
+  // `each` gets runs of records (the first one's number, how many, their
+  // bytes as recordBytes() gives them, one after another) until it returns
+  // false. What the record cache does not hold is read in large blocks
+  // through a buffer that is not kept, so the pass neither fills the cache
+  // nor costs a read per record. kIoError when the file could not be read
+  // (the records it did not give read as blanks).
+  Status scanRecords(
+      const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) const;
   // Writes a complete new table file holding `count` records of these bytes
   // (an existing file of that name is replaced).
   static Status write(Files& files, const std::string& path, const Structure& structure,
