@@ -12,7 +12,7 @@ namespace vok::learning {
 
 namespace {
 
-constexpr int kTextWidth = 40;
+constexpr std::size_t kTextWidth = 40;
 constexpr double kMaxStability = 999999.0;  // fits N 12,4
 
 struct Fields {
@@ -41,46 +41,50 @@ uint64_t mixed(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
 }
 
-// The bytes of a text eight at a time (the last word zero-padded), then
-// its length, so that the split between the two texts counts.
-uint64_t mixText(uint64_t h, std::string_view t) {
-  constexpr uint64_t kStep = 0x9E3779B97F4A7C15ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= t.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, t.data() + i, 8);
-    h = mixed(h ^ w, kStep);
-  }
-  if (const std::size_t rest = t.size() - i; rest > 0) {
-    uint64_t w = 0;
-    if (t.size() >= 8) {
-      // The last eight bytes, without those mixed already: no copy to a
-      // buffer, whose bytes would be read back as one word at a stall.
-      std::memcpy(&w, t.data() + t.size() - 8, 8);
-      if constexpr (std::endian::native == std::endian::little) {
-        w >>= 8 * (8 - rest);
-      } else {
-        w &= ~uint64_t{0} >> 8 * (8 - rest);
-      }
-    } else {
-      for (std::size_t k = 0; k < rest; ++k) {
-        w |= uint64_t{static_cast<unsigned char>(t[i + k])} << (8 * k);
-      }
+// A text as the key holds it: trailing blanks removed, then blank-filled
+// (or cut) to the field's width, so that a field's own bytes are its key
+// and the fields of the vocabulary are hashed where they lie.
+struct PaddedText {
+  explicit PaddedText(std::string_view t) {
+    if (t.size() == kTextWidth) {
+      bytes = t.data();
+      return;
     }
-    h = mixed(h ^ w, kStep);
+    t = keyText(t).substr(0, kTextWidth);
+    std::memcpy(own, t.data(), t.size());
+    std::memset(own + t.size(), ' ', kTextWidth - t.size());
+    bytes = own;
   }
-  return mixed(h ^ t.size(), 0xA0761D6478BD642FULL);
-}
+  const char* bytes;
+  char own[kTextWidth];
+};
 
-// In memory only, never stored: the slots take their place from the low
-// bits, which the multiplications' folding spreads.
-uint64_t hashPair(std::string_view english, std::string_view german) {
-  uint64_t h = mixText(0x243F6A8885A308D3ULL, english);
-  h = mixText(h, german);
+// Both texts eight bytes at a time, each in its own lane so that the
+// multiplications overlap; in memory only, never stored: the slots take
+// their place from the low bits, which the final mixing spreads.
+uint64_t hashPair(const char* english, const char* german) {
+  static_assert(kTextWidth % 8 == 0);
+  uint64_t a = 0x243F6A8885A308D3ULL;
+  uint64_t b = 0x13198A2E03707344ULL;
+  for (std::size_t i = 0; i < kTextWidth; i += 8) {
+    uint64_t e;
+    uint64_t g;
+    std::memcpy(&e, english + i, 8);
+    std::memcpy(&g, german + i, 8);
+    a = mixed(a ^ e, 0x9E3779B97F4A7C15ULL);
+    b = mixed(b ^ g, 0xA0761D6478BD642FULL);
+  }
+  uint64_t h = mixed(a ^ 0xE7037ED1A0B428DBULL, b ^ 0x8EBC6AF09C88C6E3ULL);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
   return h;
+}
+
+uint64_t hashPair(std::string_view english, std::string_view german) {
+  const PaddedText e(english);
+  const PaddedText g(german);
+  return hashPair(e.bytes, g.bytes);
 }
 
 // Where a field lies in the record, taken once for reading many records.
@@ -94,11 +98,11 @@ Span spanOf(const store::Structure& s, int pos) {
   return {static_cast<std::size_t>(s.offset(pos)), static_cast<std::size_t>(s.field(pos).length)};
 }
 
-// The plain form the side table writes ("  12.3456"), read without the
-// store's general parser: the digits as one integer, divided once by the
-// power of ten of the decimals (exact as the general parser). Anything
-// else goes to it.
-double numberOf(std::string_view b) {
+// The plain form the side table writes ("  12.3456") without the store's
+// general parser: the digits as one integer, divided once by the power of
+// ten of the decimals. Anything else goes to the general parser.
+double numberOf(const char* rec, const Span& field) {
+  std::string_view b = field.in(rec);
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
   std::size_t i = 0;
@@ -124,12 +128,17 @@ double numberOf(std::string_view b) {
   return static_cast<double>(digits) / kTens[decimals];
 }
 
-// The day number of a date field's bytes (0: no date). Many records fall
-// in the same month, whose first day is kept: the day number grows by one
-// a day within a month.
+// The day number of a date field (0: no date). Many records fall in the
+// same month, whose first day is kept: the day number grows by one a day
+// within a month.
 class DayReader {
  public:
-  long operator()(std::string_view b) {
+  explicit DayReader(const Span& field) : field_(field) {}
+  long operator()(const char* rec) {
+    std::string_view b = field_.in(rec);
+    if (b.size() != 8) {
+      return 0;
+    }
     int v[8];
     for (int i = 0; i < 8; ++i) {
       if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
@@ -147,6 +156,7 @@ class DayReader {
   }
 
  private:
+  Span field_;
   int month_ = -1;
   long first_ = 0;
 };
@@ -156,8 +166,9 @@ double rounded4(double x) { return std::round(x * 10000.0) / 10000.0; }
 }  // namespace
 
 store::Structure memoryStructure() {
-  return store::Structure::make({{"VOKTARIS", store::kText, kTextWidth, 0},
-                                 {"DEUTSCH", store::kText, kTextWidth, 0},
+  constexpr int kWidth = static_cast<int>(kTextWidth);
+  return store::Structure::make({{"VOKTARIS", store::kText, kWidth, 0},
+                                 {"DEUTSCH", store::kText, kWidth, 0},
                                  {"STABIL", store::kNumber, 12, 4},
                                  {"SCHWIER", store::kNumber, 7, 4},
                                  {"DATUM", store::kDate, 8, 0},
@@ -227,6 +238,15 @@ store::Result<MemoryStates> MemoryStates::recreate(Files& files,
   return states;
 }
 
+void MemoryStates::place(uint64_t hash, uint32_t entry, uint32_t recno) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot].entry != 0) {
+    slot = (slot + 1) & mask;
+  }
+  slots_[slot] = {hash, entry, recno};
+}
+
 void MemoryStates::grow() {
   std::size_t size = 1024;
   while (size < 2 * (entries_.size() + 1)) {
@@ -235,31 +255,19 @@ void MemoryStates::grow() {
   if (size <= slots_.size()) {
     return;
   }
+  std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{0, 0, 0});
-  const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = entries_[i].hash & mask;
-    while (slots_[slot].entry != 0) {
-      slot = (slot + 1) & mask;
+  for (const Slot& s : old) {
+    if (s.entry != 0) {
+      place(s.hash, s.entry, s.recno);
     }
-    slots_[slot] = {entries_[i].hash, static_cast<uint32_t>(i + 1), entries_[i].keyLength};
   }
 }
 
-void MemoryStates::insert(uint64_t hash, std::string_view english, std::string_view german,
-                          uint32_t recno, const WordState& w) {
-  Entry e{recno, hash, static_cast<uint32_t>(english.size() + 1 + german.size()), w};
-  entries_.push_back(e);
-  if (2 * (entries_.size() + 1) > slots_.size()) {
-    grow();  // places every entry, the new one too
-    return;
-  }
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot].entry != 0) {
-    slot = (slot + 1) & mask;
-  }
-  slots_[slot] = {hash, static_cast<uint32_t>(entries_.size()), e.keyLength};
+void MemoryStates::insert(uint64_t hash, uint32_t recno, const WordState& w) {
+  entries_.push_back({recno, w});
+  grow();
+  place(hash, static_cast<uint32_t>(entries_.size()), recno);
 }
 
 void MemoryStates::load() {
@@ -272,47 +280,69 @@ void MemoryStates::load() {
              stability = spanOf(st, f.stability), difficulty = spanOf(st, f.difficulty),
              date = spanOf(st, f.date), time = spanOf(st, f.time), due = spanOf(st, f.due),
              reviews = spanOf(st, f.reviews), lapses = spanOf(st, f.lapses);
-  DayReader lastDay, dueDay;
+  const bool rawKeys = english.length == kTextWidth && german.length == kTextWidth;
+  const std::size_t length = st.recordLength();
+  DayReader lastDay(date), dueDay(due);
   const uint32_t count = t.recordCount();
   entries_.clear();
   entries_.reserve(count);
   slots_.clear();
   free_.clear();
-  for (uint32_t r = 1; r <= count; ++r) {
-    const char* rec = t.recordBytes(r);
-    if (rec[0] == '*') {
-      free_.push_back(r);
-      continue;
+  std::vector<uint64_t> hashes;
+  hashes.reserve(count);
+  // A table that cannot be read to its end keeps what was read: the
+  // records it did not give read as blanks, which are no history.
+  (void)t.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const char* rec = bytes + static_cast<std::size_t>(k) * length;
+      const uint32_t r = first + k;
+      if (rec[0] == '*') {
+        free_.push_back(r);
+        continue;
+      }
+      WordState w;
+      w.memory.stability = numberOf(rec, stability);
+      if (w.memory.stability <= 0) {
+        free_.push_back(r);  // a record without a state is no history
+        continue;
+      }
+      w.memory.difficulty = numberOf(rec, difficulty);
+      w.last.day = lastDay(rec);
+      w.last.second = secondOfText(time.in(rec));
+      w.due = dueDay(rec);
+      w.reviews = static_cast<long>(numberOf(rec, reviews));
+      w.lapses = static_cast<long>(numberOf(rec, lapses));
+      hashes.push_back(rawKeys ? hashPair(english.in(rec).data(), german.in(rec).data())
+                               : hashPair(english.in(rec), german.in(rec)));
+      entries_.push_back({r, w});
     }
-    WordState w;
-    w.memory.stability = numberOf(stability.in(rec));
-    if (w.memory.stability <= 0) {
-      free_.push_back(r);  // a record without a state is no history
-      continue;
-    }
-    w.memory.difficulty = numberOf(difficulty.in(rec));
-    w.last.day = lastDay(date.in(rec));
-    w.last.second = secondOfText(time.in(rec));
-    w.due = dueDay(due.in(rec));
-    w.reviews = static_cast<long>(numberOf(reviews.in(rec)));
-    w.lapses = static_cast<long>(numberOf(lapses.in(rec)));
-    std::string_view e = keyText(english.in(rec));
-    std::string_view g = keyText(german.in(rec));
-    Entry entry{r, hashPair(e, g), static_cast<uint32_t>(e.size() + 1 + g.size()), w};
-    entries_.push_back(entry);
-  }
+    return true;
+  });
   grow();
+  // The slots are written where the hashes say: fetched ahead, so that
+  // the writes overlap.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + kAhead < hashes.size()) {
+      __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
+    }
+    place(hashes[i], static_cast<uint32_t>(i + 1), entries_[i].recno);
+  }
   live_ = entries_.size();
   std::reverse(free_.begin(), free_.end());  // lowest record reused first
 }
 
 MemoryStates::Key MemoryStates::keyOf(std::string_view english, std::string_view german) {
-  english = keyText(english);
-  german = keyText(german);
-  return {hashPair(english, german), static_cast<uint32_t>(english.size() + 1 + german.size())};
+  return {hashPair(english, german)};
 }
 
 long MemoryStates::locate(const Key& key) const {
+  long s = slotOf(key);
+  return s < 0 ? -1 : static_cast<long>(slots_[static_cast<std::size_t>(s)].entry) - 1;
+}
+
+long MemoryStates::slotOf(const Key& key) const {
   if (slots_.empty()) {
     return -1;
   }
@@ -320,8 +350,10 @@ long MemoryStates::locate(const Key& key) const {
   long found = -1;
   for (std::size_t slot = key.hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
     const Slot& sl = slots_[slot];
-    if (sl.hash == key.hash && sl.keyLength == key.length && entries_[sl.entry - 1].recno != 0) {
-      found = std::max(found, static_cast<long>(sl.entry - 1));  // the latest duplicate
+    // The latest of duplicates: the one written last.
+    if (sl.hash == key.hash && sl.recno != 0 &&
+        (found < 0 || sl.entry > slots_[static_cast<std::size_t>(found)].entry)) {
+      found = static_cast<long>(slot);
     }
   }
   return found;
@@ -432,7 +464,7 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
     if (!free_.empty() && free_.back() == recno) {
       free_.pop_back();
     }
-    insert(hashPair(english, german), english, german, recno, w);
+    insert(hashPair(english, german), recno, w);
     ++live_;
   }
   return store::Status::ok();
@@ -441,15 +473,16 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
 store::Status MemoryStates::drop(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<uint32_t> gone;
   for (const auto& [english, german] : pairs) {
-    for (long i = locate(english, german); i >= 0; i = locate(english, german)) {
-      Entry& e = entries_[static_cast<std::size_t>(i)];
-      table_->goTo(e.recno);
+    const Key key = keyOf(english, german);
+    for (long s = slotOf(key); s >= 0; s = slotOf(key)) {
+      Slot& slot = slots_[static_cast<std::size_t>(s)];
+      table_->goTo(slot.recno);
       if (store::Status st = table_->setDeleted(true); !st) {
         load();
         return st;
       }
-      gone.push_back(e.recno);
-      e.recno = 0;  // no longer found
+      gone.push_back(slot.recno);
+      slot.recno = 0;  // no longer found
     }
   }
   if (gone.empty()) {

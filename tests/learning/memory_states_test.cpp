@@ -82,6 +82,70 @@ TEST_F(MemoryStatesTest, DroppedPairsVanishAndTheirRecordsAreReused) {
   EXPECT_EQ((*table)->recordCount(), 2u);  // the dropped record's place was taken
 }
 
+TEST_F(MemoryStatesTest, ASideTableWrittenElsewhereIsReadAsItStands) {
+  // Numbers in other forms than ours, a pair stored twice (the later record
+  // counts), a record without a state; found by fields as wide as the
+  // vocabulary's as well as by trimmed texts.
+  const store::Structure st = memoryStructure();
+  struct Row {
+    const char* en;
+    const char* de;
+    const char* stability;
+    const char* reviews;
+  };
+  const std::vector<Row> rows = {{"house", "Haus", "    2.5", "  3"},
+                                 {"tree", "Baum", "3.17300", "1"},
+                                 {"house", "Haus", "  12.25", "4"},
+                                 {"cat", "Katze", "   -1", "2"},
+                                 {"dog", "Hund", "15.", " 2."}};
+  const auto length = static_cast<std::size_t>(st.recordLength());
+  std::vector<char> records(rows.size() * length, ' ');
+  auto put = [&](std::size_t row, const char* field, std::string_view bytes) {
+    const int pos = st.find(field);
+    const auto width = static_cast<std::size_t>(st.field(pos).length);
+    std::string b(bytes);
+    b.resize(width, ' ');
+    std::copy(b.begin(), b.end(),
+              records.begin() + static_cast<long>(row * length) + st.offset(pos));
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    put(i, "VOKTARIS", rows[i].en);
+    put(i, "DEUTSCH", rows[i].de);
+    put(i, "STABIL", rows[i].stability);
+    put(i, "SCHWIER", "5");
+    put(i, "FAELLIG", "20261225");
+    put(i, "WIEDERH", rows[i].reviews);
+  }
+  ASSERT_TRUE(store::Table::write(files_, kMemoryTable, st, {}, records,
+                                  static_cast<uint32_t>(rows.size())));
+  MemoryStates states = open();
+  EXPECT_EQ(states.find("cat", "Katze"), nullptr) << "no state";
+  const WordState* house = states.find("house", "Haus");
+  ASSERT_NE(house, nullptr);
+  EXPECT_DOUBLE_EQ(house->memory.stability, 12.25);
+  EXPECT_EQ(house->reviews, 4);
+  EXPECT_EQ(house->due, kToday + 3);
+  const WordState* dog = states.find("dog", "Hund");
+  ASSERT_NE(dog, nullptr);
+  EXPECT_DOUBLE_EQ(dog->memory.stability, 15);
+  EXPECT_EQ(dog->reviews, 2);
+  const std::string tree(40, ' ');
+  std::vector<MemoryStates::Key> keys = {MemoryStates::keyOf(std::string("tree") + tree.substr(4),
+                                                             std::string("Baum") + tree.substr(4)),
+                                         MemoryStates::keyOf("tree", "Baum"),
+                                         MemoryStates::keyOf("tree", "Bau")};
+  std::vector<const WordState*> found = states.findAll(keys);
+  ASSERT_NE(found[0], nullptr);
+  EXPECT_DOUBLE_EQ(found[0]->memory.stability, 3.173);
+  EXPECT_EQ(found[1], found[0]);
+  EXPECT_EQ(found[2], nullptr);
+  ASSERT_TRUE(states.close());
+  ASSERT_TRUE(dropMemoryStatesOf(files_, {}, {{"house", "Haus"}}));
+  MemoryStates after = open();
+  EXPECT_EQ(after.find("house", "Haus"), nullptr) << "both records of the pair are gone";
+  EXPECT_NE(after.find("tree", "Baum"), nullptr);
+}
+
 TEST_F(MemoryStatesTest, DroppingWithoutASideTableIsNoFailure) {
   EXPECT_TRUE(dropMemoryStatesOf(files_, {}, {{"house", "Haus"}}));
   EXPECT_FALSE(files_.exists(kMemoryTable));

@@ -65,7 +65,6 @@ class MemoryStates {
   // The key of a pair, for looking many up at once.
   struct Key {
     uint64_t hash;
-    uint32_t length;
   };
   static Key keyOf(std::string_view english, std::string_view german);
   // find() for many keys: the states in the keys' order (nullptr: none).
@@ -86,9 +85,7 @@ class MemoryStates {
 
  private:
   struct Entry {
-    uint32_t recno;  // 0: dropped
-    uint64_t hash;
-    uint32_t keyLength;  // english, a separator, german
+    uint32_t recno;
     WordState state;
   };
   friend store::Status dropMemoryStatesOf(
@@ -96,26 +93,27 @@ class MemoryStates {
       const std::vector<std::pair<std::string, std::string>>& pairs);
   explicit MemoryStates(std::unique_ptr<store::Table> table);
   void load();
-  void insert(uint64_t hash, std::string_view english, std::string_view german, uint32_t recno,
-              const WordState& w);
+  void insert(uint64_t hash, uint32_t recno, const WordState& w);
+  void place(uint64_t hash, uint32_t entry, uint32_t recno);
   void grow();
   long locate(std::string_view english, std::string_view german) const;  // entry index or -1
   long locate(const Key& key) const;
+  long slotOf(const Key& key) const;  // -1: none
   store::Status write(uint32_t recno, const WordState& w);
 
   std::unique_ptr<store::Table> table_;
   int english_ = 0;
   int german_ = 0;
   std::vector<Entry> entries_;
-  // Open addressing over the entries by the pair's 64-bit hash, which the
-  // slot holds with the key's length: a lookup reads one slot and no entry
-  // (two pairs of the same hash and length would be taken for one; for
-  // 100,000 pairs the chance is below one in a billion). Entry index + 1
-  // (0: a free slot); a power of two, at most half full.
+  // Open addressing over the entries by the pair's 64-bit hash: a lookup
+  // reads slots only (two pairs of the same hash would be taken for one;
+  // for 100,000 pairs the chance is below one in a billion). A power of
+  // two, at most half full; entry is the entry's index + 1 (0: a free
+  // slot), recno its record (0: dropped).
   struct Slot {
     uint64_t hash;
     uint32_t entry;
-    uint32_t keyLength;
+    uint32_t recno;
   };
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;  // deleted records to reuse
