@@ -1,35 +1,61 @@
 #include "learning/review_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace vok::learning {
 
 std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const Moment& now) {
+  std::vector<long> positions(states.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    positions[i] = static_cast<long>(i) + 1;
+  }
+  return reviewPlan(states, positions, now);
+}
+
+std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
+                             const std::vector<long>& positions, const Moment& now) {
+  // The due words' chances of recall by position, then in position order:
+  // a stable sort by chance then leaves ties in selection order. A chance
+  // is at least 0, so its bits compare as the number does.
+  constexpr uint64_t kNotDue = ~uint64_t{0};
+  const long last = positions.empty() ? 0 : *std::max_element(positions.begin(), positions.end());
+  std::vector<uint64_t> chance(static_cast<std::size_t>(last) + 1, kNotDue);
+  std::vector<long> fresh;
+  std::size_t dueCount = 0;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const WordState* w = states[i];
+    if (w == nullptr) {
+      fresh.push_back(positions[i]);
+    } else if (w->due <= now.day) {
+      double days = std::max(0.0, daysBetween(w->last, now));
+      chance[static_cast<std::size_t>(positions[i])] =
+          std::bit_cast<uint64_t>(fsrs::retrievability(days, w->memory.stability));
+      ++dueCount;
+    }
+  }
   struct Due {
-    double r;
+    uint64_t chance;
     long position;
   };
   std::vector<Due> due;
-  std::vector<long> plan;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    const WordState* w = states[i];
-    if (w != nullptr && w->due <= now.day) {
-      double days = std::max(0.0, daysBetween(w->last, now));
-      due.push_back({fsrs::retrievability(days, w->memory.stability), static_cast<long>(i) + 1});
+  due.reserve(dueCount);
+  for (std::size_t p = 1; p < chance.size(); ++p) {
+    if (chance[p] != kNotDue) {
+      due.push_back({chance[p], static_cast<long>(p)});
     }
   }
-  std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.r < b.r; });
-  plan.reserve(due.size() + kNewPerRun);
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Due& a, const Due& b) { return a.chance < b.chance; });
+  const std::size_t newOnes = std::min<std::size_t>(fresh.size(), kNewPerRun);
+  std::partial_sort(fresh.begin(), fresh.begin() + static_cast<long>(newOnes), fresh.end());
+  std::vector<long> plan;
+  plan.reserve(due.size() + newOnes);
   for (const Due& d : due) {
     plan.push_back(d.position);
   }
-  long added = 0;
-  for (std::size_t i = 0; i < states.size() && added < kNewPerRun; ++i) {
-    if (states[i] == nullptr) {
-      plan.push_back(static_cast<long>(i) + 1);
-      ++added;
-    }
-  }
+  plan.insert(plan.end(), fresh.begin(), fresh.begin() + static_cast<long>(newOnes));
   return plan;
 }
 

@@ -38,7 +38,11 @@ double retrievability(double days, double stability) {
   if (stability <= 0) {
     return 0;
   }
-  return std::pow(1 + kFactor * std::max(days, 0.0) / stability, kDecay);
+  const double base = 1 + kFactor * std::max(days, 0.0) / stability;
+  if constexpr (kDecay == -0.5) {
+    return 1 / std::sqrt(base);  // the same, at a fraction of pow's cost
+  }
+  return std::pow(base, kDecay);
 }
 
 int intervalDays(double stability) {

@@ -46,6 +46,24 @@ TEST(ReviewPlan, DueWordsComeFirstByLowestRecallThenAtMostTenNewOnes) {
   EXPECT_EQ(nextDueDay(states), kToday - 10);
 }
 
+TEST(ReviewPlan, WordsGivenOutOfOrderArePlannedByTheirPositions) {
+  // Equal chances keep position order, new words come by position, however
+  // the states were handed in.
+  WordState a = stateDue(kToday, 3, kToday - 3);
+  WordState b = stateDue(kToday, 3, kToday - 3);
+  WordState low = stateDue(kToday - 5, 2, kToday - 8);
+  std::vector<const WordState*> states = {nullptr, &b, &low, nullptr, &a};
+  std::vector<long> positions = {7, 6, 3, 1, 2};
+  EXPECT_EQ(reviewPlan(states, positions, {kToday, 0}), (std::vector<long>{3, 2, 6, 1, 7}));
+  std::vector<const WordState*> many(15, nullptr);
+  std::vector<long> backwards;
+  for (long p = 15; p >= 1; --p) {
+    backwards.push_back(p);
+  }
+  EXPECT_EQ(reviewPlan(many, backwards, {kToday, 0}),
+            (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 TEST(ReviewPlan, NothingDueAndNothingNewGivesAnEmptyPlanAndTheNextDueDay) {
   WordState later = stateDue(kToday + 4, 5, kToday - 1);
   WordState sooner = stateDue(kToday + 2, 5, kToday - 1);

@@ -16,6 +16,11 @@ inline constexpr long kNewPerRun = 10;
 // `states[i]` is the state of selection position i + 1 (nullptr: never
 // asked). The result holds positions from 1, each at most once.
 std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const Moment& now);
+// The same for the words in any order: `states[i]` is the state of the
+// word at `positions[i]` (each position once). Read in the order the
+// states lie in memory, a large selection costs no jumps through it.
+std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
+                             const std::vector<long>& positions, const Moment& now);
 
 // The earliest due day among the states, none when no word has one.
 std::optional<long> nextDueDay(const std::vector<const WordState*>& states);
