@@ -115,15 +115,40 @@ double unitOf(std::string_view b) {
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
 // one goTo away, and in file order with the keys of their memory states
-// when those are wanted. The records are tested once in file order and the
-// index is then walked without a filter, which reads no record: testing
-// them in index order would jump through the whole file when the units
-// were entered mixed.
+// when those are wanted. The records are tested in one pass in file order
+// and the index is then walked for record numbers only: testing them in
+// index order would jump through the whole file when the units were
+// entered mixed.
 struct Selection {
   std::vector<uint32_t> recnos;  // index order
   std::vector<uint32_t> inFileOrder;
   std::vector<learning::MemoryStates::Key> keys;  // of inFileOrder, when wanted
 };
+
+// The selected records in the controlling index's order from the current
+// record on, until `wanted` are found; a damaged index is walked with
+// skip(), which repairs it.
+void collectInIndexOrder(store::Table& table, const std::vector<bool>& selected, std::size_t wanted,
+                         std::vector<uint32_t>& recnos) {
+  const uint32_t from = table.recno();
+  const bool atEnd = table.eof();
+  store::Status walked = table.forEachInIndexOrder([&](uint32_t r) {
+    if (selected[r]) {
+      recnos.push_back(r);
+    }
+    return recnos.size() < wanted;
+  });
+  if (walked || atEnd) {
+    return;
+  }
+  recnos.clear();
+  table.goTo(from);
+  for (; !table.eof() && recnos.size() < wanted; table.skip(1)) {
+    if (selected[table.recno()]) {
+      recnos.push_back(table.recno());
+    }
+  }
+}
 
 // REQUIRES: no filter set; UNIT.NTX controlling.
 Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys) {
@@ -133,6 +158,7 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
   const bool rawUnit = unit > 0 && s.field(unit).type == store::kNumber;
   const int english = table.fieldPos("VOKTARIS");
   const int german = table.fieldPos("DEUTSCH");
+  const std::size_t length = s.recordLength();
   auto bytesOf = [&s](const char* rec, int pos) {
     return std::string_view(rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length));
   };
@@ -142,27 +168,33 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
     sel.keys.reserve(count);
   }
   std::vector<bool> selected(count + 1, false);
-  for (uint32_t r = 1; r <= count; ++r) {
-    const char* rec = table.recordBytes(r);
-    if (rec[0] == store::dbf::kDeleted) {
-      continue;
-    }
-    double u = 0;
-    if (rawUnit) {
-      u = unitOf(bytesOf(rec, unit));
-    } else {
-      table.goTo(r);
-      u = table.get(unit).numberOr(0);
-    }
-    if (u >= nAnfang && u <= nEnde) {
-      selected[r] = true;
-      sel.inFileOrder.push_back(r);
-      if (withKeys) {
-        sel.keys.push_back(
-            learning::MemoryStates::keyOf(bytesOf(rec, english), bytesOf(rec, german)));
+  // A record the file does not give reads as blanks (unit 0); the training
+  // then shows what the table holds.
+  (void)table.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const char* rec = bytes + static_cast<std::size_t>(k) * length;
+      const uint32_t r = first + k;
+      if (rec[0] == store::dbf::kDeleted) {
+        continue;
+      }
+      double u = 0;
+      if (rawUnit) {
+        u = unitOf(bytesOf(rec, unit));
+      } else {
+        table.goTo(r);
+        u = table.get(unit).numberOr(0);
+      }
+      if (u >= nAnfang && u <= nEnde) {
+        selected[r] = true;
+        sel.inFileOrder.push_back(r);
+        if (withKeys) {
+          sel.keys.push_back(
+              learning::MemoryStates::keyOf(bytesOf(rec, english), bytesOf(rec, german)));
+        }
       }
     }
-  }
+    return true;
+  });
   const std::size_t wanted = sel.inFileOrder.size();
   std::vector<uint32_t>& recnos = sel.recnos;
   recnos.reserve(wanted);
@@ -175,10 +207,8 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
     } else {
       table.seek(Value(static_cast<double>(nAnfang) * 100000.0));
     }
-    for (; !table.eof() && recnos.size() < wanted; table.skip(1)) {
-      if (selected[table.recno()]) {
-        recnos.push_back(table.recno());
-      }
+    if (wanted > 0) {
+      collectInIndexOrder(table, selected, wanted, recnos);
     }
     if (recnos.size() == wanted) {
       break;
@@ -213,34 +243,28 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
-// The states of the selection's words, by position. They are looked up in
-// file order, by the keys taken while the selection was read.
-std::vector<const learning::WordState*> statesOf(const store::Table& table, const Selection& sel,
-                                                 const RunMemory& memory) {
-  std::vector<const learning::WordState*> found = memory.findAll(sel.keys);
-  std::vector<const learning::WordState*> byRecno(table.recordCount() + 1, nullptr);
-  for (std::size_t i = 0; i < sel.inFileOrder.size(); ++i) {
-    byRecno[sel.inFileOrder[i]] = found[i];
-  }
-  std::vector<const learning::WordState*> states;
-  states.reserve(sel.recnos.size());
-  for (uint32_t r : sel.recnos) {
-    states.push_back(byRecno[r]);
-  }
-  return states;
-}
-
-// Order 4's questions: the due words and the new ones.
+// Order 4's questions: the due words and the new ones. The states are
+// looked up and read in file order, by the keys taken while the selection
+// was read; each word's position is where the index order puts it.
 std::vector<long> duePlan(const store::Table& table, const Selection& sel, const RunMemory& memory,
                           const learning::Moment& now) {
-  return learning::reviewPlan(statesOf(table, sel, memory), now);
+  std::vector<long> positionOf(table.recordCount() + 1, 0);
+  for (std::size_t p = 0; p < sel.recnos.size(); ++p) {
+    positionOf[sel.recnos[p]] = static_cast<long>(p) + 1;
+  }
+  std::vector<long> positions;
+  positions.reserve(sel.inFileOrder.size());
+  for (uint32_t r : sel.inFileOrder) {
+    positions.push_back(positionOf[r]);
+  }
+  return learning::reviewPlan(memory.findAll(sel.keys), positions, now);
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
 // word falls due.
-void showNothingDue(Context& ctx, const RunSettings& rs, const store::Table& table,
-                    const Selection& sel, const RunMemory& memory) {
-  std::optional<long> next = learning::nextDueDay(statesOf(table, sel, memory));
+void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
+                    const RunMemory& memory) {
+  std::optional<long> next = learning::nextDueDay(memory.findAll(sel.keys));
   Text when = "wieder fällig."_cp;
   if (next) {
     Date d = learning::dateOfDay(*next);
@@ -374,7 +398,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   if (rs.order == kDueFirst) {
     std::vector<long> plan = duePlan(*table, sel, memory, nowOf(ctx.clock));
     if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
-      showNothingDue(ctx, rs, *table, sel, memory);
+      showNothingDue(ctx, rs, sel, memory);
       memory.close();
       return;
     }
