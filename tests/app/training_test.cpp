@@ -517,6 +517,31 @@ TEST_F(Training, OrderThreeAsksExactlyWhatTheUnitFilterLetsThroughInIndexOrder) 
   }
 }
 
+TEST_F(Training, AUnitIndexFoundDamagedWhileTheUnitsAreGatheredStillGivesTheWholeUnit) {
+  // Units mixed through the file; a byte spoilt in UNIT.NTX's second leaf,
+  // which only the walk through unit 2 reads.
+  std::vector<Word> words;
+  std::vector<std::string> unitTwo;
+  for (int i = 1; i <= 600; ++i) {
+    words.push_back({1 + i % 3, "w" + std::to_string(i), "W" + std::to_string(i)});
+    if (1 + i % 3 == 2) {
+      unitTwo.push_back("W" + std::to_string(i));
+    }
+  }
+  makeVocabulary(words);
+  const std::filesystem::path ntx = vocab() / "UNIT.NTX";
+  std::string bytes = readFile(ntx);
+  ASSERT_EQ(bytes.size(), 4096u * 5) << "a header, three leaves, the root";
+  bytes[2 * 4096 + 100] ^= 0x55;
+  writeFile(ntx, bytes);
+  for (std::size_t i = 0; i < unitTwo.size(); ++i) {
+    answer("x");
+  }
+  p.keys().type(key::kEsc);
+  SELEKTION(ctx(), s, 2, 2);
+  EXPECT_EQ(asked, unitTwo);
+}
+
 TEST_F(Training, OrderOneAsksEveryWordOnceAndThenShowsTheResult) {
   std::vector<Word> words;
   for (int i = 1; i <= 5; ++i) {
