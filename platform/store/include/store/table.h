@@ -157,8 +157,9 @@ class Table {
   // bytes as recordBytes() gives them, one after another) until it returns
   // false. What the record cache does not hold is read in large blocks
   // through a buffer that is not kept, so the pass neither fills the cache
-  // nor costs a read per record. kIoError when the file could not be read
-  // (the records it did not give read as blanks).
+  // nor costs a read per record. `each` may move the cursor but must not
+  // change the table. kIoError when the file could not be read (the
+  // records it did not give read as blanks).
   Status scanRecords(
       const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) const;
   // Writes a complete new table file holding `count` records of these bytes
