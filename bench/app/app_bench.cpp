@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/voktaris.h"
+#include "bench_installation.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -14,30 +15,14 @@ namespace {
 using namespace vok;
 namespace fs = std::filesystem;
 
-// An installation in a temporary directory, made once.
-struct Installation {
-  Installation() {
-    char tmpl[] = "/tmp/voktaris-bench-XXXXXX";
-    root = mkdtemp(tmpl);
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "vocab");
-    for (const char* f : {"VOKTARIS.HLP", "VOKTARIS.BIN"}) {
-      fs::copy_file(fs::path(VOK_BIN_DIR) / f, root / "bin" / f);
-    }
-    fs::current_path(root / "vocab");
-  }
-  ~Installation() { fs::remove_all(root); }
-  fs::path root;
-};
-
-Installation& installation() {
-  static Installation i;
+bench::BenchInstallation& installation() {
+  static bench::BenchInstallation i("bench");
   return i;
 }
 
 void runProgram(std::initializer_list<int> keys) {
   HeadlessPlatform p;
-  p.context().programPath = (installation().root / "bin" / "voktaris").string();
+  p.context().programPath = installation().programPath();
   p.keys().type(keys);
   StartUp s;
   VOKTARIS(p.context(), s);

@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "app/training.h"
 #include "app/vocabulary.h"
+#include "bench_installation.h"
 #include "helpfile/sections.h"
 #include "learning/memory_states.h"
 #include "platform/files_wrapper.h"
@@ -45,16 +46,8 @@ std::vector<std::vector<Value>> stateRows() {
   return rows;
 }
 
-struct Installation {
-  Installation() {
-    char tmpl[] = "/tmp/voktaris-learning-bench-XXXXXX";
-    root = mkdtemp(tmpl);
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "vocab");
-    for (const char* f : {"VOKTARIS.HLP", "VOKTARIS.BIN"}) {
-      fs::copy_file(fs::path(VOK_BIN_DIR) / f, root / "bin" / f);
-    }
-    fs::current_path(root / "vocab");
+struct Installation : bench::BenchInstallation {
+  Installation() : BenchInstallation("learning-bench") {
     HeadlessPlatform p;
     Session s = settings(p);
     auto made = createVocabulary(p.context(), s);
@@ -79,23 +72,11 @@ struct Installation {
       std::abort();
     }
   }
-  ~Installation() { fs::remove_all(root); }
-
-  Session settings(HeadlessPlatform& p) const {
-    p.context().programPath = (root / "bin" / "voktaris").string();
-    Session s;
-    s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-    s.settings.AFARBE.fill("W+/R,GR+/R");
-    s.settings.NVOICE = 3;
-    return s;
-  }
-
-  fs::path root;
 };
 
 Installation& installation() {
   static Installation i;
-  fs::current_path(i.root / "vocab");
+  i.use();
   return i;
 }
 

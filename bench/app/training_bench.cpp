@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/training.h"
 #include "app/vocabulary.h"
+#include "bench_installation.h"
 #include "helpfile/sections.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -31,17 +32,8 @@ constexpr int kUnits = 100;
 // words in kUnits units (UNIT.NTX built once), made on first use. Entered
 // unit by unit, the index order follows the file; mixed, every step of the
 // index order lands somewhere else in the file.
-struct Installation {
-  explicit Installation(bool mixed) {
-    char tmpl[] = "/tmp/voktaris-training-bench-XXXXXX";
-    root = mkdtemp(tmpl);
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "vocab");
-    for (const char* f : {"VOKTARIS.HLP", "VOKTARIS.BIN"}) {
-      fs::copy_file(fs::path(VOK_BIN_DIR) / f, root / "bin" / f);
-    }
-    fs::current_path(root / "vocab");
-
+struct Installation : bench::BenchInstallation {
+  explicit Installation(bool mixed) : BenchInstallation("training-bench") {
     HeadlessPlatform p;
     Session s = settings(p);
     Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
@@ -68,21 +60,6 @@ struct Installation {
     // Builds UNIT.NTX, so that every run below finds it.
     openForTraining(p.context(), s).reset();
   }
-  ~Installation() { fs::remove_all(root); }
-
-  // Makes this installation's vocabulary directory the current one.
-  void use() const { fs::current_path(root / "vocab"); }
-
-  Session settings(HeadlessPlatform& p) const {
-    p.context().programPath = (root / "bin" / "voktaris").string();
-    Session s;
-    s.NHANDLE = H_OPENP(p.context(), "VOKTARIS.HLP", 0);
-    s.settings.AFARBE.fill("W+/R,GR+/R");
-    s.settings.NVOICE = 3;
-    return s;
-  }
-
-  fs::path root;
 };
 
 Installation& installation(bool mixed) {
