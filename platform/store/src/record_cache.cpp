@@ -12,25 +12,30 @@ Table::RecordCache::RecordCache(File& file, uint64_t dataStart, uint32_t recordL
       perChunk_(std::max<uint32_t>(1, 16384 / recordLength)),
       onDisk_(onDisk) {}
 
+bool Table::RecordCache::read(uint32_t first, uint32_t n, char* into) {
+  const std::size_t size = static_cast<std::size_t>(n) * length_;
+  const uint32_t held = onDisk_ >= first ? std::min(n, onDisk_ - first + 1) : 0;
+  const std::size_t want = static_cast<std::size_t>(held) * length_;
+  long got =
+      want == 0 ? 0
+                : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_, into, want);
+  const bool ok = got == static_cast<long>(want);
+  got = std::max(got, 0L);
+  std::fill(into + got, into + size, ' ');
+  return ok;
+}
+
 Table::RecordCache::Chunk& Table::RecordCache::chunk(uint32_t c, bool& readFailed) {
   if (c >= chunks_.size()) {
     chunks_.resize(c + 1);
   }
   if (!chunks_[c]) {
     auto chunk = std::make_unique<Chunk>();
-    const std::size_t size = static_cast<std::size_t>(perChunk_) * length_;
-    chunk->bytes = std::make_unique_for_overwrite<char[]>(size);  // filled below
-    const uint32_t first = c * perChunk_ + 1;
-    const uint32_t held = onDisk_ >= first ? std::min(perChunk_, onDisk_ - first + 1) : 0;
-    const std::size_t want = static_cast<std::size_t>(held) * length_;
-    long got = want == 0 ? 0
-                         : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_,
-                                        chunk->bytes.get(), want);
-    if (got != static_cast<long>(want)) {
+    chunk->bytes = std::make_unique_for_overwrite<char[]>(  // filled by read()
+        static_cast<std::size_t>(perChunk_) * length_);
+    if (!read(c * perChunk_ + 1, perChunk_, chunk->bytes.get())) {
       readFailed = true;
-      got = std::max(got, 0L);
     }
-    std::fill(chunk->bytes.get() + got, chunk->bytes.get() + size, ' ');
     chunks_[c] = std::move(chunk);
   }
   return *chunks_[c];
@@ -72,16 +77,9 @@ bool Table::RecordCache::scan(
     }
     const uint32_t n = std::min(end * perChunk_, count) - first + 1;
     buffer.resize(static_cast<std::size_t>(n) * length_);
-    const uint32_t held = onDisk_ >= first ? std::min(n, onDisk_ - first + 1) : 0;
-    const std::size_t want = static_cast<std::size_t>(held) * length_;
-    long got = want == 0 ? 0
-                         : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_,
-                                        buffer.data(), want);
-    if (got != static_cast<long>(want)) {
+    if (!read(first, n, buffer.data())) {
       ok = false;
-      got = std::max(got, 0L);
     }
-    std::fill(buffer.begin() + got, buffer.end(), ' ');
     if (!each(first, n, buffer.data())) {
       return ok;
     }

@@ -43,6 +43,9 @@ class Table::RecordCache {
     bool dirty = false;
   };
   Chunk& chunk(uint32_t index, bool& readFailed);
+  // Records first..first+n-1 from the file into `into`, blanks for those it
+  // does not hold or could not give; false on a failed read.
+  bool read(uint32_t first, uint32_t n, char* into);
 
   File& file_;
   uint64_t dataStart_;
