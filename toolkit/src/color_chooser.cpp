@@ -159,41 +159,10 @@ int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
   c.colors = &colors;
   const int count = static_cast<int>(names.size());
 
-  // Vertical placement as for a menu without a title.
-  auto near = [](const std::optional<double>& row, bool top) -> double {
-    if (top) {
-      return row && *row < 4 ? *row + 1 : 0;
-    }
-    return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
-  };
-  if (c.NZEILE_O == 100 || c.NZEILE_U == 100) {
-    if (c.NZEILE_O == 100) {
-      c.NZEILE_O = std::max(near(c.NTASTZEI, true), near(c.NHINWZEI, true));
-    }
-    if (c.NZEILE_U == 100) {
-      c.NZEILE_U = std::min(near(c.NTASTZEI, false), near(c.NHINWZEI, false));
-    }
-    double s = c.NZEILE_U - c.NZEILE_O - count - 1;
-    if (s > 0) {
-      c.NZEILE_O += s / 2;
-      c.NZEILE_U -= s / 2;
-    }
-  }
-  // Horizontal placement: the names, a blank and the frame on each side.
-  if (c.NSPALTE_L == 100 || c.NSPALTE_R == 100) {
-    if (c.NSPALTE_L == 100) {
-      c.NSPALTE_L = 0;
-    }
-    if (c.NSPALTE_R == 100) {
-      c.NSPALTE_R = kLastCol;
-    }
-    double s = c.NSPALTE_R - c.NSPALTE_L + 1 - (static_cast<double>(longest) + 4);
-    if (s > 0) {
-      c.NSPALTE_L += s / 2;
-      c.NSPALTE_R -= s / 2;
-    }
-  }
-  list_keys::dropCoveredRows(c.NZEILE_O, c.NZEILE_U, c.NTASTZEI, c.NHINWZEI);
+  // Placed as a menu without a title: the names, a blank and the frame on
+  // each side.
+  list_keys::placeBox({c.NZEILE_O, c.NSPALTE_L, c.NZEILE_U, c.NSPALTE_R}, count + 2,
+                      static_cast<double>(longest) + 4, c.NTASTZEI, c.NHINWZEI);
 
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
   int cursorRow = ctx.screen.cursorRow(), cursorCol = ctx.screen.cursorCol();

@@ -1,9 +1,10 @@
 // The steps every pick list of the toolkit takes alike (the menus, H_WAHL
-// and the colour chooser): the rows around the box, wrapping at the ends,
-// Home and End, and the characters that move the highlight by first
-// character.
+// and the colour chooser): the box's automatic placement, the rows around
+// it, wrapping at the ends, Home and End, and the characters that move the
+// highlight by first character.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "platform/context.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
+#include "toolkit/geometry.h"
 #include "widgets/pick_list.h"
 
 namespace vok::list_keys {
@@ -49,6 +52,55 @@ inline void dropCoveredRows(double top, double bottom, std::optional<double>& ke
       row->reset();
     }
   }
+}
+
+// The first or last row a box may use beside a key-help or hint row near
+// the top or bottom of the screen.
+inline double rowBeside(const std::optional<double>& row, bool top) {
+  if (top) {
+    return row && *row < 4 ? *row + 1 : 0;
+  }
+  return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
+}
+
+// The edges of a box, as the lists keep them.
+struct Edges {
+  double& top;
+  double& left;
+  double& bottom;
+  double& right;
+};
+
+// Automatic placement: the edges that are kAutomatic shrink the box to
+// `height` rows and `width` columns, frame included, centred in the room
+// beside the key-help and hint rows; a row the box then covers is not used.
+inline void placeBox(Edges box, double height, double width, std::optional<double>& keyHelpRow,
+                     std::optional<double>& hintRow) {
+  auto centre = [](double& low, double& high, double need) {
+    if (double s = high - low + 1 - need; s > 0) {
+      low += s / 2;
+      high -= s / 2;
+    }
+  };
+  if (box.top == kAutomatic || box.bottom == kAutomatic) {
+    if (box.top == kAutomatic) {
+      box.top = std::max(rowBeside(keyHelpRow, true), rowBeside(hintRow, true));
+    }
+    if (box.bottom == kAutomatic) {
+      box.bottom = std::min(rowBeside(keyHelpRow, false), rowBeside(hintRow, false));
+    }
+    centre(box.top, box.bottom, height);
+  }
+  if (box.left == kAutomatic || box.right == kAutomatic) {
+    if (box.left == kAutomatic) {
+      box.left = 0;
+    }
+    if (box.right == kAutomatic) {
+      box.right = kLastCol;
+    }
+    centre(box.left, box.right, width);
+  }
+  dropCoveredRows(box.top, box.bottom, keyHelpRow, hintRow);
 }
 
 // Clears `row`, saving it first when the list restores the screen.

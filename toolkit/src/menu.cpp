@@ -171,48 +171,6 @@ int cleanItems(List& items, bool title, std::size_t& longest) {
   return items.size() < first ? kMenuNothingToShow : 0;
 }
 
-// The first or last row a box may use beside a key-help or hint row near
-// the top or bottom of the screen.
-double rowBeside(const std::optional<double>& row, bool top) {
-  if (top) {
-    return row && *row < 4 ? *row + 1 : 0;
-  }
-  return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
-}
-
-// Automatic placement: the coordinates that are kAutomatic shrink the box
-// around the items, centred in the room left.
-void placeBox(MenuContext& m, std::size_t itemCount, std::size_t longest, bool title) {
-  if (m.NZEILE_O == kAutomatic || m.NZEILE_U == kAutomatic) {
-    if (m.NZEILE_O == kAutomatic) {
-      m.NZEILE_O = std::max(rowBeside(m.NTASTZEI, true), rowBeside(m.NHINWZEI, true));
-    }
-    if (m.NZEILE_U == kAutomatic) {
-      m.NZEILE_U = std::min(rowBeside(m.NTASTZEI, false), rowBeside(m.NHINWZEI, false));
-    }
-    double s = m.NZEILE_U - m.NZEILE_O - static_cast<double>(itemCount) - (title ? 2 : 1);
-    if (s > 0) {
-      m.NZEILE_O += s / 2;
-      m.NZEILE_U -= s / 2;
-    }
-  }
-  if (m.NSPALTE_L == kAutomatic || m.NSPALTE_R == kAutomatic) {
-    if (m.NSPALTE_L == kAutomatic) {
-      m.NSPALTE_L = 0;
-    }
-    if (m.NSPALTE_R == kAutomatic) {
-      m.NSPALTE_R = kLastCol;
-    }
-    double need = static_cast<double>(longest) + (m.sw(kScrollBar) ? 6 : 4);
-    double s = m.NSPALTE_R - m.NSPALTE_L + 1 - need;
-    if (s > 0) {
-      m.NSPALTE_L += s / 2;
-      m.NSPALTE_R -= s / 2;
-    }
-  }
-  list_keys::dropCoveredRows(m.NZEILE_O, m.NZEILE_U, m.NTASTZEI, m.NHINWZEI);
-}
-
 // Clears `row` (saving it first when the menu restores the screen).
 void takeRow(Context& ctx, const MenuContext& m, int row, std::vector<SavedRect>& saved) {
   list_keys::takeRow(ctx, row, m.sw(kSaveAndRestore), saved);
@@ -315,7 +273,13 @@ int H_MENUE(Context& ctx, Value& AARRAY, const MenuArgs& args) {
   if (args.color) {
     colorGuard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n,n/w");
   }
-  placeBox(m, items.size(), longest, title);
+  // Rows: the items and the frame, and one more below a title. Columns:
+  // the longest item, a blank and the frame on each side, and the scroll
+  // bar's two.
+  list_keys::placeBox({m.NZEILE_O, m.NSPALTE_L, m.NZEILE_U, m.NSPALTE_R},
+                      static_cast<double>(items.size()) + (title ? 3 : 2),
+                      static_cast<double>(longest) + (m.sw(kScrollBar) ? 6 : 4), m.NTASTZEI,
+                      m.NHINWZEI);
   m.NZEILO = title ? m.NZEILE_O + 2 : m.NZEILE_O;
   m.NARRLAENG = static_cast<int>(items.size()) - (title ? 1 : 0);
 

@@ -337,40 +337,9 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
     colorGuard.emplace(ctx.screen, ctx.screen.isColor() ? *args.color : "w/n,n/w");
   }
 
-  auto near = [](const std::optional<double>& row, bool top) -> double {
-    if (top) {
-      return row && *row < 4 ? *row + 1 : 0;
-    }
-    return row && *row > kLastRow - 4 ? *row - 1 : kLastRow;
-  };
-  if (m.NZEILE_O == 100 || m.NZEILE_U == 100) {
-    if (m.NZEILE_O == 100) {
-      m.NZEILE_O = std::max(near(m.NTASTZEI, true), near(m.NHINWZEI, true));
-    }
-    if (m.NZEILE_U == 100) {
-      m.NZEILE_U = std::min(near(m.NTASTZEI, false), near(m.NHINWZEI, false));
-    }
-    double s = m.NZEILE_U - m.NZEILE_O - static_cast<double>(items.size()) - 1;
-    if (s > 0) {
-      m.NZEILE_O += s / 2;
-      m.NZEILE_U -= s / 2;
-    }
-  }
-  if (m.NSPALTE_L == 100 || m.NSPALTE_R == 100) {
-    if (m.NSPALTE_L == 100) {
-      m.NSPALTE_L = 0;
-    }
-    if (m.NSPALTE_R == 100) {
-      m.NSPALTE_R = kLastCol;
-    }
-    double need = static_cast<double>(longest) + (m.sw(3) ? 6 : 4);
-    double s = m.NSPALTE_R - m.NSPALTE_L + 1 - need;
-    if (s > 0) {
-      m.NSPALTE_L += s / 2;
-      m.NSPALTE_R -= s / 2;
-    }
-  }
-  list_keys::dropCoveredRows(m.NZEILE_O, m.NZEILE_U, m.NTASTZEI, m.NHINWZEI);
+  list_keys::placeBox({m.NZEILE_O, m.NSPALTE_L, m.NZEILE_U, m.NSPALTE_R},
+                      static_cast<double>(items.size()) + 2,
+                      static_cast<double>(longest) + (m.sw(3) ? 6 : 4), m.NTASTZEI, m.NHINWZEI);
   m.NAKTALT = m.NZEILE_O + 2;
 
   CursorShape shape = ctx.screen.setCursorShape(CursorShape::kHidden);
