@@ -15,6 +15,16 @@ e2e_begin() {
   trap e2e_cleanup EXIT
 }
 
+# Gives $work/bin its own copy of the program, its help file (which it
+# changes beside itself), its samples and voktaris-db, and imports the CSV
+# on standard input into $work/vocab. $1: the build's bin directory.
+e2e_install_words() {
+  mkdir -p "$work/bin" "$work/vocab"
+  cp "$1/voktaris" "$1/voktaris-db" "$1/VOKTARIS.HLP" "$1/VOKTARIS.BIN" "$work/bin/"
+  cat >"$work/vocab/words.csv"
+  (cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
+}
+
 # Ends the tmux server, removes its socket and $work, read-only parts
 # included.
 e2e_cleanup() {

@@ -9,17 +9,13 @@ bin=$1
 . "$(dirname "$0")/tmux_lib.sh"
 e2e_begin training
 
-# The program changes VOKTARIS.HLP beside itself: give it its own copy.
-mkdir -p "$work/bin" "$work/vocab"
-cp "$bin/voktaris" "$bin/voktaris-db" "$bin/VOKTARIS.HLP" "$bin/VOKTARIS.BIN" "$work/bin/"
-cat >"$work/vocab/words.csv" <<'CSV'
+e2e_install_words "$bin" <<'CSV'
 unit,english,german
 1,house,Haus
 2,cat,Katze
 1,tree,Baum
 1,dog,Hund
 CSV
-(cd "$work/vocab" && "$work/bin/voktaris-db" import words.csv >/dev/null)
 
 # Settings of its own, never the user's.
 start_voktaris "XDG_CONFIG_HOME='$work/config'"
