@@ -1,8 +1,6 @@
 // voktaris-speak --learn and --forget, run as a user runs them, on the own
 // pronunciation dictionary EIGENE.DBF of a temporary vocabulary directory;
 // and where a word's pronunciation came from (--verbose, --no-dictionary).
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -14,30 +12,8 @@
 namespace vok::speech::tests {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
 class LearnWords : public SpeechTest {
  protected:
-  // Runs the tool in the test's directory (arguments quoted for the shell);
-  // stdout and stderr together.
-  ToolRun run(const std::string& args) {
-    std::string cmd = "cd '" + dir_ + "' && '" + VOK_BIN_DIR "/voktaris-speak' " + args + " 2>&1";
-    ToolRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-      return r;
-    }
-    std::array<char, 4096> buf;
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
-      r.out.append(buf.data(), n);
-    }
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
   std::string own() {
     std::ifstream in(dir_ + "/EIGENE.DBF", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,11 +1,15 @@
 // Shared set-up of the speech tests: a headless platform working in a fresh
 // temporary directory that holds a sample file "MV.BIN" whose block k is
-// filled with the byte k, so a played block tells its code.
+// filled with the byte k, so a played block tells its code; and a run of
+// voktaris-speak there.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +116,13 @@ inline std::string heard(const std::vector<PortCall>& calls) {
   return out;
 }
 
+// What a run of a tool printed (stdout and stderr together) and its exit
+// status.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
 class SpeechTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,6 +144,24 @@ class SpeechTest : public ::testing::Test {
     for (std::size_t i = 0; i < size; ++i) {
       out.put(static_cast<char>(i / kBlockSize + 1));
     }
+  }
+
+  // Runs voktaris-speak in the test's directory (arguments quoted for the
+  // shell), as a user runs it.
+  ToolRun run(const std::string& args) const {
+    std::string cmd = "cd '" + dir_ + "' && '" + VOK_BIN_DIR "/voktaris-speak' " + args + " 2>&1";
+    ToolRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+      return r;
+    }
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
+      r.out.append(buf.data(), n);
+    }
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
   }
 
   HeadlessPlatform platform_;

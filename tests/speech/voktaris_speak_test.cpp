@@ -1,7 +1,5 @@
 // voktaris-speak run as a user runs it: its output, its exit status, the
 // WAV file it writes, and nothing left behind in the current directory.
-#include <sys/wait.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -15,33 +13,11 @@
 namespace vok::speech::tests {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
 class VoktarisSpeak : public SpeechTest {
  protected:
   void SetUp() override {
     SpeechTest::SetUp();
     std::filesystem::remove(dir_ + "/MV.BIN");
-  }
-  // Runs the tool in the test's directory with the given arguments (already
-  // quoted for the shell); stdout and stderr together.
-  ToolRun run(const std::string& args) {
-    std::string cmd = "cd '" + dir_ + "' && '" + VOK_BIN_DIR "/voktaris-speak' " + args + " 2>&1";
-    ToolRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-      return r;
-    }
-    std::array<char, 4096> buf;
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
-      r.out.append(buf.data(), n);
-    }
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
   }
 };
 
