@@ -17,6 +17,7 @@
 #include "bench_installation.h"
 #include "helpfile/sections.h"
 #include "learning/memory_states.h"
+#include "learning_data.h"
 #include "platform/files_wrapper.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -28,49 +29,14 @@ using namespace vok;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWords = 99999;
-constexpr int kUnits = 100;
+constexpr int kWords = bench::kLearningWords;
 constexpr long kToday = 20809;  // 22.12.2026, the headless clock's date
-
-// Rows of LERNSTAN.DBF for every word: a third due (spread over the last
-// days), the rest due later.
-std::vector<std::vector<Value>> stateRows() {
-  std::vector<std::vector<Value>> rows;
-  rows.reserve(kWords);
-  for (int i = 1; i <= kWords; ++i) {
-    long due = kToday + (i % 3 == 0 ? -(i % 20) : 1 + i % 30);
-    rows.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
-                    Value(2.0 + i % 50), Value(5.0), Value(learning::dateOfDay(due - 5)),
-                    Value("10:00:00"), Value(learning::dateOfDay(due)), Value(3), Value(1)});
-  }
-  return rows;
-}
 
 struct Installation : bench::BenchInstallation {
   Installation() : BenchInstallation("learning-bench") {
     HeadlessPlatform p;
     Session s = settings(p);
-    auto made = createVocabulary(p.context(), s);
-    if (!made) {
-      std::abort();
-    }
-    std::vector<std::vector<Value>> words;
-    words.reserve(kWords);
-    for (int i = 1; i <= kWords; ++i) {
-      words.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
-                       Value((i * 37) % kUnits), Value(static_cast<double>(i))});
-    }
-    if (!(*made)->importRecords(words) || !(*made)->close()) {
-      std::abort();
-    }
-    if (!store::Table::create(p.context().files, learning::kMemoryTable,
-                              learning::memoryStructure())) {
-      std::abort();
-    }
-    auto side = store::Table::open(p.context().files, learning::kMemoryTable);
-    if (!side || !(*side)->importRecords(stateRows()) || !(*side)->close()) {
-      std::abort();
-    }
+    bench::writeLearningData(p.context(), s, kToday);
   }
 };
 
