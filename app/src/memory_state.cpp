@@ -1,5 +1,7 @@
 #include "app/memory_state.h"
 
+#include <algorithm>
+
 #include "framed_box.h"
 #include "platform/cp437.h"
 
@@ -55,9 +57,10 @@ std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabul
           {rec + s.offset(g), static_cast<std::size_t>(s.field(g).length)}};
 }
 
-RunMemory RunMemory::open(Context& ctx, const std::string& color) {
+RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Direction direction) {
   RunMemory m;
   m.color_ = color;
+  m.direction_ = direction;
   store::TableOptions options = learningOptions(ctx.clock);
   auto states = learning::MemoryStates::open(ctx.files, options);
   if (!states && isDamage(states.status().code())) {
@@ -71,6 +74,13 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color) {
     return m;
   }
   m.states_.emplace(std::move(*states));
+  auto log = learning::ReviewLog::open(ctx.files, "", options);
+  if (!log) {
+    m.states_.reset();
+    showUnwritable(ctx, color);
+    return m;
+  }
+  m.log_.emplace(std::move(*log));
   return m;
 }
 
@@ -103,14 +113,27 @@ std::vector<const learning::WordState*> RunMemory::findAll(
   return states_->findAll(keys);
 }
 
-void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno,
-                         Judgement j) {
-  if (!states_) {
+void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,
+                         long answerMs) {
+  if (!states_ || !log_) {
     return;
   }
   auto [english, german] = pairOf(vocabulary, recno);
-  if (!states_->record(english, german, gradeOf(j), nowOf(ctx.clock))) {
-    states_.reset();  // dropped uncommitted: the table stays as last committed
+  const learning::Moment now = nowOf(ctx.clock);
+  learning::ReviewRecord review;
+  review.english = std::string(learning::keyText(english));
+  review.german = std::string(learning::keyText(german));
+  review.direction = direction_;
+  review.when = now;
+  review.grade = gradeOf(j);
+  review.answerMs = answerMs;
+  if (const learning::WordState* before = states_->find(english, german)) {
+    review.elapsedDays = std::max(0.0, learning::daysBetween(before->last, now));
+    review.firstOfDay = before->last.day != now.day;
+  }
+  if (!log_->append(review) || !states_->record(english, german, gradeOf(j), now)) {
+    states_.reset();  // dropped uncommitted: the tables stay as last committed
+    log_.reset();
     showUnwritable(ctx, color_);
   }
 }
@@ -119,6 +142,10 @@ void RunMemory::close() {
   if (states_) {
     (void)states_->close();  // every answer was committed already
     states_.reset();
+  }
+  if (log_) {
+    (void)log_->close();
+    log_.reset();
   }
 }
 

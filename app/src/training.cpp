@@ -2,6 +2,7 @@
 // training run.
 #include "app/training.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -331,7 +332,9 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
       rs.voice.word(word.bytes());
     }
 
+    const double askedAt = ctx.clock.now();
     Value answer = H_CENTG(ctx, 13, Value(std::string(kAnswerWidth, ' ')), "@K", rs.input);
+    const long answerMs = std::lround((ctx.clock.now() - askedAt) * 1000.0);
     if (ctx.keyboard.lastKey() == key::kEsc) {
       break;
     }
@@ -347,7 +350,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     long c = randomPosition(ctx.random, comments.lines());
     Judgement j = judge(answer.textOr(""), solution.bytes(), rs.judging);
     score.add(j);
-    memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j);
+    memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j, answerMs);
     if (j == Judgement::kWrong) {
       order.again(k);
     }
@@ -393,7 +396,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
 
-  RunMemory memory = RunMemory::open(ctx, rs.message);
+  RunMemory memory =
+      RunMemory::open(ctx, rs.message, rs.english ? learning::kToGerman : learning::kToEnglish);
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
     std::vector<long> plan = duePlan(*table, sel, memory, nowOf(ctx.clock));

@@ -7,6 +7,7 @@
 #include "app/memory_state.h"
 #include "app/training.h"
 #include "learning/memory_states.h"
+#include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "platform/keys.h"
 #include "vocabulary_fixture.h"
@@ -67,6 +68,45 @@ TEST_F(LearningTraining, EveryAnswerStoresTheWordsStateAndAnAnswerLeftWithEscDoe
     EXPECT_NEAR(first->memory.stability, 0.40255, 1e-4);
     EXPECT_EQ(first->due, learning::dayNumber({2026, 12, 23}));
     EXPECT_FALSE(stateOf(otherGerman == "Baum" ? "tree" : "dog", otherGerman)) << order;
+  }
+}
+
+TEST_F(LearningTraining, EveryAnswerIsLoggedWithItsDirectionGradeTimeAndFirstOfDay) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;  // in order: tree, dog
+  answer("tree");
+  answer("cat");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  answer("tree");            // the same word again that day
+  p.keys().type(key::kEsc);  // left with Esc: not logged
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  auto log = learning::readReviews(ctx().files, "", {});
+  ASSERT_TRUE(log.isOk()) << log.status().message().bytes();
+  ASSERT_EQ(log->size(), 3u);
+  const long today = learning::dayNumber({2026, 12, 22});
+  struct Want {
+    const char* english;
+    const char* german;
+    int grade;
+    double elapsed;
+    bool first;
+  };
+  const Want want[] = {
+      {"tree", "Baum", 3, -1, true}, {"dog", "Hund", 1, -1, true}, {"tree", "Baum", 3, 0, false}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const learning::ReviewRecord& r = (*log)[i];
+    EXPECT_EQ(r.english, want[i].english) << i;
+    EXPECT_EQ(r.german, want[i].german) << i;
+    EXPECT_EQ(r.direction, learning::kToEnglish) << i;
+    EXPECT_EQ(r.grade, want[i].grade) << i;
+    EXPECT_DOUBLE_EQ(r.elapsedDays, want[i].elapsed) << i;
+    EXPECT_EQ(r.firstOfDay, want[i].first) << i;
+    EXPECT_EQ(r.when.day, today) << i;
+    EXPECT_EQ(r.when.second, 12 * 3600) << i;
+    EXPECT_GE(r.answerMs, 0) << i;
+    EXPECT_EQ(r.mistake, "") << i;
   }
 }
 

@@ -4,7 +4,7 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats
+#                                   stats | log
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -331,6 +331,49 @@ case_stats() {
   [[ "$(snapshot "$d")" == "$before" ]] || fail "stats changed the directory"
   run_in "$work" stats
   [[ $rc == 1 ]] || fail "stats without a vocabulary: exit $rc"
+}
+
+# log --csv prints LERNLOG.DBF (written here by another program, as a
+# dBASE III reader would find it) one line per answer, and writes nothing.
+case_log() {
+  local d=$work/log
+  mkdir "$d"
+  run_in "$d" log --csv
+  [[ $rc == 0 ]] || fail "log without a log: exit $rc: $(head -3 "$work/err")"
+  [[ "$(cat "$work/out")" == "english,german,direction,date,time,grade,elapsed_days,answer_ms,first_of_day,mistake" ]] ||
+    fail "log without a log: $(cat "$work/out")"
+  python3 - "$d/LERNLOG.DBF" <<'PY'
+import struct, sys
+fields = [("VOKTARIS", "C", 40, 0), ("DEUTSCH", "C", 40, 0), ("RICHTUNG", "N", 1, 0),
+          ("DATUM", "D", 8, 0), ("ZEIT", "C", 8, 0), ("NOTE", "N", 1, 0), ("TAGE", "N", 10, 4),
+          ("DAUER", "N", 9, 0), ("ERSTER", "L", 1, 0), ("FEHLERART", "C", 8, 0)]
+rows = [["house", "Haus", "1", "20261222", "12:00:05", "3", "", "2150", "T", ""],
+        ["bear", "B\x84r", "2", "20261225", "08:30:00", "1", "3.1234", "7000", "F", "TIPP"]]
+length = 1 + sum(f[2] for f in fields)
+out = bytearray(struct.pack("<BBBBIHH20x", 3, 126, 12, 25, len(rows), 32 + 32 * len(fields) + 1, length))
+for name, kind, width, dec in fields:
+    out += struct.pack("<11sc4xBB14x", name.encode(), kind.encode(), width, dec)
+out += b"\r"
+for row in rows:
+    out += b" "
+    for (name, kind, width, dec), v in zip(fields, row):
+        b = v.encode("latin-1")
+        out += b.rjust(width) if kind == "N" else b.ljust(width)
+out += b"\x1a"
+open(sys.argv[1], "wb").write(out)
+PY
+  local before
+  before=$(snapshot "$d")
+  run_in "$d" log --csv
+  [[ $rc == 0 ]] || fail "log: exit $rc: $(head -3 "$work/err")"
+  [[ "$(sed -n 2p "$work/out")" == "house,Haus,1,2026-12-22,12:00:05,3,,2150,1," ]] ||
+    fail "log line 1: $(sed -n 2p "$work/out")"
+  [[ "$(sed -n 3p "$work/out")" == "bear,Bär,2,2026-12-25,08:30:00,1,3.1234,7000,0,TIPP" ]] ||
+    fail "log line 2: $(sed -n 3p "$work/out")"
+  [[ $(wc -l <"$work/out") == 3 ]] || fail "log lines: $(cat "$work/out")"
+  [[ "$(snapshot "$d")" == "$before" ]] || fail "log changed the directory"
+  run_in "$d" log --xml
+  [[ $rc == 2 ]] || fail "log --xml: exit $rc"
 }
 
 # --------------------------------------------------------------------------

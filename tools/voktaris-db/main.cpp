@@ -6,9 +6,10 @@
 //   voktaris-db reindex            rebuild the three indexes
 //   voktaris-db stats              the learning progress per unit, as the
 //                                  progress screen LERNSTAND shows it
+//   voktaris-db log [--csv]        the review log LERNLOG.DBF as CSV
 //
 // Messages to the user are German, on standard error, with outside input
-// escaped (message.h). export, check and stats only read: they work on files that
+// escaped (message.h). export, check, stats and log only read: they work on files that
 // refuse every write (read_only_files.h). Exit codes: 0 done, 1 bad data,
 // damage found or any failure, 2 wrong arguments.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "import.h"
 #include "learning/memory_states.h"
 #include "learning/progress.h"
+#include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "message.h"
 #include "platform/clock.h"
@@ -73,6 +75,8 @@ void usage(FILE* to) {
       "  voktaris-db reindex            die drei Indexdateien neu aufbauen"_cp,
       "  voktaris-db stats              den Lernstand je Lerneinheit ausgeben, wie ihn"_cp,
       "                                 der Bildschirm Lernstand zeigt"_cp,
+      "  voktaris-db log --csv          das Protokoll aller Antworten (LERNLOG.DBF) als"_cp,
+      "                                 CSV ausgeben"_cp,
       ""_cp,
       "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
       "2 falscher Aufruf."_cp,
@@ -368,6 +372,36 @@ int runStats(Files& realFiles, Clock& clock) {
   return print(out) ? kExitOk : kExitBad;
 }
 
+// LERNLOG.DBF as CSV, one line per answer in the order they were given:
+// the date as yyyy-mm-dd, the elapsed days empty before a pair's first
+// review, first_of_day as 1 or 0.
+int runLog(Files& realFiles) {
+  ReadOnlyFiles files(realFiles);
+  auto reviews = learning::readReviews(files, "", {});
+  if (!reviews) {
+    say(Message("LERNLOG.DBF: "_cp) << reviews.status().message());
+    return kExitBad;
+  }
+  std::string out = csvLine({"english", "german", "direction", "date", "time", "grade",
+                             "elapsed_days", "answer_ms", "first_of_day", "mistake"}) +
+                    "\n";
+  for (const learning::ReviewRecord& r : *reviews) {
+    const Date d = learning::dateOfDay(r.when.day);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.year, d.month, d.day);
+    char days[32] = "";
+    if (r.elapsedDays >= 0) {
+      std::snprintf(days, sizeof days, "%.4f", r.elapsedDays);
+    }
+    out +=
+        csvLine({cp437::toUtf8(r.english), cp437::toUtf8(r.german), std::to_string(r.direction),
+                 date, learning::timeText(r.when.second), std::to_string(r.grade), days,
+                 std::to_string(r.answerMs), r.firstOfDay ? "1" : "0", cp437::toUtf8(r.mistake)});
+    out += "\n";
+  }
+  return print(out) ? kExitOk : kExitBad;
+}
+
 int runReindex(Files& files, Clock& clock) {
   auto t = openExisting(files, clock, Access::kWrite);
   if (!t) {
@@ -399,19 +433,22 @@ int run(const std::vector<std::string>& args) {
     return kExitOk;
   }
   const std::string& cmd = args[0];
-  bool known =
-      cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex" || cmd == "stats";
+  bool known = cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex" ||
+               cmd == "stats" || cmd == "log";
   if (!known) {
     say(Message("Unbekannter Befehl "_cp) << quoted(cmd) << ". Hilfe: voktaris-db --help"_cp);
     return kExitUsage;
   }
   bool repair = cmd == "check" && args.size() == 2 && args[1] == "--repair";
-  std::size_t want = cmd == "import" || repair ? 2 : 1;
+  const bool csv = cmd == "log" && args.size() == 2 && args[1] == "--csv";
+  std::size_t want = cmd == "import" || repair || csv ? 2 : 1;
   if (args.size() != want) {
     if (cmd == "import" && args.size() < 2) {
       say(Message("import braucht den Namen einer CSV-Datei."_cp));
     } else if (cmd == "check" && args.size() == 2) {
       say(Message("check kennt nur --repair, nicht "_cp) << quoted(args[1]) << "."_cp);
+    } else if (cmd == "log" && args.size() == 2) {
+      say(Message("log kennt nur --csv, nicht "_cp) << quoted(args[1]) << "."_cp);
     } else {
       say(Message("Zu viele Angaben für "_cp) << shown(cmd) << "."_cp);
     }
@@ -431,6 +468,9 @@ int run(const std::vector<std::string>& args) {
   }
   if (cmd == "stats") {
     return runStats(*files, *clock);
+  }
+  if (cmd == "log") {
+    return runLog(*files);
   }
   return runReindex(*files, *clock);
 }

@@ -1,6 +1,7 @@
 // The memory states of a training run: LERNSTAN.DBF opened once at the run's
 // start and read into memory in one pass, matched to the vocabulary's
-// records from memory, and one committed record per answer.
+// records from memory, and one committed record per answer; beside it the
+// review log LERNLOG.DBF, kept open for the run, one record per answer.
 //
 // A missing side table is created; a damaged one, or a file of that name
 // that is no side table, is replaced by an empty one with a framed message.
@@ -18,6 +19,7 @@
 #include "app/judging.h"
 #include "app/session.h"
 #include "learning/memory_states.h"
+#include "learning/review_log.h"
 #include "platform/context.h"
 #include "store/table.h"
 
@@ -39,8 +41,9 @@ std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabul
 
 class RunMemory {
  public:
-  // Opens the side table for a run (see above); messages in `color`.
-  static RunMemory open(Context& ctx, const std::string& color);
+  // Opens the side table and the log for a run in `direction` (see
+  // above); messages in `color`.
+  static RunMemory open(Context& ctx, const std::string& color, learning::Direction direction);
 
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).
@@ -49,14 +52,17 @@ class RunMemory {
   // (nullptr: none).
   std::vector<const learning::WordState*> findAll(
       const std::vector<learning::MemoryStates::Key>& keys) const;
-  // Stores the grade of an answer; a failure to write shows a message once
-  // and ends the storing for this run.
-  void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j);
+  // Stores the grade of an answer that took `answerMs` and logs it; a
+  // failure to write shows a message once and ends the storing for this run.
+  void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,
+                long answerMs);
   bool usable() const { return states_.has_value(); }
   void close();
 
  private:
   std::optional<learning::MemoryStates> states_;
+  std::optional<learning::ReviewLog> log_;
+  learning::Direction direction_ = learning::kToEnglish;
   std::string color_;
   // The vocabulary's text fields, found once.
   mutable const store::Table* fieldsOf_ = nullptr;

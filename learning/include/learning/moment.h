@@ -14,6 +14,7 @@ namespace vok::learning {
 struct Moment {
   long day = 0;
   int second = 0;  // 0 to 86,399
+  friend bool operator==(const Moment&, const Moment&) = default;
 };
 
 long dayNumber(const Date& d);
