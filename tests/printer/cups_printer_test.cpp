@@ -234,6 +234,16 @@ TEST_F(NoCupsServerTest, AMissingServerIsNotReadyAndTakesNoJob) {
   }
 }
 
+TEST(CupsPrinterLibraryTest, WithoutLibcupsThePrinterIsNotReadyAndTakesNoJob) {
+  const std::string missing = "libvoktaris-no-such-cups.so.2";
+  CupsPrinter printer(CupsPrinter::Options{.library = missing});
+  EXPECT_FALSE(printer.ready());
+  EXPECT_NE(printer.lastError().find(missing), std::string::npos) << printer.lastError();
+  EXPECT_TRUE(printer.write("text\f"));
+  EXPECT_FALSE(printer.finish());
+  EXPECT_NE(printer.lastError().find(missing), std::string::npos) << printer.lastError();
+}
+
 TEST_F(NoCupsServerTest, AServerThatNeverAnswersIsNotReadyOnceTheBoundHasPassed) {
   ASSERT_NO_FATAL_FAILURE(listenSilently());
   for (const char* lpdest : kLpdestCases) {

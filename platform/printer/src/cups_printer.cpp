@@ -1,12 +1,12 @@
 #include "printer/cups_printer.h"
 
-#include <cups/cups.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "cups_library.h"
 #include "printer/printer_text.h"
 
 namespace vok {
@@ -25,18 +25,19 @@ int keepWaiting(http_t*, void* deadline) {
 // deadline; closed on destruction.
 class Connection {
  public:
-  explicit Connection(std::chrono::milliseconds timeout) : deadline_(Clock::now() + timeout) {
+  Connection(const cups::Library& lib, std::chrono::milliseconds timeout)
+      : lib_(lib), deadline_(Clock::now() + timeout) {
     // Forget the server chosen before: CUPS_SERVER and client.conf are read again.
-    cupsSetServer(nullptr);
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+    lib_.setServer(nullptr);
+    http_ = lib_.connect(lib_.server(), lib_.port(), nullptr, AF_UNSPEC, lib_.encryption(), 1,
                          static_cast<int>(timeout.count()), nullptr);
     if (http_ != nullptr) {
-      httpSetTimeout(http_, 0.2, keepWaiting, &deadline_);
+      lib_.setTimeout(http_, 0.2, keepWaiting, &deadline_);
     }
   }
   ~Connection() {
     if (http_ != nullptr) {
-      httpClose(http_);
+      lib_.close(http_);
     }
   }
   Connection(const Connection&) = delete;
@@ -44,17 +45,18 @@ class Connection {
 
   http_t* get() const { return http_; }
   // Why there is no connection.
-  static std::string error() {
-    const char* server = cupsServer();
+  std::string error() const {
+    const char* server = lib_.server();
     std::string message = std::string("cannot reach the CUPS server at ") + server;
     if (server[0] != '/') {
       message += ':';  // not a socket path
-      message += std::to_string(ippPort());
+      message += std::to_string(lib_.port());
     }
     return message;
   }
 
  private:
+  const cups::Library& lib_;
   Clock::time_point deadline_;
   http_t* http_ = nullptr;
 };
@@ -62,10 +64,11 @@ class Connection {
 // The default destination with the server's word on its state.
 class DefaultDest {
  public:
-  explicit DefaultDest(http_t* http) : dest_(cupsGetNamedDest(http, nullptr, nullptr)) {}
+  DefaultDest(const cups::Library& lib, http_t* http)
+      : lib_(lib), dest_(lib.getNamedDest(http, nullptr, nullptr)) {}
   ~DefaultDest() {
     if (dest_ != nullptr) {
-      cupsFreeDests(1, dest_);
+      lib_.freeDests(1, dest_);
     }
   }
   DefaultDest(const DefaultDest&) = delete;
@@ -73,14 +76,17 @@ class DefaultDest {
 
   cups_dest_t* get() const { return dest_; }
   const char* option(const char* name) const {
-    return cupsGetOption(name, dest_->num_options, dest_->options);
+    return lib_.getOption(name, dest_->num_options, dest_->options);
   }
 
  private:
+  const cups::Library& lib_;
   cups_dest_t* dest_;
 };
 
-std::string noDefault() { return std::string("no default destination: ") + cupsLastErrorString(); }
+std::string noDefault(const cups::Library& lib) {
+  return std::string("no default destination: ") + lib.lastErrorString();
+}
 
 }  // namespace
 
@@ -88,15 +94,32 @@ CupsPrinter::CupsPrinter() : CupsPrinter(Options{}) {}
 
 CupsPrinter::CupsPrinter(Options options) : options_(std::move(options)) {}
 
+CupsPrinter::~CupsPrinter() = default;
+
+const cups::Library* CupsPrinter::library() {
+  if (!loaded_) {
+    auto loaded = std::make_unique<cups::Library>();
+    if (!cups::load(options_.library, *loaded, lastError_)) {
+      return nullptr;  // tried again at the next call
+    }
+    loaded_ = std::move(loaded);
+  }
+  return loaded_.get();
+}
+
 bool CupsPrinter::ready() {
-  Connection http(options_.timeout);
-  if (http.get() == nullptr) {
-    lastError_ = Connection::error();
+  const cups::Library* lib = library();
+  if (lib == nullptr) {
     return false;
   }
-  DefaultDest dest(http.get());
+  Connection http(*lib, options_.timeout);
+  if (http.get() == nullptr) {
+    lastError_ = http.error();
+    return false;
+  }
+  DefaultDest dest(*lib, http.get());
   if (dest.get() == nullptr) {
-    lastError_ = noDefault();
+    lastError_ = noDefault(*lib);
     return false;
   }
   const char* accepting = dest.option("printer-is-accepting-jobs");
@@ -125,40 +148,44 @@ bool CupsPrinter::finish() {
     lastError_.clear();
     return true;  // nothing to print is no job
   }
-  Connection http(options_.timeout);
-  if (http.get() == nullptr) {
-    lastError_ = Connection::error();
+  const cups::Library* lib = library();
+  if (lib == nullptr) {
     return false;
   }
-  DefaultDest dest(http.get());
+  Connection http(*lib, options_.timeout);
+  if (http.get() == nullptr) {
+    lastError_ = http.error();
+    return false;
+  }
+  DefaultDest dest(*lib, http.get());
   if (dest.get() == nullptr) {
-    lastError_ = noDefault();
+    lastError_ = noDefault(*lib);
     return false;
   }
   const char* name = dest.get()->name;
   // The destination's own options (an lpoptions instance, say) go with the
   // job, as lp sends them.
-  int jobId = cupsCreateJob(http.get(), name, options_.title.c_str(), dest.get()->num_options,
-                            dest.get()->options);
+  int jobId = lib->createJob(http.get(), name, options_.title.c_str(), dest.get()->num_options,
+                             dest.get()->options);
   if (jobId == 0) {
-    lastError_ = std::string("job not created on ") + name + ": " + cupsLastErrorString();
+    lastError_ = std::string("job not created on ") + name + ": " + lib->lastErrorString();
     return false;
   }
-  bool sent = cupsStartDocument(http.get(), name, jobId, options_.title.c_str(),
-                                "text/plain;charset=utf-8", 1) == HTTP_STATUS_CONTINUE &&
-              cupsWriteRequestData(http.get(), text.data(), text.size()) == HTTP_STATUS_CONTINUE;
+  bool sent = lib->startDocument(http.get(), name, jobId, options_.title.c_str(),
+                                 "text/plain;charset=utf-8", 1) == HTTP_STATUS_CONTINUE &&
+              lib->writeRequestData(http.get(), text.data(), text.size()) == HTTP_STATUS_CONTINUE;
   // The document is closed in any case, so the server reads no more of it.
-  ipp_status_t status = cupsFinishDocument(http.get(), name);
+  ipp_status_t status = lib->finishDocument(http.get(), name);
   if (sent && status <= IPP_STATUS_OK_CONFLICTING) {
     lastError_.clear();
     return true;
   }
   lastError_ = std::string("job ") + std::to_string(jobId) + " on " + name +
-               " not sent: " + cupsLastErrorString();
+               " not sent: " + lib->lastErrorString();
   // Cancel over a fresh connection: the failed one may be half-way through a request.
-  Connection again(options_.timeout);
+  Connection again(*lib, options_.timeout);
   if (again.get() != nullptr) {
-    cupsCancelJob2(again.get(), name, jobId, 0);
+    lib->cancelJob(again.get(), name, jobId, 0);
   }
   return false;
 }
