@@ -27,9 +27,14 @@ TEST(AlsaSound, WithoutADeviceEverythingIsSilentAndPrintsNothing) {
 }
 
 TEST(AlsaSound, NothingToPlayIsFine) {
+  ::testing::internal::CaptureStderr();
   AlsaSound sound;
+  bool audible = sound.audible();
   sound.play({}, kOutputRate);
   sound.tone(440, 0);
+  // Nothing to play neither opens nor loses the device, and says nothing.
+  EXPECT_EQ(sound.audible(), audible);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
