@@ -102,6 +102,9 @@ class Engine {
   bool LEDIT = false;
   bool LENDAPPEND = false;
   int NIALT = 1;
+  // A character or Del the key table queued behind a Return in this pass,
+  // so that the entry it opens starts with it; 0 when none.
+  int typedKey = 0;
 
   // What set-up saved for the clean-up.
   SavedRect savedFrame;

@@ -39,6 +39,7 @@ void Engine::run() {
     NI = NIALT = std::clamp(OBROWSE->colPos(), 1, NANZ);
     LEDIT = false;
     CRICHTUNG = ' ';
+    typedKey = 0;
     callRecordHook(NI);
     // 4. The key.
     if (!LGOTKEY) {
@@ -83,6 +84,11 @@ void Engine::run() {
       if (fieldEmpty(NI)) {
         LEDIT = true;
         ctx.keyboard.discard();
+        if (typedKey != 0) {
+          // The entry forced here takes the letter the user typed, which
+          // the key table had queued behind a Return of its own.
+          ctx.keyboard.putKey(typedKey);
+        }
       }
     } else if (skipped(NI) && CRICHTUNG != ' ') {
       SPRINGEN();
@@ -253,6 +259,7 @@ Engine::Next Engine::actOnKey() {
     kb.putKeys({key::kReturn, 255});
   } else if (key::isCharacter(NKEY) || NKEY == key::kDel) {
     kb.putKeys({key::kReturn, NKEY});
+    typedKey = NKEY;
   }
   return Next::kContinue;
 }

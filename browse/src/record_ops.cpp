@@ -211,7 +211,11 @@ bool Engine::ENDESCAPE() {
       ctx.screen.setCursor(*hintRow, 0);
       H_CENTS(ctx, *hintRow, "Das Beenden mit ESCAPE ist im Einfügemodus nicht möglich!"_cp);
       tone(220, 3);
-      ctx.keyboard.inkey(kRefusalSeconds);
+      // A key ends the wait and still counts: what the user types next
+      // belongs to the record, not to the refusal.
+      if (int k = ctx.keyboard.inkey(kRefusalSeconds); k != 0) {
+        ctx.keyboard.putKey(k);
+      }
     }
     return stay();
   }

@@ -276,3 +276,47 @@ TEST_F(EntryScreen, F1ShowsTheScreensChapterInTheGridAndTheEditingChapterInAnEnt
   EXPECT_NE(titles[0].find("Vokabeln aufnehmen und bearbeiten"), std::string::npos) << titles[0];
   EXPECT_NE(titles[1].find("Ein Feld bearbeiten"), std::string::npos) << titles[1];
 }
+
+// The keys typed after a J/N question or a refusal reach the field: the
+// first letter once was taken by the question's wait or thrown away with
+// the keys the grid had queued for the empty mandatory column.
+TEST_F(EntryScreen, EveryLetterTypedAfterAQuestionOrARefusalReachesTheField) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<int> before;  // keys up to the question or refusal
+    Word expected;
+  };
+  const std::vector<Case> cases = {
+      {"N to the question on Esc",
+       0,
+       {'w', 'o', 'l', 'f', key::kReturn, key::kEsc, 'n'},
+       {"wolf", "Wolf", 0, 4}},
+      {"the refusal of Esc after F5",
+       1,
+       {key::kCtrlPgDn, key::kF5, key::kEsc},
+       {"Wolf", "Wolf", 1, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("VOKTARIS.DBF");
+    for (const char* f : {"VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) {
+      fs::remove(f);
+    }
+    makeVocabulary(3);
+    for (int k : c.before) {
+      p.keys().type(k);
+    }
+    p.keys().typeText("Wolf");
+    p.keys().type(key::kReturn);
+    if (c.mode == 1) {
+      p.keys().typeText("Wolf");
+      p.keys().type(key::kReturn);
+    }
+    p.keys().type(key::kF3);
+    AUFNAHME(p.context(), s, c.mode);
+    std::vector<Word> all = words();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3], c.expected);
+  }
+}
