@@ -2,6 +2,7 @@
 // training run.
 #include "app/training.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +33,8 @@ namespace {
 
 constexpr int kMenuBottom = 22;
 constexpr int kExitItem = 14;
-constexpr int kAnswerWidth = 33;
+// The widest answer the window holds; a field is as wide as its column.
+constexpr int kMaxAnswerWidth = 40;
 constexpr int kShortWait = 4;
 constexpr int kResultWait = 30;
 constexpr int kSolutionPause = 1;
@@ -318,13 +320,20 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
   Score score;
   const char* shownField = rs.english ? "VOKTARIS" : "DEUTSCH";
   const char* askedField = rs.english ? "DEUTSCH" : "VOKTARIS";
+  // An answer as long as the word it is compared with, so that every word
+  // of the table can be answered right.
+  const int askedPos = table.fieldPos(askedField);
+  const int answerWidth =
+      askedPos > 0 ? std::clamp(table.structure().field(askedPos).length, 1, kMaxAnswerWidth)
+                   : kMaxAnswerWidth;
   while (ctx.keyboard.lastKey() != key::kEsc) {
     long k = order.next();
     if (k == 0) {
       break;
     }
     table.goTo(recnos[static_cast<std::size_t>(k - 1)]);
-    ctx.screen.clear({13, 23, 17, 56});
+    // The answer and the solution of the last question, as wide as they were.
+    ctx.screen.clear({13, 18, 17, 61});
 
     Text word = fieldText(table, shownField);
     H_CENTS(ctx, 9, word, std::nullopt, rs.question);
@@ -333,7 +342,8 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     }
 
     const double askedAt = ctx.clock.now();
-    Value answer = H_CENTG(ctx, 13, Value(std::string(kAnswerWidth, ' ')), "@K", rs.input);
+    Value answer = H_CENTG(ctx, 13, Value(std::string(static_cast<std::size_t>(answerWidth), ' ')),
+                           "@K", rs.input);
     const long answerMs = std::lround((ctx.clock.now() - askedAt) * 1000.0);
     if (ctx.keyboard.lastKey() == key::kEsc) {
       break;

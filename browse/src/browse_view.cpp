@@ -9,6 +9,9 @@ namespace vok {
 
 namespace {
 
+// Ends a cell whose text goes on beyond it: "»" in code page 437.
+constexpr uint8_t kCutMark = 0xAF;
+
 std::string plainForm(const Value& v) {
   if (v.isText()) {
     return v.text();
@@ -240,7 +243,12 @@ int BrowseView::cellColumn(int n) const {
 std::string BrowseView::cellText(const Column& c) const {
   Value v = c.get ? c.get() : Value();
   std::string s = c.show ? c.show(v) : plainForm(v);
-  s.resize(static_cast<std::size_t>(c.width), ' ');
+  const auto width = static_cast<std::size_t>(c.width);
+  const bool cut = s.size() > width && s.find_first_not_of(' ', width) != std::string::npos;
+  s.resize(width, ' ');
+  if (cut && width > 0) {
+    s.back() = static_cast<char>(kCutMark);  // more follows than the cell shows
+  }
   return s;
 }
 

@@ -65,6 +65,9 @@ void Engine::EINGEBEN() {
     const Value& picture = list(kPictures)[static_cast<std::size_t>(NI - 1)];
     FieldEntry entry(ctx, ctx.screen.cursorRow(), ctx.screen.cursorCol(), working,
                      picture.isText() ? picture.text() : "@K", colorTable, kGetVar);
+    // A field wider than its cell scrolls inside it instead of covering the
+    // next columns.
+    entry.setVisibleWidth(std::min(view.column(NI).width, frame.right - ctx.screen.cursorCol()));
     EntryResult result;
     bool changed = false;
     do {

@@ -320,3 +320,25 @@ TEST_F(EntryScreen, EveryLetterTypedAfterAQuestionOrARefusalReachesTheField) {
     EXPECT_EQ(all[3], c.expected);
   }
 }
+
+// The 40-character entry over a 30-wide cell once covered the German word
+// and the column lines beside it while it was edited; a stored word longer
+// than its cell showed no sign of what the cell cuts off.
+TEST_F(EntryScreen, AWordLongerThanItsCellScrollsInItAndACutCellSaysSo) {
+  makeVocabulary(1);
+  const std::string word = "to be able to do something quickly, too";  // 39
+  std::string whileTyping;
+  p.keys().typeText(word.substr(0, 35));
+  p.keys().at([&] { whileTyping = row(p, 3); });
+  p.keys().typeText(word.substr(35));
+  p.keys().type(key::kReturn);
+  std::string stored;
+  p.keys().at([&] { stored = row(p, 3); });
+  p.keys().type(key::kF3);
+  AUFNAHME(p.context(), s, 1);
+  // The cell shows the 30 positions up to the cursor.
+  EXPECT_EQ(whileTyping, gridRow(word.substr(6, 30), "Wort1", "   1", "    1"));
+  EXPECT_EQ(stored,
+            "│" + word.substr(0, 29) + "» │ Wort1" + std::string(26, ' ') + "│     1 │    1│");
+  EXPECT_EQ(words()[0].english, word);
+}

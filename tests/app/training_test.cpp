@@ -338,8 +338,8 @@ TEST_F(Training, ARunShowsItsWindowTheWordTheSolutionTheRemarkAndTheScore) {
     EXPECT_EQ(row(9), rowWith({{17, "│"}, {62, "│"}, {20, "Haus"}}));
     EXPECT_TRUE(attrsAre(9, 20, 59, standardOf(kColorQuestion)));
     EXPECT_EQ(row(11), framed(17, 62, "Geben Sie die englische Übersetzung ein:"));
-    EXPECT_TRUE(attrsAre(13, 23, 55, standardOf(kColorInput)));
-    EXPECT_EQ(text(13, 23, 55), "");
+    EXPECT_TRUE(attrsAre(13, 20, 59, standardOf(kColorInput)));
+    EXPECT_EQ(text(13, 20, 59), "");
     checked = true;
   });
   p.keys().typeText("house");
@@ -693,30 +693,40 @@ TEST_F(Training, UnitsZeroAndNineThousandNineHundredNinetyNineBelongToAllUnits) 
   EXPECT_EQ(asked, (std::vector<std::string>{"Erste", "Mitte", "Letzte"}));
 }
 
-TEST_F(Training, AWordOfBlanksUmlautsAndThirtyThreeCharactersIsJudgedAsTyped) {
-  const std::string longWord = "abcdefghijklmnopqrstuvwxyzabcdefg";  // 33 characters
+// The answer field once held 33 characters: a word of 34 to 40 could never
+// be answered right, and the rest of what was typed went to the next
+// question.
+TEST_F(Training, AWordOfBlanksUmlautsAndFortyCharactersIsJudgedAsTyped) {
+  const std::string longWord = "to be able to do something quickly";  // 34 characters
   makeVocabulary({{1, "", "leer"},
                   {1, "Äpfel und Öl", "Umlaute"},
                   {1, longWord, "lang"},
-                  {1, std::string(40, 'z'), std::string(40, 'Z')}});
+                  {1, std::string(40, 'z'), std::string(40, 'Z')},
+                  {1, "chair", "Stuhl"}});
   answer("");              // the empty word: an empty answer is right
   answer("äpfel und öl");  // right
-  // 33 characters fill the field and end the entry without Return.
+  answer(longWord);        // right
+  // 40 characters fill the field and end the entry without Return; the
+  // key after them is the pause's.
   p.keys().at([this] { noteQuestion(); });
-  p.keys().typeText(longWord);
+  p.keys().typeText(std::string(40, 'z'));
   p.keys().type(' ');
-  // The 40-character word is shown whole on row 9 and the 33 typed
-  // characters are partly right.
-  p.keys().at([this] { noteQuestion(); });
-  p.keys().typeText(std::string(33, 'z'));
-  p.keys().type(' ');
+  // Nothing of the 40-character solution is left beside the next question.
+  std::string answerRows;
+  p.keys().at([&] {
+    for (int r = 13; r <= 17; ++r) {
+      answerRows += text(r, 18, 61);
+    }
+  });
+  answer("chair");
   noteResult();
   SELEKTION(ctx(), s, 1, 1);
-  ASSERT_EQ(asked.size(), 4u);
+  ASSERT_EQ(asked.size(), 5u);
   EXPECT_EQ(asked[0], "leer");
   EXPECT_EQ(asked[3], std::string(40, 'Z'));
-  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    3"));
-  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    1"));
+  EXPECT_EQ(answerRows, "");
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    5"));
+  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    0"));
 }
 
 TEST_F(Training, AuswahlAsksForTheUnitAndTrainsIt) {

@@ -240,19 +240,31 @@ struct FieldEntry::Impl {
     return color ? parseColorSpec(*color).enhanced : ctx.screen.enhanced();
   }
 
+  // The positions shown: all of them, or a window that follows the cursor.
+  int shown() const { return visible > 0 ? std::min(visible, width()) : width(); }
+  void followCursor() {
+    if (pos < offset) {
+      offset = pos;
+    } else if (pos >= offset + shown()) {
+      offset = pos - shown() + 1;
+    }
+    offset = std::clamp(offset, 0, width() - shown());
+  }
+
   void draw(uint8_t attr) {
-    for (int i = 0; i < width(); ++i) {
-      ctx.screen.put(row, col + i, static_cast<uint8_t>(buffer[i]), attr);
+    for (int i = 0; i < shown(); ++i) {
+      ctx.screen.put(row, col + i, static_cast<uint8_t>(buffer[offset + i]), attr);
     }
   }
 
   // The field while editing: enhanced colours, the cursor at the position in
   // the shape of the insert mode, the insert indicator when it is shown.
   void showEditing() {
+    followCursor();
     draw(editAttr());
     ctx.screen.setCursorShape(ctx.keyboard.entry().insert ? CursorShape::kInsert
                                                           : CursorShape::kNormal);
-    ctx.screen.setCursor(row, col + pos);
+    ctx.screen.setCursor(row, col + pos - offset);
     if (ctx.keyboard.entry().statusLine) {
       std::string mark = ctx.keyboard.entry().insert ? std::string(kInsertMark)
                                                      : std::string(kInsertMark.size(), ' ');
@@ -417,6 +429,7 @@ struct FieldEntry::Impl {
     original = result.value;  // a second run edits what this one gave back
     pos = std::clamp(pos, 0, lastPos());
     keyboard.setLastKey(endKey);
+    offset = 0;  // at rest the field shows its beginning
     draw(restAttr());
     if (status) {
       screen.restore(*status);
@@ -435,6 +448,8 @@ struct FieldEntry::Impl {
   std::string buffer;
   int pos = 0;
   bool replacePending = false;
+  int visible = 0;  // 0: the whole field
+  int offset = 0;   // the first position shown
 };
 
 FieldEntry::FieldEntry(Context& ctx, int row, int col, Value value, std::string_view picture,
@@ -459,6 +474,11 @@ void FieldEntry::moveLeft() {
 }
 
 void FieldEntry::display() { impl_->draw(impl_->restAttr()); }
+
+void FieldEntry::setVisibleWidth(int columns) {
+  impl_->visible = std::max(columns, 0);
+  impl_->offset = 0;
+}
 
 std::string formatWithPicture(const Value& value, std::string_view picture) {
   return formatValue(value, parsePicture(picture));

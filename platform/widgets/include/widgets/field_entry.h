@@ -52,6 +52,10 @@ class FieldEntry {
   void moveLeft();
   // Shows the field at rest (without running it).
   void display();
+  // Shows at most `columns` positions, scrolled sideways to keep the cursor
+  // in them, for a field wider than the place it is edited in (a grid
+  // cell); 0 shows the whole field.
+  void setVisibleWidth(int columns);
 
  private:
   struct Impl;
