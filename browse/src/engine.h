@@ -180,6 +180,8 @@ class Engine {
   bool ask(TextView question);
   void deleteOrReactivate();
   void insertOrCopy();
+  // The path of the one-record table through which F5 and F6 copy.
+  std::string copyFileName();
 };
 
 }  // namespace vok::browse_engine

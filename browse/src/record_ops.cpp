@@ -3,7 +3,7 @@
 // decision whether Esc ends the engine.
 //
 // Inserted and copied records are appended at the physical end of the
-// table through a one-record table "temp.dbf" beside it; with option 9
+// table through a one-record table of the engine's own beside it; with option 9
 // every operation is committed before the next key is read, the prepared
 // new record included.
 #include <filesystem>
@@ -38,6 +38,20 @@ Value emptyOf(char type) {
 }
 
 }  // namespace
+
+std::string Engine::copyFileName() {
+  // A name of the program's own that no file in the directory has, in any
+  // case: a temp.dbf the user keeps there is never overwritten or erased.
+  // One left by an interrupted copy is passed over too.
+  Files& files = table.files();
+  const std::string dir = std::filesystem::path(table.path()).parent_path().string();
+  for (int n = 1;; ++n) {
+    const std::string name = ".voktaris-kopie-" + std::to_string(n) + ".dbf";
+    if (!findIgnoringCase(files, dir.empty() ? "." : dir, name)) {
+      return (std::filesystem::path(dir) / name).string();
+    }
+  }
+}
 
 bool Engine::ask(TextView question) {
   Screen& screen = ctx.screen;
@@ -129,15 +143,12 @@ void Engine::insertOrCopy() {
   if (BBLOCKE != nullptr && isTrue((*BBLOCKE)({static_cast<int>(table.recno()), NI, mode, 1}))) {
     return;
   }
-  // Through a one-record table beside this one; one left by an interrupted
-  // copy is overwritten.
-  std::filesystem::path dir = std::filesystem::path(table.path()).parent_path();
-  const std::string temp = (dir / "temp.dbf").string();
+  const std::string temp = copyFileName();
   store::Status st = table.copyRecordTo(temp);
   if (st) {
     st = table.appendFrom(temp);
   }
-  (void)table.files().remove(resolveName(table.files(), temp));
+  (void)table.files().remove(temp);
   if (!st) {
     writeFailed(st);
     return;

@@ -1,8 +1,10 @@
 // F4, F5, F6 and Esc: the questions on the hint row, delete and reactivate,
 // insert and copy through temp.dbf, the hooks that may cancel them, and
 // when Esc ends the engine.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "browse_fixture.h"
 #include "toolkit/prompts.h"
@@ -194,17 +196,32 @@ TEST_F(RecordOpsTest, F5InsertsABlankRecordNextToTheCurrentOneAndOpensItsFirstCo
   EXPECT_FALSE(std::filesystem::exists(dir.file("temp.dbf")));
 }
 
-TEST_F(RecordOpsTest, F6CopiesTheRecordPastALeftoverTempFile) {
+// The copy once went through "temp.dbf" and erased any file of that name
+// the user kept beside the table.
+TEST_F(RecordOpsTest, F6CopiesTheRecordAndLeavesTheUsersTempFilesAlone) {
   makeTable(5);
-  {
-    std::ofstream junk(dir.file("temp.dbf"));
-    junk << "left by a copy that was killed";
+  const std::vector<std::string> mine = {"temp.dbf", "TEMP.DBF", ".voktaris-kopie-1.dbf"};
+  for (const std::string& name : mine) {
+    std::ofstream junk(dir.file(name));
+    junk << "kept by the user: " << name;
   }
   p.keys().type({key::kDown, key::kF6, key::kReturn, key::kF3});
   ASSERT_EQ(browse("TFTTTFFFTF"), 0);
   ASSERT_EQ(table->recordCount(), 6u);
   EXPECT_EQ(rec(6), "wort02|word02|2");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("temp.dbf")));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("."))) {
+    left.push_back(e.path().filename().string());
+  }
+  for (const std::string& name : mine) {
+    std::ifstream in(dir.file(name));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept by the user: " + name);
+  }
+  EXPECT_EQ(
+      std::count_if(left.begin(), left.end(),
+                    [](const std::string& n) { return n.find("kopie") != std::string::npos; }),
+      1);
 }
 
 TEST_F(RecordOpsTest, AnInsertHookAnsweringTrueCancelsAndAppendModeAllowsNoInsert) {
