@@ -1,0 +1,27 @@
+// Replays review sequences through the scheduler for the comparison with the
+// published reference (fsrs_reference.sh). Standard input: one review a
+// line, "RETENTION ELAPSED GRADE", ELAPSED -1 for the first review of a
+// word; "RETENTION -2 STABILITY" asks for the interval of a stability alone.
+// Standard output: "STABILITY DIFFICULTY INTERVAL" for each line.
+#include <cstdio>
+
+#include "learning/scheduler.h"
+
+int main() {
+  using namespace vok::fsrs;
+  MemoryState s;
+  double retention = 0;
+  long elapsed = 0;
+  double third = 0;
+  while (std::scanf("%lf %ld %lf", &retention, &elapsed, &third) == 3) {
+    if (elapsed == -2) {
+      std::printf("%.10f 0 %d\n", third, intervalDays(third, retention));
+      continue;
+    }
+    auto g = static_cast<Grade>(static_cast<int>(third));
+    s = elapsed < 0 ? initialState(g) : reviewAfterDays(s, g, elapsed);
+    std::printf("%.10f %.10f %d\n", s.stability, s.difficulty,
+                intervalDays(s.stability, retention));
+  }
+  return 0;
+}
