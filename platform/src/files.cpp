@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -137,6 +138,21 @@ class PosixFiles : public Files {
   bool remove(const std::string& path) override { return check(::unlink(path.c_str()) == 0); }
   bool rename(const std::string& from, const std::string& to) override {
     return check(::rename(from.c_str(), to.c_str()) == 0);
+  }
+  bool renameNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+      return check(false);
+    }
+    // A file system without the flag: a hard link is made only when the
+    // name is free, too.
+    if (!check(::link(from.c_str(), to.c_str()) == 0)) {
+      return false;
+    }
+    ::unlink(from.c_str());
+    return true;
   }
   bool copy(const std::string& from, const std::string& to) override {
     auto in = open(from, OpenMode::kRead);

@@ -141,6 +141,13 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool MemoryFiles::renameNoReplace(const std::string& from, const std::string& to) {
+  if (files_.count(to) > 0) {
+    return fail(EEXIST);
+  }
+  return rename(from, to);
+}
+
 bool MemoryFiles::copy(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
   if (it == files_.end()) {

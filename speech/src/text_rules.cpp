@@ -169,12 +169,16 @@ std::string SpeechEngine::wordToCodes(std::string_view pstring) {
     word_.suffix = kSuffixMent.str();
   }
 
-  // 2. Dictionaries; the custom one only next to the main one.
+  // 2. Dictionaries, only next to the main one; the user's own words come
+  // first, so that a word taught there overrides the main dictionary.
   if (s_.mainDictionaryOpen) {
     const std::string look = word + " ";
-    auto found = lookUp(kMainDictionarySlot, look);
-    if (!found && s_.customDictionaryOpen) {
+    std::optional<std::string> found;
+    if (s_.customDictionaryOpen) {
       found = lookUp(kCustomDictionarySlot, look);
+    }
+    if (!found) {
+      found = lookUp(kMainDictionarySlot, look);
     }
     if (found) {
       return addEndings(*found + code(kPause));

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,47 @@ TEST(WavSound, ConvertsOtherRatesToItsOwn) {
   wav.play(second, 24000);
   EXPECT_NEAR(wav.seconds(), 1.0, 0.001);
   EXPECT_EQ(wav.samples()[12345], 1000);
+}
+
+// The file written as the sound comes is byte for byte the file of the
+// whole sound at once, across pieces larger and smaller than its buffer.
+TEST(WavFileSound, WritesTheSameFileAsTheWholeSoundAtOnce) {
+  const std::string path = ::testing::TempDir() + "/wav_stream_test.wav";
+  WavSound whole;
+  WavFileSound streamed;
+  ASSERT_TRUE(streamed.open(path));
+  for (std::size_t n : {std::size_t{3}, std::size_t{100000}, std::size_t{0}, std::size_t{40000}}) {
+    std::vector<int16_t> piece(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      piece[i] = static_cast<int16_t>((i * 7919 + n) % 65536 - 32768);
+    }
+    whole.play(piece, kOutputRate);
+    streamed.play(piece, kOutputRate);
+  }
+  whole.play(std::vector<int16_t>(2400, 500), 24000);
+  streamed.play(std::vector<int16_t>(2400, 500), 24000);
+  whole.tone(880, 2);
+  streamed.tone(880, 2);
+  EXPECT_EQ(streamed.sampleCount(), whole.samples().size());
+  ASSERT_TRUE(streamed.finish());
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, whole.wavBytes());
+  std::remove(path.c_str());
+}
+
+TEST(WavFileSound, AnUnfinishedOrUnwritableFileIsNotLeftBehind) {
+  const std::string path = ::testing::TempDir() + "/wav_unfinished_test.wav";
+  {
+    WavFileSound streamed;
+    ASSERT_TRUE(streamed.open(path));
+    streamed.play(std::vector<int16_t>(10, 1), kOutputRate);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path)) << "half a file would look like a whole one";
+  WavFileSound nowhere;
+  EXPECT_FALSE(nowhere.open("/nonexistent-dir/x.wav"));
+  EXPECT_FALSE(nowhere.finish());
 }
 
 }  // namespace

@@ -192,10 +192,13 @@ TEST_F(Dictionaries, AWordIsTakenFromTheMainDictionaryWithItsEndingsAdded) {
   }
 }
 
-TEST_F(Dictionaries, TheCustomDictionaryIsSearchedOnlyAfterTheMainOne) {
+// A word the user taught could not override the main dictionary, which was
+// searched first.
+TEST_F(Dictionaries, TheCustomDictionaryIsSearchedBeforeTheMainOne) {
   ASSERT_EQ(withTables_.V_INIT("main.dbf", "custom.dbf"), kInitOk);
-  EXPECT_EQ(said("cat"), "K AE T _") << "the main dictionary wins";
+  EXPECT_EQ(said("cat"), "M EH OO _") << "the user's own word wins";
   EXPECT_EQ(said("books"), "B UH K S _");
+  EXPECT_EQ(said("dog"), "D AW G _") << "what the user did not teach: the main one";
   ASSERT_EQ(withTables_.V_INIT({}, "custom.dbf"), kInitOk);
   EXPECT_TRUE(withTables_.state().customDictionaryOpen);
   EXPECT_EQ(said("book"), "B OO K _") << "without the main one the custom one is not used";
@@ -205,8 +208,8 @@ TEST_F(Dictionaries, SearchingLeavesTheSelectedTableAsItWas) {
   ASSERT_EQ(withTables_.V_INIT("main.dbf", "custom.dbf"), kInitOk);
   tables_.select(7);
   tables_.selections.clear();
-  said("book");
-  EXPECT_EQ(tables_.selections, (std::vector<int>{250, 7, 249, 7}));
+  said("dog");
+  EXPECT_EQ(tables_.selections, (std::vector<int>{249, 7, 250, 7}));
 }
 
 TEST_F(Dictionaries, KeysLongerThanTheFieldAreCutToItsWidth) {

@@ -34,7 +34,7 @@ class DictionaryWords : public SpeechTest {
   SpeechEngine engine_{platform_.context(), &tables_};
 };
 
-TEST_F(DictionaryWords, AreSpokenFromTheMainThenTheCustomDictionaryThenByTheRules) {
+TEST_F(DictionaryWords, AreSpokenFromTheCustomThenTheMainDictionaryThenByTheRules) {
   build("MAIN.DBF", {
                         {"house", "H AE W S"},
                         {"cats", "K AE T S"},
@@ -72,7 +72,7 @@ TEST_F(DictionaryWords, AreSpokenFromTheMainThenTheCustomDictionaryThenByTheRule
       {"wash", "W AH SH _", "codes that end in a blank byte"},
       {"blorf", "B L OH R F _", "only in the custom dictionary"},
       {"blorfs", "B L OH R F S _", "only in the custom dictionary, with a plural"},
-      {"tea", "T EE _", "in both: the main one wins"},
+      {"tea", "CH AE _", "in both: the user's own word wins"},
       {"dog", "D AH G _", "in neither: the rules"},
       {"the house", "TH EE _ H AE W S _", "rules and dictionary in one text"},
   };

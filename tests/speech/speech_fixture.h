@@ -149,7 +149,11 @@ class SpeechTest : public ::testing::Test {
   // Runs voktaris-speak in the test's directory (arguments quoted for the
   // shell), as a user runs it.
   ToolRun run(const std::string& args) const {
-    std::string cmd = "cd '" + dir_ + "' && '" + VOK_BIN_DIR "/voktaris-speak' " + args + " 2>&1";
+    return shell("'" VOK_BIN_DIR "/voktaris-speak' " + args);
+  }
+  // Runs a shell script in the test's directory.
+  ToolRun shell(const std::string& script) const {
+    std::string cmd = "cd '" + dir_ + "' && (" + script + ") 2>&1";
     ToolRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) {

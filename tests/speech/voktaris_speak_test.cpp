@@ -36,9 +36,44 @@ TEST_F(VoktarisSpeak, BadArgumentsAreExplainedWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("voktaris-speak: "), std::string::npos) << args;
   }
+}
+
+// --help listed the dictionary switches after the exit-status line, and in
+// English where voktaris-db speaks German.
+TEST_F(VoktarisSpeak, HelpIsGermanAndEndsWithTheExitStatus) {
   ToolRun help = run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--wav FILE"), std::string::npos);
+  const std::string& h = help.out;
+  for (const char* option :
+       {"--say", "--phonemes", "--wav DATEI", "--delay N", "--learn WORT LAUTSCHRIFT",
+        "--forget WORT", "--no-dictionary", "--verbose", "--help"}) {
+    EXPECT_NE(h.find(option), std::string::npos) << option;
+    EXPECT_LT(h.find(option), h.find("Rückgabewert: ")) << option << " comes before it";
+  }
+  EXPECT_NE(h.find("diese Hilfe zeigen"), std::string::npos);
+  EXPECT_EQ(h.substr(h.rfind('\n', h.size() - 2) + 1),
+            "Rückgabewert: 0 erledigt, 1 ging nicht, 2 falscher Aufruf.\n");
+  EXPECT_NE(run("--loud hi").out.find("voktaris-speak: unbekannter Schalter „--loud“"),
+            std::string::npos);
+}
+
+// --wav held the whole sound in memory twice over (213 MB for 1,000 words).
+TEST_F(VoktarisSpeak, AWavFileIsWrittenAsItSoundsNotHeldInMemory) {
+  std::string words;
+  for (int i = 0; i < 1000; ++i) {
+    words += i % 2 != 0 ? " good" : " morning";
+  }
+  // 80 MB of address space is far less than the sound of 1,000 words.
+  ToolRun r = shell(
+      "ulimit -v 80000 && '" VOK_BIN_DIR "/voktaris-speak' --no-dictionary --wav long.wav" + words);
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto pcm = readWavFile(dir_ + "/long.wav");
+  ASSERT_TRUE(pcm);
+  const double block = kBlockSize * 8 * kDefaultDelay * kDelayUnitSeconds;
+  // good: 3 blocks, morning: 7, and two pauses after each word.
+  const double seconds = pcm->samples.size() / double(pcm->rate);
+  EXPECT_NEAR(seconds, 500 * (3 + 7 + 4) * block, 0.01);
+  EXPECT_GT(seconds * pcm->rate * 2, 80e6) << "the sound is larger than the memory allowed";
 }
 
 TEST_F(VoktarisSpeak, WritesAWavFileAsLongAsTheBlocksPlayed) {
@@ -96,7 +131,7 @@ TEST_F(VoktarisSpeak, ASampleFileOfTheWrongLengthIsRefusedWithStatusOne) {
     }
     int st = ::pclose(p);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << size;
-    EXPECT_NE(out.find("is not a phoneme sample file"), std::string::npos) << size << ": " << out;
+    EXPECT_NE(out.find("ist keine Lautprobendatei"), std::string::npos) << size << ": " << out;
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.wav")) << size;
   }
 }

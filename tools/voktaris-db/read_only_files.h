@@ -29,6 +29,7 @@ class ReadOnlyFiles : public FilesWrapper {
   }
   bool remove(const std::string&) override { return refuse(); }
   bool rename(const std::string&, const std::string&) override { return refuse(); }
+  bool renameNoReplace(const std::string&, const std::string&) override { return refuse(); }
   bool copy(const std::string&, const std::string&) override { return refuse(); }
   int lastErrno() override { return error_ != 0 ? error_ : FilesWrapper::lastErrno(); }
 

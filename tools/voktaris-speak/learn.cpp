@@ -2,18 +2,35 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "mkdict/dictionary_file.h"
 #include "mkdict/word_key.h"
+#include "platform/cp437.h"
 #include "speech/dictionary.h"
 #include "speech/dictionary_files.h"
 #include "speech/inventory.h"
 
 namespace vok::speak {
 
+using namespace vok::literals;
+using dbtool::Message;
+using dbtool::quoted;
+using dbtool::shown;
+
 namespace {
+
+void say(FILE* to, const Message& m) { std::fprintf(to, "%s\n", m.utf8().c_str()); }
+Message problem(const Message& m) { return Message("voktaris-speak: "_cp) << m; }
+constexpr TextView kNothingChanged = "; nichts geändert"_cp;
+
+// How long --learn and --forget wait for another program's change of the
+// own dictionary to end.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 namespace p = speech::phoneme;
 
@@ -37,7 +54,7 @@ std::string phonetic(const std::string& codes) {
 // A phonetic string's codes; the diphthong I is written as its two codes
 // AH EE, which is how it plays. nullopt, with `error`, for an unknown or
 // empty name.
-std::optional<std::string> codesOf(const std::string& text, std::string& error) {
+std::optional<std::string> codesOf(const std::string& text, Message& error) {
   std::string upper;
   for (char c : text) {
     upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -45,7 +62,7 @@ std::optional<std::string> codesOf(const std::string& text, std::string& error) 
   upper.erase(upper.find_last_not_of(' ') + 1);
   upper.erase(0, std::min(upper.size(), upper.find_first_not_of(' ')));
   if (upper.empty()) {
-    error = "the phonetic string is empty";
+    error = Message("die Lautschrift ist leer"_cp);
     return std::nullopt;
   }
   std::string codes;
@@ -57,7 +74,8 @@ std::optional<std::string> codesOf(const std::string& text, std::string& error) 
     }
     std::string name = upper.substr(start, end - start);
     if (name.empty()) {
-      error = "an empty phoneme name in '" + text + "' (two separators in a row)";
+      error = Message("ein leerer Lautname in "_cp)
+              << quoted(text) << " (zwei Trennzeichen hintereinander)"_cp;
       return std::nullopt;
     }
     if (name == "I") {
@@ -66,8 +84,7 @@ std::optional<std::string> codesOf(const std::string& text, std::string& error) 
     } else {
       auto it = std::find(p::kNames.begin() + 1, p::kNames.end(), name);
       if (it == p::kNames.end() || name == " ") {
-        error = "unknown phoneme name '";
-        error.append(name).append("' in '").append(text).append("'");
+        error = Message("unbekannter Lautname "_cp) << quoted(name) << " in "_cp << quoted(text);
         return std::nullopt;
       }
       codes += static_cast<char>(it - p::kNames.begin());
@@ -82,26 +99,43 @@ std::optional<std::string> codesOf(const std::string& text, std::string& error) 
 
 // The word's key as the rules search it; nullopt, with `error`, for a word
 // the rules never search whole.
-std::optional<mkdict::WordKey> keyFor(const std::string& word, std::string& error) {
+std::optional<mkdict::WordKey> keyFor(const std::string& word, Message& error) {
   std::string letters;
   for (char c : word) {
     if (c == '\'') {
       continue;  // the rules drop apostrophes
     }
     if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 127) {
-      error = "'" + word + "' is not one word of letters (A to Z) and digits";
+      error = Message() << quoted(word)
+                        << " ist nicht ein Wort aus Buchstaben (A bis Z) und Ziffern"_cp;
       return std::nullopt;
     }
     letters += c;
   }
   if (letters.empty()) {
-    error = "the word is empty";
+    error = Message("das Wort ist leer"_cp);
     return std::nullopt;
   }
   return mkdict::keyOf(letters);
 }
 
-std::string message(const store::Status& st) { return st.message().utf8(); }
+// The store's sentence without its full stop, to go on after it.
+Message sentence(const store::Status& st) {
+  std::string bytes = st.message().bytes();
+  if (!bytes.empty() && bytes.back() == '.') {
+    bytes.pop_back();
+  }
+  return Message(TextView::ofBytes(bytes));
+}
+
+bool waitForLock() {
+  static const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  if (std::chrono::steady_clock::now() >= deadline) {
+    return false;
+  }
+  std::this_thread::sleep_for(kLockRetry);
+  return true;
+}
 
 }  // namespace
 
@@ -113,14 +147,14 @@ int takeDictionaryOption(int argc, char** argv, int& i, DictionaryOptions& o, st
     o.verbose = true;
   } else if (a == "--learn") {
     if (i + 2 >= argc) {
-      error = "--learn needs a word and its phonetic string";
+      error = Message("--learn braucht ein Wort und seine Lautschrift"_cp).utf8();
       return -1;
     }
     o.learn = std::make_pair(std::string(argv[i + 1]), std::string(argv[i + 2]));
     i += 2;
   } else if (a == "--forget") {
     if (i + 1 >= argc) {
-      error = "--forget needs a word";
+      error = Message("--forget braucht ein Wort"_cp).utf8();
       return -1;
     }
     o.forget = argv[++i];
@@ -132,87 +166,87 @@ int takeDictionaryOption(int argc, char** argv, int& i, DictionaryOptions& o, st
 
 int learnWord(Files& files, const std::string& path, const std::string& mainPath,
               const std::string& word, const std::string& phoneticString) {
-  std::string error;
+  Message error;
   auto key = keyFor(word, error);
   auto wanted = key ? codesOf(phoneticString, error) : std::nullopt;
   if (!wanted) {
-    std::fprintf(stderr, "voktaris-speak: %s; nothing changed\n", error.c_str());
+    say(stderr, problem(error << kNothingChanged));
     return 2;
   }
   auto stored = mkdict::codesToStore(*wanted, *key);
   if (!stored) {
-    std::fprintf(stderr,
-                 "voktaris-speak: the rules look %s up as %s and add the sound of its ending,\n"
-                 "but %s does not end in that sound; nothing changed\n",
-                 word.c_str(), key->key.c_str(), phonetic(*wanted).c_str());
+    say(stderr,
+        problem(Message("die Regeln suchen "_cp)
+                << quoted(word) << " als "_cp << shown(key->key)
+                << " und hängen den Klang der Endung an, aber "_cp << shown(phonetic(*wanted))
+                << " endet nicht auf diesen Klang"_cp << kNothingChanged));
     return 2;
   }
-  std::vector<mkdict::DictionaryEntry> entries;
-  if (files.exists(path)) {
-    auto read = mkdict::readDictionary(files, path);
-    if (!read) {
-      std::fprintf(stderr, "voktaris-speak: %s: %s; nothing changed\n", path.c_str(),
-                   message(read.status()).c_str());
-      return 1;
-    }
-    entries = std::move(*read);
-  }
-  mkdict::insertEntry(entries, {key->key, stored->codes});
-  if (store::Status st = mkdict::writeDictionary(files, path, entries); !st) {
-    std::fprintf(stderr, "voktaris-speak: %s: %s; nothing changed\n", path.c_str(),
-                 message(st).c_str());
+  store::Status st = mkdict::editDictionary(
+      files, path,
+      [&](std::vector<mkdict::DictionaryEntry>& entries) {
+        mkdict::insertEntry(entries, {key->key, stored->codes});
+        return true;
+      },
+      waitForLock);
+  if (!st) {
+    say(stderr, problem(sentence(st) << kNothingChanged));
     return 1;
   }
   const std::string spoken = mkdict::spokenFrom(stored->codes, *key);
-  std::printf("%s: %s stored under %s as %s", path.c_str(), word.c_str(), key->key.c_str(),
-              phonetic(stored->codes).c_str());
+  Message done;
+  done << shown(path) << ": "_cp << quoted(word) << " unter "_cp << shown(key->key) << " als "_cp
+       << shown(phonetic(stored->codes)) << " gespeichert"_cp;
   if (spoken != stored->codes) {
-    std::printf(", spoken with its ending %s", phonetic(spoken).c_str());
+    done << ", mit der Endung gesprochen "_cp << shown(phonetic(spoken));
   }
-  std::printf("\n");
+  say(stdout, done);
   if (!stored->exact) {
-    std::printf("note: the rules add the ending as %s, not as %s\n", phonetic(spoken).c_str(),
-                phonetic(*wanted).c_str());
+    say(stdout, Message("Hinweis: Die Regeln hängen die Endung als "_cp)
+                    << shown(phonetic(spoken)) << " an, nicht als "_cp << shown(phonetic(*wanted))
+                    << "."_cp);
   }
   if (files.exists(mainPath)) {
     auto main = mkdict::readDictionary(files, mainPath);
     if (main &&
         std::any_of(main->begin(), main->end(), [&](const auto& e) { return e.key == key->key; })) {
-      std::printf("note: %s has %s too, and the main dictionary comes first\n",
-                  speech::kMainDictionaryFile, key->key.c_str());
+      say(stdout, Message("Hinweis: "_cp)
+                      << shown(speech::kMainDictionaryFile) << " kennt "_cp << shown(key->key)
+                      << " auch; das eigene Wort geht vor."_cp);
     }
   }
   return 0;
 }
 
 int forgetWord(Files& files, const std::string& path, const std::string& word) {
-  std::string error;
+  Message error;
   auto key = keyFor(word, error);
   if (!key) {
-    std::fprintf(stderr, "voktaris-speak: %s; nothing changed\n", error.c_str());
+    say(stderr, problem(error << kNothingChanged));
     return 2;
   }
-  if (!files.exists(path)) {
-    std::fprintf(stderr, "voktaris-speak: there is no %s here; nothing changed\n", path.c_str());
+  bool had = false;
+  store::Status st = mkdict::editDictionary(
+      files, path,
+      [&](std::vector<mkdict::DictionaryEntry>& entries) {
+        had = mkdict::removeEntry(entries, key->key);
+        return had;
+      },
+      waitForLock);
+  if (st.code() == store::Code::kNotFound) {
+    say(stderr, problem(Message("hier gibt es kein "_cp) << shown(path) << kNothingChanged));
     return 1;
   }
-  auto entries = mkdict::readDictionary(files, path);
-  if (!entries) {
-    std::fprintf(stderr, "voktaris-speak: %s: %s; nothing changed\n", path.c_str(),
-                 message(entries.status()).c_str());
+  if (!st) {
+    say(stderr, problem(sentence(st) << kNothingChanged));
     return 1;
   }
-  if (!mkdict::removeEntry(*entries, key->key)) {
-    std::fprintf(stderr, "voktaris-speak: %s has no %s; nothing changed\n", path.c_str(),
-                 key->key.c_str());
+  if (!had) {
+    say(stderr,
+        problem(Message() << shown(path) << " hat kein "_cp << shown(key->key) << kNothingChanged));
     return 1;
   }
-  if (store::Status st = mkdict::writeDictionary(files, path, *entries); !st) {
-    std::fprintf(stderr, "voktaris-speak: %s: %s; nothing changed\n", path.c_str(),
-                 message(st).c_str());
-    return 1;
-  }
-  std::printf("%s: %s removed\n", path.c_str(), key->key.c_str());
+  say(stdout, Message() << shown(path) << ": "_cp << shown(key->key) << " entfernt"_cp);
   return 0;
 }
 

@@ -8,21 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "message.h"
 #include "platform/files.h"
 #include "speech/engine.h"
 #include "speech/store_dictionary.h"
 
 namespace vok::speak {
-
-inline constexpr const char* kDictionaryUsage =
-    "  --learn WORD PHONETIC-STRING\n"
-    "                add WORD to the own pronunciation dictionary EIGENE.DBF\n"
-    "                of the current directory, or replace it there\n"
-    "  --forget WORD remove WORD from EIGENE.DBF\n"
-    "  --no-dictionary  the letter-to-sound rules alone, no dictionary\n"
-    "  --verbose     also tell where each word's pronunciation came from\n"
-    "Words are taken from WOERTER.DBF beside this program, then from EIGENE.DBF\n"
-    "in the current directory, then made by the rules.\n";
 
 struct DictionaryOptions {
   bool none = false;     // --no-dictionary

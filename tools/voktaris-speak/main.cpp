@@ -2,6 +2,8 @@
 //
 //   voktaris-speak [--delay N] [--wav FILE] [--say] [--phonemes] TEXT...
 //
+// Messages are German, like voktaris-db's, with outside input escaped.
+//
 // English text is converted by the word rules (V_WPACK) and played
 // (V_PKSPEAK); with --say the text is a phonetic string ("S-EH-R G-OO-T")
 // for V_SPEAK. The samples come from VOKTARIS.BIN beside this program, read
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "dos/heimat.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "sound/alsa_sound.h"
@@ -35,24 +38,49 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: voktaris-speak [OPTION]... TEXT...\n"
-    "Speaks English TEXT with VOKTARIS's speech engine, in the voice of the PC\n"
-    "loudspeaker.\n"
-    "\n"
-    "  --say         TEXT is a phonetic string: phoneme names joined by '-',\n"
-    "                words separated by blanks, e.g. \"S-EH-R G-OO-T\"\n"
-    "  --phonemes    print the phoneme names instead of speaking (each word\n"
-    "                ends with _)\n"
-    "  --wav FILE    write the sound to the WAV file FILE instead of playing it\n"
-    "  --delay N     speech delay N (1 to 65535; smaller is faster and higher;\n"
-    "                default from the processor speed, as in the trainer)\n"
-    "  --help        show this help\n"
-    "\n"
-    "Phoneme names: U A B D G J P T K W Y R L M N S V F H Z AW AH UH AE OH EH\n"
-    "OO IH EE WH SH TH TZ ZH CH, and I (AH then EE).\n"
-    "The phoneme samples are read from VOKTARIS.BIN beside this program.\n"
-    "Exit status: 0 done, 1 could not be done, 2 bad arguments.\n";
+using namespace vok::literals;
+using vok::dbtool::Message;
+using vok::dbtool::quoted;
+using vok::dbtool::shown;
+
+void usage() {
+  static constexpr vok::TextView kLines[] = {
+      "voktaris-speak - englischen Text mit der Sprachausgabe von VOKTARIS sprechen"_cp,
+      ""_cp,
+      "  voktaris-speak [SCHALTER]... TEXT..."_cp,
+      ""_cp,
+      "  --say            TEXT ist Lautschrift: Lautnamen mit \"-\" verbunden, Wörter"_cp,
+      "                   durch Leerzeichen getrennt, z. B. \"S-EH-R G-OO-T\""_cp,
+      "  --phonemes       die Lautnamen ausgeben statt zu sprechen (jedes Wort endet"_cp,
+      "                   mit _)"_cp,
+      "  --wav DATEI      den Klang in die WAV-Datei DATEI schreiben statt ihn"_cp,
+      "                   abzuspielen"_cp,
+      "  --delay N        Sprechverzögerung N (1 bis 65535; kleiner ist schneller und"_cp,
+      "                   höher; sonst aus der Prozessorgeschwindigkeit wie im Trainer)"_cp,
+      "  --learn WORT LAUTSCHRIFT"_cp,
+      "                   WORT in das eigene Aussprachewörterbuch EIGENE.DBF des"_cp,
+      "                   aktuellen Verzeichnisses aufnehmen oder dort ersetzen"_cp,
+      "  --forget WORT    WORT aus EIGENE.DBF entfernen"_cp,
+      "  --no-dictionary  nur die Ausspracheregeln, kein Wörterbuch"_cp,
+      "  --verbose        auch sagen, woher die Aussprache jedes Wortes kommt"_cp,
+      "  --help           diese Hilfe zeigen"_cp,
+      ""_cp,
+      "Lautnamen: U A B D G J P T K W Y R L M N S V F H Z AW AH UH AE OH EH OO IH EE"_cp,
+      "WH SH TH TZ ZH CH, dazu I (AH, dann EE)."_cp,
+      "Ein Wort wird zuerst in EIGENE.DBF des aktuellen Verzeichnisses gesucht, dann"_cp,
+      "in WOERTER.DBF neben dem Programm; sonst sprechen es die Ausspracheregeln."_cp,
+      "Die Lautproben liest das Programm aus VOKTARIS.BIN neben dem Programm."_cp,
+      ""_cp,
+      "Rückgabewert: 0 erledigt, 1 ging nicht, 2 falscher Aufruf."_cp,
+  };
+  for (vok::TextView line : kLines) {
+    std::printf("%s\n", Message(line).utf8().c_str());
+  }
+}
+
+void problem(const Message& m) {
+  std::fprintf(stderr, "%s\n", (Message("voktaris-speak: "_cp) << m).utf8().c_str());
+}
 
 struct Options {
   bool say = false;
@@ -63,8 +91,9 @@ struct Options {
   vok::speak::DictionaryOptions dict;
 };
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "voktaris-speak: %s\nTry 'voktaris-speak --help'.\n", message.c_str());
+int usageError(const Message& message) {
+  problem(message);
+  std::fprintf(stderr, "%s\n", Message("Mehr mit: voktaris-speak --help"_cp).utf8().c_str());
   return 2;
 }
 
@@ -79,8 +108,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     } else if (a == "--") {
       optionsEnded = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(vok::speak::kDictionaryUsage, stdout);
+      usage();
       return 0;
     } else if (a == "--say") {
       o.say = true;
@@ -88,39 +116,41 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
       o.phonemes = true;
     } else if (a == "--wav" || a == "--delay") {
       if (i + 1 >= argc) {
-        return usageError(a + " needs a value");
+        return usageError(Message() << shown(a) << " braucht einen Wert"_cp);
       }
       std::string v = argv[++i];
       if (a == "--wav") {
         if (v.empty()) {
-          return usageError("--wav needs a file name");
+          return usageError(Message("--wav braucht einen Dateinamen"_cp));
         }
         o.wav = v;
       } else {
         char* end = nullptr;
         long n = std::strtol(v.c_str(), &end, 10);
         if (v.empty() || *end != '\0' || n < 1 || n > 65535) {
-          return usageError("--delay wants a whole number from 1 to 65535, not '" + v + "'");
+          return usageError(Message("--delay will eine ganze Zahl von 1 bis 65535, nicht "_cp)
+                            << quoted(v));
         }
         o.delay = n;
       }
     } else if (std::string error;
                int taken = vok::speak::takeDictionaryOption(argc, argv, i, o.dict, error)) {
       if (taken < 0) {
-        return usageError(error);
+        return usageError(Message() << shown(error));
       }
     } else {
-      return usageError("unknown option '" + a + "'");
+      return usageError(Message("unbekannter Schalter "_cp) << quoted(a));
     }
   }
   if (o.phonemes && o.wav) {
-    return usageError("--phonemes prints and --wav writes sound: give only one of them");
+    return usageError(
+        Message("--phonemes gibt aus und --wav schreibt Klang: nur eins von beiden angeben"_cp));
   }
   for (const auto& w : words) {
     o.text += (o.text.empty() ? "" : " ") + w;
   }
   if (o.text.find_first_not_of(" \t\r\n") == std::string::npos && !o.dict.changes()) {
-    return usageError("no text to speak");
+    return usageError(Message("kein Text zum Sprechen"_cp));
   }
   return std::nullopt;
 }
@@ -147,7 +177,7 @@ int main(int argc, char** argv) {
   vok::Context& base = platform.context();
   std::unique_ptr<vok::Files> files = vok::makePosixFiles();
   vok::AlsaSound alsa;
-  vok::WavSound wav;
+  vok::WavFileSound wav;
   vok::Sound& sound = o.wav ? static_cast<vok::Sound&>(wav) : alsa;
   vok::LoudspeakerPort port(sound);
   vok::Context ctx{.screen = base.screen,
@@ -179,8 +209,8 @@ int main(int argc, char** argv) {
                                : engine.V_INIT(mainDictionary, customDictionary, std::nullopt,
                                                std::nullopt, std::nullopt, samples);
   if (init >= 1 && init <= 3) {
-    std::fprintf(stderr, "voktaris-speak: %s cannot be read as a pronunciation dictionary\n",
-                 init == 2 ? customDictionary.c_str() : mainDictionary.c_str());
+    problem(Message() << quoted(init == 2 ? customDictionary : mainDictionary)
+                      << " lässt sich nicht als Aussprachewörterbuch lesen"_cp);
   }
   engine.V_SETDELAY(o.delay ? *o.delay : startDelay(base.clock));
   engine.V_SETRES(1);
@@ -198,8 +228,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (init == vok::speech::kInitNoSampleFile) {
-    std::fprintf(stderr, "voktaris-speak: cannot read the phoneme samples from %s\n",
-                 samples.c_str());
+    problem(Message("die Lautproben lassen sich nicht aus "_cp) << quoted(samples) << " lesen"_cp);
     return 1;
   }
   // The trainer takes only a file of exactly the samples; so does the tool.
@@ -207,24 +236,37 @@ int main(int argc, char** argv) {
   const bool sampleSize =
       sampleFile && sampleFile->size() == static_cast<int64_t>(vok::speech::kSampleFileSize);
   if (init == vok::speech::kInitShortSampleFile || !sampleSize) {
-    std::fprintf(stderr,
-                 "voktaris-speak: %s is not a phoneme sample file: it must hold exactly %zu "
-                 "bytes (%d samples of %zu bytes)\n",
-                 samples.c_str(), vok::speech::kSampleFileSize, vok::speech::kBlockCount,
-                 vok::speech::kBlockSize);
+    problem(Message() << quoted(samples) << " ist keine Lautprobendatei: sie muss genau "_cp
+                      << vok::speech::kSampleFileSize << " Bytes halten ("_cp
+                      << vok::speech::kBlockCount << " Proben zu "_cp << vok::speech::kBlockSize
+                      << " Bytes)"_cp);
     return 1;
   }
   if (!o.wav && !alsa.audible()) {
-    std::fprintf(stderr, "voktaris-speak: no sound device could be opened (try --wav FILE)\n");
+    problem(Message("kein Tongerät lässt sich öffnen (--wav DATEI schreibt eine Datei)"_cp));
     return 1;
   }
-  if (!engine.V_PKSPEAK(codes)) {
-    std::fprintf(stderr, "voktaris-speak: the speech engine could not speak\n");
+  auto cannotWrite = [&] {
+    problem(Message() << quoted(*o.wav) << " lässt sich nicht schreiben"_cp);
     return 1;
+  };
+  if (o.wav && !wav.open(*o.wav)) {
+    return cannotWrite();
   }
-  if (o.wav && !wav.save(*o.wav)) {
-    std::fprintf(stderr, "voktaris-speak: cannot write %s\n", o.wav->c_str());
-    return 1;
+  // Word by word: each piece is handed on as it has sounded, so the sound of
+  // a long text is never held whole (the cone carries on between pieces).
+  std::size_t start = 0;
+  while (start < codes.size()) {
+    std::size_t end = codes.find(static_cast<char>(vok::speech::phoneme::kPause), start);
+    end = end == std::string::npos ? codes.size() : end + 1;
+    if (!engine.V_PKSPEAK(std::string_view(codes).substr(start, end - start))) {
+      problem(Message("die Sprachausgabe konnte nicht sprechen"_cp));
+      return 1;
+    }
+    start = end;
+  }
+  if (o.wav && !wav.finish()) {
+    return cannotWrite();
   }
   return 0;
 }

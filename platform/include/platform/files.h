@@ -68,6 +68,10 @@ class Files {
   virtual bool exists(const std::string& path) = 0;
   virtual bool remove(const std::string& path) = 0;
   virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // The same, in one step, only when `to` does not exist; false with EEXIST
+  // when it does, and nothing changed. For putting a new file in place
+  // without replacing one that someone else made meanwhile.
+  virtual bool renameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual bool copy(const std::string& from, const std::string& to) = 0;
   // The entries of a directory (without "." and ".."), nullopt when it cannot be read.
   virtual std::optional<std::vector<DirEntry>> list(const std::string& dir) = 0;

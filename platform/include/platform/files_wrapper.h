@@ -52,6 +52,9 @@ class FilesWrapper : public Files {
   bool rename(const std::string& from, const std::string& to) override {
     return target_.rename(from, to);
   }
+  bool renameNoReplace(const std::string& from, const std::string& to) override {
+    return target_.renameNoReplace(from, to);
+  }
   bool copy(const std::string& from, const std::string& to) override {
     return target_.copy(from, to);
   }

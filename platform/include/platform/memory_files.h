@@ -27,6 +27,7 @@ class MemoryFiles : public Files {
   bool exists(const std::string& path) override { return files_.count(path) > 0; }
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool renameNoReplace(const std::string& from, const std::string& to) override;
   bool copy(const std::string& from, const std::string& to) override;
   std::optional<std::vector<DirEntry>> list(const std::string& dir) override;
   std::string currentDirectory() override { return "/"; }

@@ -4,7 +4,7 @@
 // program is built, lies beside the program like the help file; the custom
 // one holds the user's own words and lives in the vocabulary directory (the
 // current directory). Both have the layout of dictionary.h; the custom one
-// is searched only for words the main one lacks.
+// is searched first, so that the user's word overrides the main one.
 #pragma once
 
 namespace vok::speech {
