@@ -73,6 +73,17 @@ const Operation kOperations[] = {
     {"Reindex", 0, [](Table& t) { return t.reindex(); }},
 };
 
+// How many records a reader sees that reads up to the end mark and ignores
+// the count, as several DBF readers do.
+uint32_t recordsUpToEndMark(const std::string& dbf) {
+  const std::size_t start = 32 + 4 * 32 + 1;
+  uint32_t n = 0;
+  for (std::size_t at = start; at + 90 <= dbf.size() && dbf[at] != '\x1a'; at += 90) {
+    ++n;
+  }
+  return n;
+}
+
 class Atomicity : public ::testing::TestWithParam<Operation> {
  protected:
   void SetUp() override {
@@ -196,6 +207,13 @@ TEST_P(Atomicity, ACrashAtAnyStepLeavesTheOldOrTheNewStateAndNothingThatLooksDam
         std::vector<std::string> report;
         EXPECT_TRUE(r->check([&](TextView l) { report.emplace_back(l); }))
             << (report.empty() ? "" : report.front());
+        // Records that do not count yet stay hidden behind the old end mark,
+        // but in the last moment before the count: then they are all there
+        // and the check names them.
+        const uint32_t seen = recordsUpToEndMark(mem.bytes("VOKTARIS.DBF"));
+        EXPECT_TRUE(seen == r->recordCount() || (seen == r->recordCount() + GetParam().adds &&
+                                                 r->unfinishedRecords() > 0 && !report.empty()))
+            << seen << " records up to the end mark, " << r->recordCount() << " counted";
         r.reset();
         EXPECT_TRUE(snapshot(mem) == before) << "the reader wrote";
       }

@@ -184,16 +184,44 @@ case_readonly() {
   [[ "$(snapshot "$d")" == "$before" ]] || fail "the read-only directory changed"
 }
 
+# The records of $1 (not marked deleted) as a reader sees them that reads up
+# to the end mark and ignores the count, as dbfread does; empty when dbfread
+# is missing.
+end_mark_records() {
+  [[ -n $dbfread ]] || return 0
+  "$dbfread" -c 'import sys
+from dbfread import DBF
+print(sum(1 for _ in DBF(sys.argv[1], raw=True)))' "$1"
+}
+dbfread=
+/usr/bin/python3 -c 'import dbfread' 2>/dev/null && dbfread=/usr/bin/python3
+
 # --------------------------------------------------------------------------
 # kill -9 at spread moments of an import of 20,000 words into 2,000: every
 # earlier word is still there, the new ones are a first part of the import,
-# nothing beyond the record count is taken up later, and check finds the
-# table and all three indexes in order.
+# a reader that reads to the end mark sees the same records (or, killed
+# between the first byte of the new records and the count, all of them),
+# check finds the table and all three indexes in order and names what lies
+# behind the count, and nothing beyond the count is taken up later.
 verify_after_kill() {
   local d=$1 what=$2
   exported_words "$d" >"$work/after"
   local n
   n=$(wc -l <"$work/after")
+  local seen
+  seen=$(end_mark_records "$d/VOKTARIS.DBF")
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "$what: check after the kill: exit $rc: $(head -3 "$work/err")"
+  grep -q 'passt nicht' "$work/err" && fail "$what: check calls an index stale: $(head -3 "$work/err")"
+  local leftover=0
+  grep -q 'eines abgebrochenen Schreibvorgangs' "$work/err" && leftover=1
+  local counted=$((161 + n * 90 + 1))
+  if (($(stat -c %s "$d/VOKTARIS.DBF") > counted)) && ((leftover == 0)); then
+    fail "$what: check does not name the records behind the count: $(cat "$work/err")"
+  fi
+  if [[ -n $seen ]] && ((seen != n)) && ! ((leftover == 1 && seen == n + 20000)); then
+    fail "$what: a reader up to the end mark sees $seen records, the table counts $n"
+  fi
   comm -23 "$work/base.words" "$work/after" | head -3 >"$work/lost"
   [[ -s "$work/lost" ]] && fail "$what: earlier words lost, e.g. $(cat "$work/lost" | tr '\n' ' ')"
   comm -13 "$work/all.words" "$work/after" | head -3 >"$work/foreign"
@@ -204,8 +232,6 @@ verify_after_kill() {
     comm -13 "$work/prefix" "$work/after" | comm -23 - "$work/base.words" | head -1 | grep -q . &&
       fail "$what: the new words are not the first $imported of the import"
   fi
-  run_in "$d" check
-  [[ $rc == 0 ]] || fail "$what: check after the kill: exit $rc: $(head -3 "$work/err")"
   # The next import takes the records from the count on, nothing left behind.
   run_in "$d" import "$work/one.csv"
   [[ $rc == 0 ]] || fail "$what: import after the kill: exit $rc: $(head -3 "$work/err")"
@@ -218,6 +244,7 @@ verify_after_kill() {
 }
 
 case_kill() {
+  [[ -n $dbfread ]] || echo "python3-dbfread missing: the end mark is not read" >&2
   words 2000 word Wort 50 >"$work/base.csv"
   words 20000 new Neu 300 >"$work/big.csv"
   printf 'unit,english,german\n9,after,danach\n' >"$work/one.csv"

@@ -88,7 +88,7 @@ bool Table::RecordCache::scan(
   return ok;
 }
 
-bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count) {
+bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count, uint32_t holdBack) {
   for (uint32_t c = 0; c < chunks_.size(); ++c) {
     Chunk* chunk = chunks_[c].get();
     const uint32_t first = c * perChunk_ + 1;
@@ -96,8 +96,21 @@ bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count) {
       continue;
     }
     const uint32_t n = std::min(perChunk_, count - first + 1);
-    if (!journal.write(file_, dataStart_ + static_cast<uint64_t>(first - 1) * length_,
-                       chunk->bytes.get(), static_cast<std::size_t>(n) * length_)) {
+    const uint64_t at = dataStart_ + static_cast<uint64_t>(first - 1) * length_;
+    const char* bytes = chunk->bytes.get();
+    std::size_t size = static_cast<std::size_t>(n) * length_;
+    if (holdBack >= first && holdBack < first + n) {
+      // Up to the held byte, then on after it.
+      const std::size_t skip = static_cast<std::size_t>(holdBack - first) * length_;
+      if (skip > 0 && !journal.write(file_, at, bytes, skip)) {
+        return false;
+      }
+      if (!journal.write(file_, at + skip + 1, bytes + skip + 1, size - skip - 1)) {
+        return false;
+      }
+      continue;
+    }
+    if (!journal.write(file_, at, bytes, size)) {
       return false;
     }
   }

@@ -28,9 +28,10 @@ class Table::RecordCache {
   // buffer. false when the file could not be read.
   bool scan(uint32_t count,
             const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each);
-  // Writes the changed records 1..count; false on a failed write (the
-  // file's lastErrno() tells why).
-  bool writeChanged(Journal& journal, uint32_t count);
+  // Writes the changed records 1..count, but for the first byte (the
+  // deleted mark) of record `holdBack` (0: none), which the caller writes
+  // itself; false on a failed write (the file's lastErrno() tells why).
+  bool writeChanged(Journal& journal, uint32_t count, uint32_t holdBack = 0);
   // After a commit: the file holds `count` records, nothing is pending.
   void committed(uint32_t count);
   // Forgets everything (after a rollback or an import): the next reads come

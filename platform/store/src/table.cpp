@@ -227,6 +227,7 @@ Status Table::settleTail() {
     return Status::ok();
   }
   if (options_.readOnly) {
+    unfinishedRecords_ = static_cast<uint32_t>(std::min<uint64_t>(beyond, UINT32_MAX));
     return Status::ok();
   }
   Journal j;

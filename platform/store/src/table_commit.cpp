@@ -3,6 +3,7 @@
 // A change session begins with the first change: the header gets the next
 // generation and the append mark, every open index is marked as being
 // changed, all synced. The commit writes the changed records and the end
+// mark, syncs, puts the first appended record's first byte over the old end
 // mark, syncs, writes the header with the new count (the commit point),
 // syncs, and stamps the indexes. Every write goes through the journal: when
 // any step fails, the journal puts every byte back and the table returns to
@@ -84,7 +85,10 @@ Status Table::beginChange() {
 
 Status Table::commit() {
   const uint64_t len = header_.recordLength;
-  if (!cache_->writeChanged(*journal_, count_)) {
+  // Appended records go behind the old end mark, which their first byte
+  // replaces only just before the count (as in appendCommitted()).
+  const uint32_t firstNew = count_ > header_.recordCount ? header_.recordCount + 1 : 0;
+  if (!cache_->writeChanged(*journal_, count_, firstNew)) {
     return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
   }
   const uint64_t end = header_.headerLength + count_ * len;
@@ -94,6 +98,15 @@ Status Table::commit() {
   }
   if (!file_->sync()) {
     return ioFailure(IoStep::kSync, path_, file_->lastErrno());
+  }
+  if (firstNew != 0) {
+    const uint64_t at = header_.headerLength + (firstNew - 1) * len;
+    if (!journal_->write(*file_, at, record(firstNew), 1)) {
+      return ioFailure(IoStep::kWrite, path_, file_->lastErrno());
+    }
+    if (!file_->sync()) {
+      return ioFailure(IoStep::kSync, path_, file_->lastErrno());
+    }
   }
   // Records first, then the count that makes them part of the table.
   header_.recordCount = count_;
@@ -156,9 +169,10 @@ Status Table::rollback(Status why) {
 // Records first, the count last, and every moment in between a state the
 // next reader understands: the header marks the append (the old indexes
 // still fit the committed records, which are untouched), the records are
-// written and synced, the new indexes wait under their temporary names
-// stamped for the state to come, the header commits count and generation,
-// and only then are the indexes renamed into place. A crash before the
+// written behind the old end mark and synced, the new indexes wait under
+// their temporary names stamped for the state to come, the first byte of
+// the first new record replaces the end mark, the header commits count and
+// generation, and only then are the indexes renamed into place. A crash before the
 // commit leaves the old table (its marked records are removed by the next
 // writer); a crash after it leaves the new table, whose waiting indexes are
 // taken up at the next open.
@@ -191,7 +205,10 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   const std::size_t len = header_.recordLength;
   const uint64_t at = header_.headerLength + static_cast<uint64_t>(old) * len;
   const char eofMark = dbf::kEndOfFile;
-  if (!journal_->write(*file_, at, records.data(), records.size()) ||
+  // The old end mark stays where it is until the commit: a reader that reads
+  // up to the end mark rather than the count (as several DBF readers do)
+  // sees none of the new records before they count.
+  if (!journal_->write(*file_, at + 1, records.data() + 1, records.size() - 1) ||
       !journal_->write(*file_, at + records.size(), &eofMark, 1)) {
     return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
   }
@@ -213,6 +230,15 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
       return abort(built.status());
     }
     pending.push_back(std::move(built.value()));
+  }
+  // The first byte of the first new record replaces the old end mark, synced
+  // before the header counts the records, so that no crash leaves a counted
+  // record without its deleted mark.
+  if (!journal_->write(*file_, at, records.data(), 1)) {
+    return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
+  }
+  if (!file_->sync()) {
+    return abort(ioFailure(IoStep::kSync, path_, file_->lastErrno()));
   }
   header_.generation++;
   header_.recordCount = count_;

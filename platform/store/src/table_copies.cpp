@@ -131,6 +131,13 @@ Status checkTable(Table& table, const std::function<void(TextView)>& report) {
            " weitere, die ein anderes Programm geschrieben hat."_cp);
     ++problems;
   }
+  if (table.unfinishedRecords() > 0) {
+    // Not counted and harmless, but the file is larger than its records.
+    report("Hinter den "_cp + Text::number(table.recordCount()) +
+           " gezählten Datensätzen stehen "_cp + Text::number(table.unfinishedRecords()) +
+           " eines abgebrochenen Schreibvorgangs; sie gehören nicht zur Datenbank und werden "
+           "beim nächsten Öffnen zum Schreiben entfernt."_cp);
+  }
   auto wrong = table.verifyIndexes(report);
   if (!wrong) {
     return wrong.status();

@@ -181,6 +181,9 @@ class Table {
   Status importRecords(const std::vector<std::vector<Value>>& rows);
   // Records beyond the count that another program left in the file (0: none).
   uint32_t foreignRecords() const { return foreignRecords_; }
+  // Records beyond the count that an interrupted append of ours left, as a
+  // reader finds them (0: none; an open for writing removes them).
+  uint32_t unfinishedRecords() const { return unfinishedRecords_; }
 
   // Indexes.
   // Builds the index over all records (deleted ones too), replaces the file
@@ -310,6 +313,7 @@ class Table {
   uint32_t count_ = 0;  // records, appended ones included
   uint64_t fileSize_ = 0;
   uint32_t foreignRecords_ = 0;
+  uint32_t unfinishedRecords_ = 0;
   bool changing_ = false;  // changes since the last commit
   std::unique_ptr<Journal> journal_;
   std::unique_ptr<RecordCache> cache_;
