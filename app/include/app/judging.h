@@ -7,6 +7,7 @@
 // ä ö ü; ß and everything else stay), so "bär" and "BÄR" are the same answer.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -26,19 +27,49 @@ enum JudgingRule : int {
   kJudgeTypo = 3,     // also: one typing error in an answer of 5 characters or more
 };
 
-// Right: the normalised answer equals the normalised solution. Partly
-// right: the normalised answer has at least 3 characters and occurs inside
-// the upper-case solution. Wrong: anything else (an empty answer too,
-// unless the solution is empty).
-// kJudgeUmlauts rewrites Ä, Ö, Ü, ß as AE, OE, UE, SS in both texts after
-// normalising and before comparing. kJudgeTypo moreover counts an answer of
-// at least 5 characters that is one edit (a character inserted, deleted,
-// replaced, or two neighbours swapped) away from the solution as partly
-// right. A rule above 3 acts as 3, one below 1 as 1.
+// With kJudgeExactly: right when the normalised answer equals the
+// normalised solution; partly right when the normalised answer has at least
+// 3 characters and occurs inside the upper-case solution; wrong otherwise
+// (an empty answer too, unless the solution is empty). The other settings
+// judge as assess() below. A rule above 3 acts as 3, one below 1 as 1.
 Judgement judge(std::string_view answer, std::string_view solution, int rule = kJudgeExactly);
 
 // Whether a and b are at most one edit apart (as above).
 bool oneEditApart(std::string_view a, std::string_view b);
+
+// What was wrong with an answer, as a teacher would name it. kNone: as
+// stored; kContained and kOther are the plain partly right and wrong.
+enum class Mistake : int {
+  kNone = 0,
+  kCase,        // letter case only (right)
+  kUmlaut,      // Ä, Ö, Ü or ß written out (right)
+  kOneMeaning,  // one or some of the meanings the solution lists (right)
+  kOptional,    // a part in parentheses left out (right)
+  kArticle,     // an article or "to" missing or too many (partly)
+  kOrder,       // the same words in another order (partly)
+  kTypo,        // one letter added, left out or replaced (partly)
+  kSwap,        // two neighbouring letters swapped (partly)
+  kContained,   // a piece of the solution (partly)
+  kOther,       // wrong
+};
+inline constexpr int kMistakeKinds = static_cast<int>(Mistake::kOther) + 1;
+
+struct Assessment {
+  Judgement judgement = Judgement::kWrong;
+  Mistake mistake = Mistake::kOther;
+  Text note;  // one short line for the row below the solution; empty: none
+};
+
+// The judgement with the mistake named. With kJudgeExactly it is judge()
+// and says nothing more (kNone, kContained or kOther, no note). Otherwise,
+// the first that fits: the classes above in their order, where kTypo and
+// kSwap need kJudgeTypo and a typo lies in a word of at least 5 letters of
+// the solution; then the piece of the solution (partly), else wrong.
+// Answer and solution are code page 437; the solution may be blank-filled.
+Assessment assess(std::string_view answer, std::string_view solution, int rule = kJudgeExactly);
+
+// A few German words for the kind of mistake, for counts and the log.
+TextView mistakeName(Mistake m);
 
 // The counters of one run.
 struct Score {
@@ -47,8 +78,11 @@ struct Score {
   long partly = 0;
   long wrong = 0;
   long score = 0;  // +1 right, -1 wrong
+  // Answers by the mistake they showed (kNone for answers as stored).
+  std::array<long, kMistakeKinds> mistakes{};
 
   void add(Judgement j);
+  void add(const Assessment& a);
 };
 
 // score / asked * 100, rounded to a whole number with halves away from
