@@ -358,8 +358,12 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     }
 
     long c = randomPosition(ctx.random, comments.lines());
-    Judgement j = judge(answer.textOr(""), solution.bytes(), rs.judging);
-    score.add(j);
+    const Assessment verdict = assess(answer.textOr(""), solution.bytes(), rs.judging);
+    const Judgement j = verdict.judgement;
+    score.add(verdict);
+    if (!verdict.note.empty()) {
+      H_CENTS(ctx, 18, verdict.note);
+    }
     memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j, answerMs);
     if (j == Judgement::kWrong) {
       order.again(k);
@@ -373,7 +377,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     H_CENTS(ctx, 24, statusLine2(score));
 
     ctx.keyboard.inkey(kResultWait);
-    ctx.screen.clear({19, 18, 19, 61});
+    ctx.screen.clear({18, 18, 19, 61});
     ctx.keyboard.discard();
   }
   return score;

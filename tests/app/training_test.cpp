@@ -421,6 +421,36 @@ TEST_F(Training, RightPartlyRightAndWrongAnswersAreCountedAndRemarked) {
   EXPECT_EQ(resultRow(9), framed(26, 52, "ausreichend"));
 }
 
+TEST_F(Training, ANamedMistakeIsNotedBelowTheSolutionAndGradedByItsKind) {
+  makeVocabulary(kThreeUnits);
+  s.settings.NBEWERT = kJudgeTypo;
+  std::vector<std::string> notes;
+  std::vector<std::string> remarks;
+  auto noteBoth = [&] {
+    notes.push_back(text(18, 18, 61));
+    remarks.push_back(remarkShown());
+  };
+  answer("huose", noteBoth);       // Haus: house, two letters swapped
+  answer("home", noteBoth);        // Heim: house, home, one of two meanings
+  answer("the street", noteBoth);  // Straße: street, an article too many
+  noteResult();
+  SELEKTION(ctx(), s, 2, 2);
+  // Row 18 inside the frame, as text() gives it: without trailing blanks.
+  auto inside = [](const std::string& utf8) {
+    std::string t = centred(utf8).substr(18, 44);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0], inside("Zwei Buchstaben vertauscht"));
+  EXPECT_EQ(notes[1], inside("Auch: house"));
+  EXPECT_EQ(notes[2], inside("Ohne Artikel"));
+  EXPECT_TRUE(contains(comments(2), remarks[0])) << remarks[0];
+  EXPECT_TRUE(contains(comments(0), remarks[1])) << "a right answer with a slip: " << remarks[1];
+  EXPECT_TRUE(contains(comments(2), remarks[2])) << remarks[2];
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
+  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    2"));
+}
+
 struct BoundaryRun {
   int right, partly, wrong;
   const char* figureRow;
