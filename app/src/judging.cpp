@@ -196,6 +196,7 @@ std::optional<Text> articleSlip(const std::string& answer, std::string_view stor
   const std::vector<std::string> a = split(answer, " ");
   const std::vector<std::string> raw = split(stored, " ");
   std::vector<std::string> s;
+  s.reserve(raw.size());
   for (const std::string& w : raw) {
     s.push_back(plain(w));
   }
