@@ -437,4 +437,16 @@ Text resultFigure(const Score& s) {
   return "Leistungsfaktor:   "_cp + fixedWidth(performanceFigure(s), 4);
 }
 
+long notedAnswers(const Score& s) {
+  long n = 0;
+  for (int k = static_cast<int>(Mistake::kCase); k < static_cast<int>(Mistake::kOther); ++k) {
+    n += s.mistakes[static_cast<std::size_t>(k)];
+  }
+  return n;
+}
+
+Text resultNoted(const Score& s) {
+  return "Davon mit Hinweis:  "_cp + fixedWidth(notedAnswers(s), 3);
+}
+
 }  // namespace vok

@@ -239,6 +239,9 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   H_CENTS(ctx, 12, resultPartly(score));
   H_CENTS(ctx, 13, resultWrong(score));
   H_CENTS(ctx, 14, resultFigure(score));
+  if (rs.judging > kJudgeExactly) {
+    H_CENTS(ctx, 15, resultNoted(score));
+  }
   H_CENTS(ctx, 16, v.mark);
   H_CENTS(ctx, 17, v.advice);
   rs.voice.remark(v.said);

@@ -449,6 +449,7 @@ TEST_F(Training, ANamedMistakeIsNotedBelowTheSolutionAndGradedByItsKind) {
   EXPECT_TRUE(contains(comments(2), remarks[2])) << remarks[2];
   EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
   EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    2"));
+  EXPECT_EQ(resultRow(8), framed(26, 52, "Davon mit Hinweis:    3"));
 }
 
 struct BoundaryRun {

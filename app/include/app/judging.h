@@ -115,5 +115,9 @@ Text resultRight(const Score& s);
 Text resultPartly(const Score& s);
 Text resultWrong(const Score& s);
 Text resultFigure(const Score& s);
+// Row 15 when mistakes are named: the answers that got a note, in 3.
+Text resultNoted(const Score& s);
+// Answers that got a note: every kind but kNone and kOther.
+long notedAnswers(const Score& s);
 
 }  // namespace vok
