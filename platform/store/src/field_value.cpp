@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/cp437.h"
@@ -43,7 +45,12 @@ bool validDate(int y, int m, int d) {
   return !(m == 2 && d == 29 && !leap);
 }
 
+}  // namespace
+
 std::optional<Date> parseDate(std::string_view b) {
+  if (b.size() < 8) {
+    return std::nullopt;
+  }
   int v[3] = {0, 0, 0};
   const int len[3] = {4, 2, 2};
   std::size_t i = 0;
@@ -60,8 +67,6 @@ std::optional<Date> parseDate(std::string_view b) {
   }
   return Date{v[0], v[1], v[2]};
 }
-
-}  // namespace
 
 std::optional<double> parseNumber(std::string_view b) {
   while (!b.empty() && b.front() == ' ') {
@@ -81,26 +86,39 @@ std::optional<double> parseNumber(std::string_view b) {
     negative = b[0] == '-';
     ++i;
   }
-  bool digits = false, point = false;
-  double value = 0, scale = 1;
+  // The digits are gathered as one whole number and divided once by the
+  // power of ten of the decimals: exact for up to 15 digits, so that a
+  // number reads as the double nearest to what the field says ("0.3" is
+  // 0.3, not 0.1 added up three times).
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  int digits = 0;
+  std::size_t point = std::string_view::npos;
+  uint64_t whole = 0;
+  double value = 0, scale = 1;  // beyond 15 digits
   for (; i < b.size(); ++i) {
     char c = b[i];
     if (c >= '0' && c <= '9') {
-      digits = true;
-      if (point) {
+      ++digits;
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      if (point != std::string_view::npos) {
         scale /= 10;
         value += (c - '0') * scale;
       } else {
         value = value * 10 + (c - '0');
       }
-    } else if (c == '.' && !point) {
-      point = true;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
     } else {
       return std::nullopt;
     }
   }
-  if (!digits) {
+  if (digits == 0) {
     return std::nullopt;
+  }
+  if (digits < static_cast<int>(std::size(kTens))) {
+    const std::size_t decimals = point == std::string_view::npos ? 0 : b.size() - point - 1;
+    value = static_cast<double>(whole) / kTens[decimals];
   }
   return negative ? -value : value;
 }

@@ -25,6 +25,8 @@ Status encodeField(const FieldDesc& field, const Value& value, char* out);
 // The number in an N field; nullopt when the bytes are not a number (blanks
 // are 0).
 std::optional<double> parseNumber(std::string_view bytes);
+// The date in a D field's "YYYYMMDD"; nullopt when it is none.
+std::optional<Date> parseDate(std::string_view bytes);
 // True when `bytes` are a valid value of the field's type (for checking).
 bool fieldIsValid(const FieldDesc& field, const char* bytes);
 

@@ -1,0 +1,98 @@
+// Field reader: the fields of many records read by name, without a Value per
+// field, for the callers that go through a whole table (a training's
+// selection, the learning side tables, the reorganisation).
+//
+// Only the store knows how a record lies in its bytes. A RecordView is one
+// record as the store hands it out, through recordOf() or a pass with
+// forEachRecord(); a FieldReader is resolved once per table (the field's
+// place, width and type found by name) and then reads that field from any
+// record of the table.
+//
+// What a read promises: the same value Table::get() gives, as field_value.h
+// decodes it (a blank or unreadable number is 0, an unreadable date the empty
+// date), but text as a view of the stored bytes, blank-filled to the width.
+// A number read from a field that is no number is 0, a date from one that is
+// no date the empty date. A reader of a field the table does not have reads
+// every record as blank: empty text, 0, the empty date.
+//
+//   store::FieldReader unit(table.structure(), "UNIT");
+//   store::forEachRecord(table, [&](uint32_t recno, store::RecordView r) {
+//     if (!r.deleted() && unit.number(r) == 3) { ... }
+//     return true;
+//   });
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/text.h"
+#include "platform/value.h"
+#include "store/status.h"
+#include "store/structure.h"
+
+namespace vok::store {
+
+class Table;
+
+// One record's bytes. Valid until the table is changed or closed.
+class RecordView {
+ public:
+  // Whether the record carries the deleted mark.
+  bool deleted() const;
+
+ private:
+  friend class FieldReader;
+  friend RecordView recordOf(const Table& table, uint32_t recno);
+  friend Status forEachRecord(const Table& table,
+                              const std::function<bool(uint32_t recno, RecordView record)>& each);
+  explicit RecordView(const char* bytes) : bytes_(bytes) {}
+  const char* bytes_;
+};
+
+// Record 1..recordCount() of the table, with its uncommitted changes; any
+// other number gives a blank record.
+RecordView recordOf(const Table& table, uint32_t recno);
+
+// Every record in file order, handed to `each` until it returns false. The
+// store reads what it does not hold in large blocks and keeps none of it, so
+// a pass neither fills the record cache nor costs a read per record. `each`
+// may move the cursor but must not change the table. kIoError when the file
+// could not be read (the records it did not give are handed on blank).
+Status forEachRecord(const Table& table,
+                     const std::function<bool(uint32_t recno, RecordView record)>& each);
+
+class FieldReader {
+ public:
+  // A reader of no field: every read is blank.
+  FieldReader() = default;
+  // The field `name` of a table of this structure (found as Structure::find
+  // finds it).
+  FieldReader(const Structure& structure, std::string_view name);
+
+  // Whether the table has the field.
+  bool present() const { return length_ > 0; }
+  // Its type letter (kText, kNumber, ...), 0 without the field.
+  char type() const { return type_; }
+  // Its width in bytes, 0 without the field.
+  int width() const { return length_; }
+
+  // The field's bytes as stored, whatever its type: a text blank-filled to
+  // the width.
+  TextView text(RecordView record) const;
+  // A number field's value.
+  double number(RecordView record) const;
+  // A date field's value.
+  Date date(RecordView record) const;
+
+ private:
+  std::string_view bytes(RecordView record) const {
+    return {record.bytes_ + offset_, static_cast<std::size_t>(length_)};
+  }
+
+  int offset_ = 0;
+  int length_ = 0;
+  char type_ = 0;
+};
+
+}  // namespace vok::store

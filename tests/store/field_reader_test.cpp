@@ -1,0 +1,170 @@
+// The field reader reads what Table::get() reads, from the record bytes the
+// store hands out, and a pass hands on every record once.
+#include "store/field_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/memory_files.h"
+#include "store/dated_options.h"
+#include "store/field_value.h"
+#include "store/table.h"
+
+using namespace vok;
+using namespace vok::store;
+
+namespace {
+
+class FieldReaderTest : public ::testing::Test {
+ protected:
+  MemoryFiles files;
+  std::unique_ptr<Table> t;
+
+  void SetUp() override {
+    auto s = Structure::make({{"WORT", kText, 12, 0},
+                              {"ZAHL", kNumber, 9, 3},
+                              {"GANZ", kNumber, 5, 0},
+                              {"DATUM", kDate, 8, 0},
+                              {"AKTIV", kLogical, 1, 0}});
+    ASSERT_TRUE(s.isOk());
+    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
+    auto r = Table::open(files, "T.DBF");
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    t = std::move(r.value());
+  }
+  void add(const std::string& word, double zahl, double ganz, Date datum) {
+    ASSERT_TRUE(t->appendBlank());
+    ASSERT_TRUE(t->put("WORT", Value(word)));
+    ASSERT_TRUE(t->put("ZAHL", Value(zahl)));
+    ASSERT_TRUE(t->put("GANZ", Value(ganz)));
+    ASSERT_TRUE(t->put("DATUM", Value(datum)));
+  }
+};
+
+TEST_F(FieldReaderTest, ReadsEachTypeAsTableGetDoes) {
+  add("Haus", 12.345, 42, Date{2026, 12, 24});
+  add("", 0.3, -7, Date{});
+  add("Zwölf Zeichen", -0.001, 99999, Date{1999, 2, 28});
+  ASSERT_TRUE(t->setDeleted(true));
+  const FieldReader wort(t->structure(), "WORT");
+  const FieldReader zahl(t->structure(), "zahl");  // names in any case
+  const FieldReader ganz(t->structure(), "GANZ");
+  const FieldReader datum(t->structure(), "DATUM");
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    t->goTo(r);
+    const RecordView rec = recordOf(*t, r);
+    EXPECT_EQ(std::string(wort.text(rec)), t->get("WORT").text()) << "record " << r;
+    EXPECT_EQ(zahl.number(rec), t->get("ZAHL").number()) << "record " << r;
+    EXPECT_EQ(ganz.number(rec), t->get("GANZ").number()) << "record " << r;
+    EXPECT_EQ(datum.date(rec), t->get("DATUM").date()) << "record " << r;
+    EXPECT_EQ(rec.deleted(), t->deleted()) << "record " << r;
+  }
+  EXPECT_EQ(zahl.number(recordOf(*t, 2)), 0.3) << "the double nearest to the decimal written";
+  EXPECT_EQ(std::string(wort.text(recordOf(*t, 1))), "Haus        ") << "blank-filled";
+  EXPECT_EQ(wort.width(), 12);
+  EXPECT_EQ(zahl.type(), kNumber);
+}
+
+TEST_F(FieldReaderTest, MissingFieldsAndOtherTypesReadBlank) {
+  add("12", 1, 1, Date{2026, 1, 1});
+  const RecordView rec = recordOf(*t, 1);
+  const FieldReader none(t->structure(), "NOSUCH");
+  EXPECT_FALSE(none.present());
+  EXPECT_EQ(none.width(), 0);
+  EXPECT_TRUE(none.text(rec).empty());
+  EXPECT_EQ(none.number(rec), 0);
+  EXPECT_TRUE(none.date(rec).empty());
+  EXPECT_TRUE(FieldReader().text(rec).empty());
+  // A text holding digits is no number, a number no date.
+  EXPECT_EQ(FieldReader(t->structure(), "WORT").number(rec), 0);
+  EXPECT_TRUE(FieldReader(t->structure(), "GANZ").date(rec).empty());
+  EXPECT_EQ(FieldReader(t->structure(), "DATUM").number(rec), 0);
+}
+
+TEST_F(FieldReaderTest, OutOfRangeRecordsAreBlank) {
+  add("Haus", 1, 2, Date{2026, 1, 1});
+  const FieldReader wort(t->structure(), "WORT");
+  const FieldReader ganz(t->structure(), "GANZ");
+  for (uint32_t r : {0u, 2u, 1000u}) {
+    EXPECT_EQ(std::string(wort.text(recordOf(*t, r))), std::string(12, ' ')) << r;
+    EXPECT_EQ(ganz.number(recordOf(*t, r)), 0) << r;
+    EXPECT_FALSE(recordOf(*t, r).deleted()) << r;
+  }
+}
+
+TEST_F(FieldReaderTest, PassHandsOnEveryRecordInFileOrderWithPendingChanges) {
+  for (int i = 1; i <= 3000; ++i) {
+    add("w" + std::to_string(i), i, i % 10, Date{});
+  }
+  ASSERT_TRUE(t->flush());
+  t->goTo(17);
+  ASSERT_TRUE(t->setDeleted(true));  // not committed yet
+  t->goTo(2500);
+  ASSERT_TRUE(t->put("GANZ", Value(77)));
+  const FieldReader zahl(t->structure(), "ZAHL");
+  const FieldReader ganz(t->structure(), "GANZ");
+  uint32_t next = 1;
+  std::vector<uint32_t> deleted;
+  Status st = forEachRecord(*t, [&](uint32_t recno, RecordView r) {
+    EXPECT_EQ(recno, next++);
+    EXPECT_EQ(zahl.number(r), recno);
+    EXPECT_EQ(ganz.number(r), recno == 2500 ? 77 : recno % 10) << recno;
+    if (r.deleted()) {
+      deleted.push_back(recno);
+    }
+    return true;
+  });
+  ASSERT_TRUE(st) << st.message();
+  EXPECT_EQ(next, 3001u);
+  EXPECT_EQ(deleted, std::vector<uint32_t>{17});
+  int seen = 0;
+  EXPECT_TRUE(forEachRecord(*t, [&](uint32_t, RecordView) { return ++seen < 5; }));
+  EXPECT_EQ(seen, 5) << "stops when asked to";
+}
+
+// The numbers a foreign program may leave in an N field: the same as the
+// store's parser, blanks and junk as 0.
+TEST(ParseNumber, ReadsDecimalsExactlyAndRefusesJunk) {
+  struct Case {
+    const char* bytes;
+    std::optional<double> want;
+  } cases[] = {
+      {"    0", 0.0},
+      {"     ", 0.0},
+      {"   42", 42.0},
+      {"  -7 ", -7.0},
+      {"+3", 3.0},
+      {"0.3", 0.3},
+      {" 12.3456", 12.3456},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"1 2", std::nullopt},
+      {"1e5", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"123456789012.345", 123456789012.345},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseNumber(c.bytes), c.want) << "'" << c.bytes << "'";
+  }
+  // Beyond 15 digits the value is still read, only not to the last bit.
+  EXPECT_DOUBLE_EQ(parseNumber("12345678901234567890").value_or(0), 12345678901234567890.0);
+}
+
+TEST(OptionsDatedBy, GiveTheClocksDateOfToday) {
+  VirtualClock clock;
+  clock.setToday(2027, 3, 9);
+  TableOptions o = optionsDatedBy(clock);
+  ASSERT_TRUE(o.today);
+  EXPECT_EQ(o.today(), (Date{2027, 3, 9}));
+  clock.setToday(2027, 3, 10);
+  EXPECT_EQ(o.today(), (Date{2027, 3, 10})) << "asks the clock each time";
+  EXPECT_FALSE(o.readOnly);
+  EXPECT_EQ(o.maxRecords, 0u);
+}
+
+}  // namespace
