@@ -148,10 +148,10 @@ void AUFNAHME(Context& ctx, Session& s, int mode) {
   if (mode == 0) {
     // Only the records made during this visit are shown.
     const double nRecord = table->recordCount();
-    filtered = table->setFilter(kFilterNewEntries, {{"nRecord", Value(nRecord)}});
+    filtered = table->setFilter(vocabulary::kFilterNewEntries, {{"nRecord", Value(nRecord)}});
     table->goBottom();
   } else {
-    filtered = table->setFilter(kFilterVisible);
+    filtered = table->setFilter(vocabulary::kFilterVisible);
     table->goTop();
   }
   if (!filtered) {

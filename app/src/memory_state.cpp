@@ -4,6 +4,7 @@
 
 #include "framed_box.h"
 #include "platform/cp437.h"
+#include "store/dated_options.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -30,17 +31,6 @@ bool isDamage(store::Code c) {
 
 }  // namespace
 
-store::TableOptions learningOptions(Clock& clock) {
-  store::TableOptions o;
-  o.today = [&clock] {
-    std::tm t = clock.localTime();
-    return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-  };
-  return o;
-}
-
-learning::Moment nowOf(Clock& clock) { return learning::momentOf(clock.localTime()); }
-
 fsrs::Grade gradeOf(Judgement j) {
   return j == Judgement::kRight    ? fsrs::kRight
          : j == Judgement::kPartly ? fsrs::kPartly
@@ -61,7 +51,7 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   RunMemory m;
   m.color_ = color;
   m.direction_ = direction;
-  store::TableOptions options = learningOptions(ctx.clock);
+  store::TableOptions options = store::optionsDatedBy(ctx.clock);
   auto states = learning::MemoryStates::open(ctx.files, options);
   if (!states && isDamage(states.status().code())) {
     showMessage(
@@ -119,7 +109,7 @@ void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t 
     return;
   }
   auto [english, german] = pairOf(vocabulary, recno);
-  const learning::Moment now = nowOf(ctx.clock);
+  const learning::Moment now = learning::nowOf(ctx.clock);
   learning::ReviewRecord review;
   review.english = std::string(learning::keyText(english));
   review.german = std::string(learning::keyText(german));

@@ -183,27 +183,28 @@ void DRUCKSORT(Context& ctx, Session& s, int first, int last) {
 
 void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
   ActiveFunction active(ctx.keyboard.trace(), "DRUCKEN");
-  if (!findIgnoringCase(ctx.files, "", kVocabularyTable)) {
+  if (!findIgnoringCase(ctx.files, "", vocabulary::kVocabularyTable)) {
     showMissingTable(ctx, s);
     return;
   }
-  const char* index = kGermanIndex;
-  const char* key = kGermanKey;
+  const char* index = vocabulary::kGermanIndex;
+  const char* key = vocabulary::kGermanKey;
   if (order == kByUnit) {
-    index = kUnitIndex;
-    key = kUnitKey;
+    index = vocabulary::kUnitIndex;
+    key = vocabulary::kUnitKey;
   } else if (order == kByEnglish) {
-    index = kEnglishIndex;
-    key = kEnglishKey;
+    index = vocabulary::kEnglishIndex;
+    key = vocabulary::kEnglishKey;
   }
   std::unique_ptr<store::Table> table = openForPrinting(ctx, s, index, key);
   if (!table) {
     return;
   }
-  if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(first)}, {"nEnde", Value(last)}})) {
+  if (!table->setFilter(vocabulary::kFilterUnits,
+                        {{"nAnfang", Value(first)}, {"nEnde", Value(last)}})) {
     return;
   }
-  if (countVisible(*table) == 0) {
+  if (vocabulary::countVisible(*table) == 0) {
     FramedBox box(ctx, {8, 24, 15, 55}, s.color(kColorMessage));
     H_CENTS(ctx, 10, "In den gewählten"_cp);
     H_CENTS(ctx, 11, "Lerneinheiten"_cp);

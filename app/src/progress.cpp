@@ -9,6 +9,7 @@
 #include "learning/progress.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "store/dated_options.h"
 #include "toolkit/prompts.h"
 #include "vocabulary/opening.h"
 
@@ -71,21 +72,22 @@ void paint(Context& ctx, const std::vector<learning::UnitProgress>& rows,
 
 void LERNSTAND(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "LERNSTAND");
-  if (!vocabularyExists(ctx.files)) {
+  if (!vocabulary::vocabularyExists(ctx.files)) {
     showMissingTable(ctx, s);
     return;
   }
-  auto vocabulary = openVocabulary(ctx.files, vocabularyOptions(ctx.clock, Access::kRead));
+  auto vocabulary = vocabulary::openVocabulary(
+      ctx.files, vocabulary::vocabularyOptions(ctx.clock, vocabulary::Access::kRead));
   if (!vocabulary) {
     showTableUnavailable(ctx, s, vocabulary.status().message());
     return;
   }
-  store::TableOptions reading = learningOptions(ctx.clock);
+  store::TableOptions reading = store::optionsDatedBy(ctx.clock);
   reading.readOnly = true;
   auto states = learning::MemoryStates::open(ctx.files, reading);
   auto runs = learning::readRuns(ctx.files, reading);
   std::vector<learning::RunRecord> noRuns;
-  const learning::Moment now = nowOf(ctx.clock);
+  const learning::Moment now = learning::nowOf(ctx.clock);
   std::vector<learning::UnitProgress> rows = learning::progressOfTable(
       **vocabulary, states ? &*states : nullptr, runs ? *runs : noRuns, now);
   vocabulary->reset();

@@ -12,6 +12,7 @@
 #include "app/vocabulary_dialogs.h"
 #include "framed_box.h"
 #include "platform/cp437.h"
+#include "store/dated_options.h"
 #include "store/field_value.h"
 #include "store/table.h"
 #include "toolkit/prompts.h"
@@ -39,7 +40,7 @@ struct Kept {
 // Reads TEMP.DBF back and compares it with the records it should hold.
 store::Status verify(Files& files, const store::Structure& structure,
                      const std::vector<char>& records, uint32_t count, Clock& clock) {
-  store::TableOptions options = vocabularyOptions(clock, Access::kRead);
+  store::TableOptions options = vocabulary::vocabularyOptions(clock, vocabulary::Access::kRead);
   auto opened = store::Table::open(files, kReorganiseWork, options);
   if (!opened) {
     return opened.status();
@@ -89,15 +90,15 @@ std::vector<std::pair<std::string, std::string>> removedPairsOf(
 }  // namespace
 
 ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
-  if (!vocabularyExists(files)) {
+  if (!vocabulary::vocabularyExists(files)) {
     return failed(ReorganiseOutcome::kNoTable, {});
   }
   if (files.exists(kReorganiseWork)) {
     return failed(ReorganiseOutcome::kLeftover, {});
   }
-  std::string tablePath = resolveName(files, kVocabularyTable);
-  store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
-  auto opened = openVocabulary(files, options);
+  std::string tablePath = resolveName(files, vocabulary::kVocabularyTable);
+  store::TableOptions options = vocabulary::vocabularyOptions(clock, vocabulary::Access::kWrite);
+  auto opened = vocabulary::openVocabulary(files, options);
   if (!opened) {
     return failed(ReorganiseOutcome::kUnchanged, opened.status().message());
   }
@@ -172,14 +173,14 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
   files.syncDirectory(".");
   // The side table's records of the removed pairs; should that fail, they
   // only take room (no pair of the vocabulary matches them).
-  (void)learning::dropMemoryStatesOf(files, learningOptions(clock), removedPairs);
+  (void)learning::dropMemoryStatesOf(files, store::optionsDatedBy(clock), removedPairs);
 
-  auto reopened = openVocabulary(files, options);
+  auto reopened = vocabulary::openVocabulary(files, options);
   if (!reopened) {
     return failed(ReorganiseOutcome::kIndexesLater, reopened.status().message());
   }
   store::Table& fresh = *reopened.value();
-  for (const auto& ix : vocabularyIndexes()) {
+  for (const auto& ix : vocabulary::vocabularyIndexes()) {
     if (auto st = fresh.createIndex(resolveName(files, ix.path), *ix.key); !st) {
       (void)fresh.close();
       return failed(ReorganiseOutcome::kIndexesLater, st.message());
@@ -235,7 +236,7 @@ void showOutcome(Context& ctx, const Session& s, const ReorganiseOutcome& r) {
 
 void REORGANISI(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "REORGANISI");
-  if (!vocabularyExists(ctx.files)) {
+  if (!vocabulary::vocabularyExists(ctx.files)) {
     showMissingTable(ctx, s);
     return;
   }

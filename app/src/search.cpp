@@ -125,10 +125,10 @@ void SUCHEN(Context& ctx, Session& s) {
   if (!table) {
     return;
   }
-  if (!table->setFilter(kFilterVisible)) {
+  if (!table->setFilter(vocabulary::kFilterVisible)) {
     return;
   }
-  if (countVisible(*table) == 0) {
+  if (vocabulary::countVisible(*table) == 0) {
     table.reset();
     showEmptyTable(ctx, ss);
     return;

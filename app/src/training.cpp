@@ -21,6 +21,7 @@
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "store/dated_options.h"
 #include "store/field_value.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
@@ -293,7 +294,7 @@ Text fieldText(const store::Table& table, const char* name) {
 void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfang, int nEnde,
                const Score& score) {
   learning::RunRecord run;
-  run.when = nowOf(ctx.clock);
+  run.when = learning::nowOf(ctx.clock);
   run.first = nAnfang;
   run.last = nEnde;
   run.direction = s.NSPRACHE;
@@ -303,7 +304,7 @@ void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfan
   run.partly = score.partly;
   run.wrong = score.wrong;
   run.figure = performanceFigure(score);
-  store::Status st = learning::appendRun(ctx.files, learningOptions(ctx.clock), run);
+  store::Status st = learning::appendRun(ctx.files, store::optionsDatedBy(ctx.clock), run);
   if (!st) {
     FramedBox box(ctx, {7, 17, 17, 62}, rs.message);
     box.lines(9, {"Das Ergebnis dieses Trainings"_cp, "ließ sich nicht in ERGEBNIS.DBF"_cp,
@@ -400,7 +401,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   // filter is set (see selectionOf).
   const Selection sel = selectionOf(*table, nAnfang, nEnde, rs.order == kDueFirst);
   const std::vector<uint32_t>& recnos = sel.recnos;
-  if (!table->setFilter(kFilterUnits, {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
+  if (!table->setFilter(vocabulary::kFilterUnits,
+                        {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
     return;
   }
   if (recnos.empty()) {
@@ -417,7 +419,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
       RunMemory::open(ctx, rs.message, rs.english ? learning::kToGerman : learning::kToEnglish);
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
-    std::vector<long> plan = duePlan(*table, sel, memory, nowOf(ctx.clock));
+    std::vector<long> plan = duePlan(*table, sel, memory, learning::nowOf(ctx.clock));
     if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
       showNothingDue(ctx, rs, sel, memory);
       memory.close();

@@ -31,10 +31,13 @@ bool notAVocabulary(const store::Status& st) {
 // (a read-only medium or directory): its indexes are then built in memory.
 std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
                                        const std::vector<store::IndexSpec>& indexes,
-                                       Access access = Access::kRead) {
-  auto opened = openVocabulary(ctx.files, vocabularyOptions(ctx.clock, Access::kWrite));
-  if (!opened && access == Access::kRead && opened.status().code() == store::Code::kIoError) {
-    opened = openVocabulary(ctx.files, vocabularyOptions(ctx.clock, Access::kRead));
+                                       vocabulary::Access access = vocabulary::Access::kRead) {
+  auto opened = vocabulary::openVocabulary(
+      ctx.files, vocabulary::vocabularyOptions(ctx.clock, vocabulary::Access::kWrite));
+  if (!opened && access == vocabulary::Access::kRead &&
+      opened.status().code() == store::Code::kIoError) {
+    opened = vocabulary::openVocabulary(
+        ctx.files, vocabulary::vocabularyOptions(ctx.clock, vocabulary::Access::kRead));
   }
   if (!opened) {
     if (notAVocabulary(opened.status())) {
@@ -59,7 +62,8 @@ std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
 
 }  // namespace
 
-store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Session& s) {
+store::Result<std::unique_ptr<store::Table>> createVocabularyFromHelpFile(Context& ctx,
+                                                                          const Session& s) {
   Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
   if (H_TEXTAR(ctx, s.NHANDLE, "DBSTRUKTUR", rows, ";", true) < 0 || !rows.isList()) {
     return store::Status::error(store::Code::kBadStructure,
@@ -69,38 +73,39 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, cons
   if (!structure) {
     return structure.status();
   }
-  return createVocabulary(ctx.files, *structure, vocabularyOptions(ctx.clock, Access::kWrite));
+  return vocabulary::createVocabulary(
+      ctx.files, *structure, vocabulary::vocabularyOptions(ctx.clock, vocabulary::Access::kWrite));
 }
 
 std::unique_ptr<store::Table> openForEntry(Context& ctx, const Session& s) {
-  if (!vocabularyExists(ctx.files)) {
+  if (!vocabulary::vocabularyExists(ctx.files)) {
     if (!askNewTable(ctx, s)) {
       return nullptr;
     }
-    auto made = createVocabulary(ctx, s);
+    auto made = createVocabularyFromHelpFile(ctx, s);
     if (!made) {
       showBadTable(ctx, s, made.status().message());
       return nullptr;
     }
     return std::move(made.value());
   }
-  return openWith(ctx, s, vocabularyIndexes(), Access::kWrite);
+  return openWith(ctx, s, vocabulary::vocabularyIndexes(), vocabulary::Access::kWrite);
 }
 
 std::unique_ptr<store::Table> openForTraining(Context& ctx, const Session& s) {
-  if (!vocabularyExists(ctx.files)) {
+  if (!vocabulary::vocabularyExists(ctx.files)) {
     showMissingTable(ctx, s);
     return nullptr;
   }
-  return openWith(ctx, s, {unitIndex()});
+  return openWith(ctx, s, {vocabulary::unitIndex()});
 }
 
 std::unique_ptr<store::Table> openForSearch(Context& ctx, const Session& s, bool english) {
-  if (!vocabularyExists(ctx.files)) {
+  if (!vocabulary::vocabularyExists(ctx.files)) {
     showMissingTable(ctx, s);
     return nullptr;
   }
-  return openWith(ctx, s, {english ? englishIndex() : germanIndex()});
+  return openWith(ctx, s, {english ? vocabulary::englishIndex() : vocabulary::germanIndex()});
 }
 
 std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Session& s, const char* index,

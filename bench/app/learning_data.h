@@ -24,7 +24,7 @@ inline constexpr int kLearningUnits = 100;
 // directory of `ctx`; aborts on any failure (a benchmark without its data
 // measures nothing).
 inline void writeLearningData(Context& ctx, const Session& s, long today) {
-  auto made = createVocabulary(ctx, s);
+  auto made = createVocabularyFromHelpFile(ctx, s);
   if (!made) {
     std::abort();
   }

@@ -39,10 +39,11 @@ struct Installation : bench::BenchInstallation {
     Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
     H_TEXTAR(p.context(), s.NHANDLE, "DBSTRUKTUR", rows, ";", true);
     auto structure = store::Structure::fromValues(rows.list());
-    if (!structure || !store::Table::create(p.context().files, kVocabularyTable, *structure)) {
+    if (!structure ||
+        !store::Table::create(p.context().files, vocabulary::kVocabularyTable, *structure)) {
       std::abort();
     }
-    auto opened = store::Table::open(p.context().files, kVocabularyTable);
+    auto opened = store::Table::open(p.context().files, vocabulary::kVocabularyTable);
     if (!opened) {
       std::abort();
     }

@@ -23,8 +23,9 @@ struct FullTable {
     root = mkdtemp(tmpl);
     fs::current_path(root);
     HeadlessPlatform p;
-    auto made = createVocabulary(p.files(), vocabularyStructure(),
-                                 vocabularyOptions(p.clock(), Access::kWrite));
+    auto made = vocabulary::createVocabulary(
+        p.files(), vocabulary::vocabularyStructure(),
+        vocabulary::vocabularyOptions(p.clock(), vocabulary::Access::kWrite));
     std::vector<std::vector<Value>> rows;
     for (int i = 1; i <= 99999; ++i) {
       rows.push_back({Value(std::string("word").append(std::to_string(i))),
@@ -38,13 +39,15 @@ struct FullTable {
     }
     (void)made.value()->close();
     fs::create_directory(root / "master");
-    for (const char* f : {kVocabularyTable, kUnitIndex, kEnglishIndex, kGermanIndex}) {
+    for (const char* f : {vocabulary::kVocabularyTable, vocabulary::kUnitIndex,
+                          vocabulary::kEnglishIndex, vocabulary::kGermanIndex}) {
       fs::copy_file(root / f, root / "master" / f);
     }
   }
   ~FullTable() { fs::remove_all(root); }
   void reset() {
-    for (const char* f : {kVocabularyTable, kUnitIndex, kEnglishIndex, kGermanIndex}) {
+    for (const char* f : {vocabulary::kVocabularyTable, vocabulary::kUnitIndex,
+                          vocabulary::kEnglishIndex, vocabulary::kGermanIndex}) {
       fs::copy_file(root / "master" / f, root / f, fs::copy_options::overwrite_existing);
     }
   }

@@ -33,6 +33,8 @@ Moment momentOf(const std::tm& t) {
           (t.tm_hour * 60 + t.tm_min) * 60 + t.tm_sec};
 }
 
+Moment nowOf(Clock& clock) { return momentOf(clock.localTime()); }
+
 double daysBetween(const Moment& from, const Moment& to) {
   return static_cast<double>(to.day - from.day) + (to.second - from.second) / 86400.0;
 }

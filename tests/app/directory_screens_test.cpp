@@ -179,20 +179,21 @@ TEST_F(DirectoryScreens, ChangingTheDirectoryChangesTheVocabularyInUse) {
   {
     HeadlessPlatform q;
     q.files().changeDirectory(other.string());
-    auto made = createVocabulary(q.files(), vocabularyStructure(),
-                                 vocabularyOptions(q.clock(), Access::kWrite));
+    auto made = vocabulary::createVocabulary(
+        q.files(), vocabulary::vocabularyStructure(),
+        vocabulary::vocabularyOptions(q.clock(), vocabulary::Access::kWrite));
     ASSERT_TRUE(made);
     ASSERT_TRUE(made.value()->close());
     q.files().changeDirectory(vocab().string());
   }
   HeadlessPlatform p;
-  EXPECT_FALSE(vocabularyExists(p.files()));
+  EXPECT_FALSE(vocabulary::vocabularyExists(p.files()));
   p.keys().type({key::kF2});
   p.keys().typeText("other");
   p.keys().type({key::kReturn, key::kReturn});
   VERZEICHNI(p.context(), s_);
   EXPECT_EQ(here(p), root_ + "/other");
-  EXPECT_TRUE(vocabularyExists(p.files()));
+  EXPECT_TRUE(vocabulary::vocabularyExists(p.files()));
   bool listed = false;
   p.keys().at([&] { listed = rowWith(p, "VOKTARIS.DBF") >= 0; });
   p.keys().type(key::kEsc);

@@ -57,7 +57,8 @@ class EntryScreen : public Installation {
 
   // Every record in file order, read from disk by a fresh open.
   std::vector<Word> words(std::vector<bool>* deleted = nullptr) {
-    auto t = openVocabulary(p.files(), vocabularyOptions(p.clock(), Access::kRead));
+    auto t = vocabulary::openVocabulary(
+        p.files(), vocabulary::vocabularyOptions(p.clock(), vocabulary::Access::kRead));
     EXPECT_TRUE(t);
     std::vector<Word> out;
     if (!t) {

@@ -32,8 +32,9 @@ class Reorganise : public test::Installation {
   // number, and the deleted marks given.
   void seed(const std::vector<Word>& words) {
     HeadlessPlatform p;
-    auto made = createVocabulary(p.files(), vocabularyStructure(),
-                                 vocabularyOptions(p.clock(), Access::kWrite));
+    auto made = vocabulary::createVocabulary(
+        p.files(), vocabulary::vocabularyStructure(),
+        vocabulary::vocabularyOptions(p.clock(), vocabulary::Access::kWrite));
     ASSERT_TRUE(made) << made.status().message().utf8();
     store::Table& t = *made.value();
     std::vector<std::vector<Value>> rows;
@@ -54,7 +55,8 @@ class Reorganise : public test::Installation {
   // The records as "word:unit:nummer", in file order; "*" marks deleted ones.
   static std::vector<std::string> contents() {
     HeadlessPlatform p;
-    auto t = openVocabulary(p.files(), vocabularyOptions(p.clock(), Access::kRead));
+    auto t = vocabulary::openVocabulary(
+        p.files(), vocabulary::vocabularyOptions(p.clock(), vocabulary::Access::kRead));
     EXPECT_TRUE(t) << t.status().message().utf8();
     std::vector<std::string> out;
     if (!t) {
@@ -102,9 +104,10 @@ TEST_P(ReorganiseCases, KeepsTheUnmarkedRecordsInUnitOrderNumberedAnew) {
   EXPECT_EQ(contents(), GetParam().after);
   EXPECT_FALSE(fs::exists(work()));
   // Fresh indexes that hold exactly the records.
-  auto t = openVocabulary(p.files(), vocabularyOptions(p.clock(), Access::kRead));
+  auto t = vocabulary::openVocabulary(
+      p.files(), vocabulary::vocabularyOptions(p.clock(), vocabulary::Access::kRead));
   ASSERT_TRUE(t);
-  for (const auto& ix : vocabularyIndexes()) {
+  for (const auto& ix : vocabulary::vocabularyIndexes()) {
     EXPECT_EQ(t.value()->inspectIndex(ix), store::Table::IndexState::kOk) << ix.path;
   }
 }
@@ -132,12 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Reorganise, IndexFilesDeletedByHandAreRecreated) {
   seed({{1, false}, {2, false}});
-  for (const char* f : {kUnitIndex, kEnglishIndex, kGermanIndex}) {
+  for (const char* f :
+       {vocabulary::kUnitIndex, vocabulary::kEnglishIndex, vocabulary::kGermanIndex}) {
     fs::remove(vocab() / f);
   }
   HeadlessPlatform p;
   EXPECT_EQ(reorganiseVocabulary(p.files(), p.clock()).kind, ReorganiseOutcome::kDone);
-  for (const char* f : {kUnitIndex, kEnglishIndex, kGermanIndex}) {
+  for (const char* f :
+       {vocabulary::kUnitIndex, vocabulary::kEnglishIndex, vocabulary::kGermanIndex}) {
     EXPECT_TRUE(fs::exists(vocab() / f)) << f;
   }
 }

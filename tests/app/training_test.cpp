@@ -529,8 +529,8 @@ TEST_F(Training, OrderThreeAsksExactlyWhatTheUnitFilterLetsThroughInIndexOrder) 
     {
       auto t = openForTraining(ctx(), s);
       ASSERT_TRUE(t);
-      ASSERT_TRUE(
-          t->setFilter(kFilterUnits, {{"nAnfang", Value(r.first)}, {"nEnde", Value(r.last)}}));
+      ASSERT_TRUE(t->setFilter(vocabulary::kFilterUnits,
+                               {{"nAnfang", Value(r.first)}, {"nEnde", Value(r.last)}}));
       for (t->goTop(); !t->eof(); t->skip(1)) {
         std::string g = cp437::toUtf8(t->get("DEUTSCH").textOr(""));
         filtered.push_back(g.substr(0, g.find_last_not_of(' ') + 1));

@@ -65,7 +65,7 @@ class VocabularyScreen : public Installation {
   // VOKTARIS.DBF and its indexes holding the words; NUMMER is the record
   // number, as the entry screen gives it.
   void makeVocabulary(const std::vector<Word>& words) {
-    auto made = createVocabulary(ctx(), s);
+    auto made = createVocabularyFromHelpFile(ctx(), s);
     ASSERT_TRUE(made);
     store::Table& t = **made;
     for (const Word& w : words) {

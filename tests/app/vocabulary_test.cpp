@@ -70,7 +70,7 @@ TEST_F(Vocabulary, NewTableDialogueRepeatsUntilJOrN) {
   for (const char* f : {"VOKTARIS.DBF", "VOKTARIS.NTX", "DEUTSCH.NTX", "UNIT.NTX"}) {
     EXPECT_TRUE(fs::exists(f)) << f;
   }
-  EXPECT_EQ(t->keyText(), kUnitKey);
+  EXPECT_EQ(t->keyText(), vocabulary::kUnitKey);
   EXPECT_EQ(t->indexCount(), 3);
   EXPECT_EQ(t->structure().field(1).name, "VOKTARIS");
   EXPECT_EQ(t->structure().field(2).name, "DEUTSCH");
@@ -141,7 +141,7 @@ TEST_F(Vocabulary, EachScreenRebuildsOnlyTheIndexItNeeds) {
 
   t = openForSearch(p.context(), s, false);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->keyText(), kGermanKey);
+  EXPECT_EQ(t->keyText(), vocabulary::kGermanKey);
   EXPECT_TRUE(fs::exists("DEUTSCH.NTX"));
   EXPECT_FALSE(fs::exists("VOKTARIS.NTX"));
 }
@@ -150,15 +150,16 @@ TEST_F(Vocabulary, CountingSeesOnlyTheRecordsOfTheFilter) {
   makeVocabulary(3, 4);
   auto t = openForTraining(p.context(), s);
   ASSERT_TRUE(t);
-  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
-  EXPECT_EQ(countVisible(*t), 4);
-  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(0)}, {"nEnde", Value(9999)}}));
-  EXPECT_EQ(countVisible(*t), 12);
+  ASSERT_TRUE(t->setFilter(vocabulary::kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
+  EXPECT_EQ(vocabulary::countVisible(*t), 4);
+  ASSERT_TRUE(
+      t->setFilter(vocabulary::kFilterUnits, {{"nAnfang", Value(0)}, {"nEnde", Value(9999)}}));
+  EXPECT_EQ(vocabulary::countVisible(*t), 12);
   t->goTop();
   ASSERT_TRUE(t->setDeleted(true));
-  EXPECT_EQ(countVisible(*t), 11);
-  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(7)}, {"nEnde", Value(9)}}));
-  EXPECT_EQ(countVisible(*t), 0);
+  EXPECT_EQ(vocabulary::countVisible(*t), 11);
+  ASSERT_TRUE(t->setFilter(vocabulary::kFilterUnits, {{"nAnfang", Value(7)}, {"nEnde", Value(9)}}));
+  EXPECT_EQ(vocabulary::countVisible(*t), 0);
 }
 
 TEST_F(Vocabulary, ATableCopiedFromDosInLowerCaseIsFound) {
@@ -167,7 +168,7 @@ TEST_F(Vocabulary, ATableCopiedFromDosInLowerCaseIsFound) {
   fs::rename("UNIT.NTX", "unit.ntx");
   auto t = openForTraining(p.context(), s);
   ASSERT_TRUE(t);
-  EXPECT_EQ(countVisible(*t), 2);
+  EXPECT_EQ(vocabulary::countVisible(*t), 2);
   EXPECT_TRUE(fs::exists("unit.ntx"));
   EXPECT_FALSE(fs::exists("UNIT.NTX"));  // the DOS file is used, not a second one
 }
@@ -176,7 +177,7 @@ TEST_F(Vocabulary, TheCompanionToolMakesTheSameTableAsTheTrainer) {
   writeFile("words.csv", "unit,english,german\n1,house,Haus\n");
   std::string tool = std::string(VOK_BIN_DIR) + "/voktaris-db import words.csv >/dev/null 2>&1";
   ASSERT_EQ(std::system(tool.c_str()), 0);
-  auto imported = store::Table::open(p.context().files, kVocabularyTable);
+  auto imported = store::Table::open(p.context().files, vocabulary::kVocabularyTable);
   ASSERT_TRUE(imported);
   Value rows(List{Value(List{}), Value(List{}), Value(List{}), Value(List{})});
   ASSERT_EQ(H_TEXTAR(p.context(), s.NHANDLE, "DBSTRUKTUR", rows, ";", true), 0);
@@ -245,7 +246,7 @@ TEST_F(Vocabulary, TrainingReadsATableItMayNotWrite) {
   auto t = openForTraining(ctx, s);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->readOnly());
-  ASSERT_TRUE(t->setFilter(kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
-  EXPECT_EQ(countVisible(*t), 3);
+  ASSERT_TRUE(t->setFilter(vocabulary::kFilterUnits, {{"nAnfang", Value(2)}, {"nEnde", Value(2)}}));
+  EXPECT_EQ(vocabulary::countVisible(*t), 3);
   EXPECT_FALSE(fs::exists("UNIT.NTX")) << "built in memory, not on the medium";
 }

@@ -143,14 +143,15 @@ TEST(Messages, NoStoreMessageHoldsUtf8) {
 
 TEST(Messages, NoVocabularyCheckMessageHoldsUtf8) {
   Messages m;
-  m.add("too many records", checkVocabularyCount(100000));
+  m.add("too many records", vocabulary::checkVocabularyCount(100000));
   m.add("fields of another table",
-        checkVocabularyStructure(Structure::make({{"NAME", kText, 20, 0}}).value()));
-  m.add("unit too narrow", checkVocabularyStructure(Structure::make({{"VOKTARIS", kText, 40, 0},
-                                                                     {"DEUTSCH", kText, 40, 0},
-                                                                     {"UNIT", kNumber, 2, 0},
-                                                                     {"NUMMER", kNumber, 5, 0}})
-                                                        .value()));
+        vocabulary::checkVocabularyStructure(Structure::make({{"NAME", kText, 20, 0}}).value()));
+  m.add("unit too narrow",
+        vocabulary::checkVocabularyStructure(Structure::make({{"VOKTARIS", kText, 40, 0},
+                                                              {"DEUTSCH", kText, 40, 0},
+                                                              {"UNIT", kNumber, 2, 0},
+                                                              {"NUMMER", kNumber, 5, 0}})
+                                                 .value()));
   MemoryFiles files;
   ASSERT_TRUE(Table::create(files, "VOKTARIS.DBF", vocabularyStructure()));
   {
@@ -161,8 +162,8 @@ TEST(Messages, NoVocabularyCheckMessageHoldsUtf8) {
     ASSERT_TRUE(t.value()->close());
   }
   std::vector<Text> lines;
-  auto found =
-      checkVocabularyRecords(files, "VOKTARIS.DBF", [&](TextView l) { lines.emplace_back(l); });
+  auto found = vocabulary::checkVocabularyRecords(files, "VOKTARIS.DBF",
+                                                  [&](TextView l) { lines.emplace_back(l); });
   ASSERT_TRUE(found.isOk());
   ASSERT_GE(lines.size(), 2u);
   for (const Text& l : lines) {

@@ -22,8 +22,8 @@ TEST(VocabularyStructure, IsTheHelpFilesDbstrukturSection) {
   ASSERT_EQ(H_TEXTAR(p.context(), handle, "DBSTRUKTUR", rows, ";", true), 0);
   auto fromHelp = store::Structure::fromValues(rows.list());
   ASSERT_TRUE(fromHelp) << fromHelp.status().message();
-  EXPECT_EQ(*fromHelp, vocabularyStructure());
-  EXPECT_TRUE(checkVocabularyStructure(vocabularyStructure()));
+  EXPECT_EQ(*fromHelp, vocabulary::vocabularyStructure());
+  EXPECT_TRUE(vocabulary::checkVocabularyStructure(vocabulary::vocabularyStructure()));
 }
 
 struct StructureCase {
@@ -39,7 +39,7 @@ TEST_P(VocabularyStructureCheck, AcceptsOnlyWhatTheScreensCanUse) {
   const StructureCase& c = GetParam();
   auto s = store::Structure::make(c.fields);
   ASSERT_TRUE(s) << s.status().message();
-  store::Status st = checkVocabularyStructure(*s);
+  store::Status st = vocabulary::checkVocabularyStructure(*s);
   if (c.says == nullptr) {
     EXPECT_TRUE(st) << st.message();
     return;

@@ -18,7 +18,7 @@ namespace {
 // VOKTARIS.DBF of `count` records made of `record` (the bytes after the
 // deleted mark), written straight into the file.
 void writeTable(MemoryFiles& files, uint32_t count, const std::string& record,
-                const store::Structure& s = vocabularyStructure()) {
+                const store::Structure& s = vocabulary::vocabularyStructure()) {
   store::dbf::Header h;
   h.structure = s;
   h.recordCount = count;
@@ -33,7 +33,7 @@ void writeTable(MemoryFiles& files, uint32_t count, const std::string& record,
     bytes += rec;
   }
   bytes.push_back(store::dbf::kEndOfFile);
-  files.bytes(kVocabularyTable) = bytes;
+  files.bytes(vocabulary::kVocabularyTable) = bytes;
 }
 
 std::string record(const std::string& unit, const std::string& nummer) {
@@ -46,19 +46,19 @@ std::string record(const std::string& unit, const std::string& nummer) {
 TEST(VocabularyValidation, RefusesMoreThan99999RecordsOnOpen) {
   MemoryFiles files;
   writeTable(files, 100001, record("   1", "    1"));
-  std::string before = files.bytes(kVocabularyTable);
-  for (Access a : {Access::kRead, Access::kWrite}) {
+  std::string before = files.bytes(vocabulary::kVocabularyTable);
+  for (vocabulary::Access a : {vocabulary::Access::kRead, vocabulary::Access::kWrite}) {
     store::TableOptions o;
-    o.readOnly = a == Access::kRead;
-    auto t = openVocabulary(files, o);
+    o.readOnly = a == vocabulary::Access::kRead;
+    auto t = vocabulary::openVocabulary(files, o);
     ASSERT_FALSE(t);
     EXPECT_EQ(t.status().code(), store::Code::kFull);
     EXPECT_EQ(t.status().message().utf8(), "100.001 Datensätze, höchstens 99.999 sind möglich.");
   }
-  EXPECT_EQ(files.bytes(kVocabularyTable), before) << "nothing written";
+  EXPECT_EQ(files.bytes(vocabulary::kVocabularyTable), before) << "nothing written";
 
   writeTable(files, 99999, record("   1", "    1"));
-  EXPECT_TRUE(openVocabulary(files, {}));
+  EXPECT_TRUE(vocabulary::openVocabulary(files, {}));
 }
 
 // A table whose first fields were not VOKTARIS and DEUTSCH passed
@@ -70,26 +70,28 @@ TEST(VocabularyValidation, OpensOnlyAVocabularyStructureAndWritesNothingElse) {
                                        {"UNIT", 'N', 4, 0},
                                        {"NUMMER", 'N', 5, 0}});
   writeTable(files, 2, record("   1", "    1"), *other);
-  std::string before = files.bytes(kVocabularyTable);
-  auto t = openVocabulary(files, {});
+  std::string before = files.bytes(vocabulary::kVocabularyTable);
+  auto t = vocabulary::openVocabulary(files, {});
   ASSERT_FALSE(t);
   EXPECT_EQ(t.status().code(), store::Code::kForeign);
   EXPECT_EQ(t.status().message().utf8(), "Das 1. Feld ist nicht VOKTARIS (Text).");
-  EXPECT_EQ(files.bytes(kVocabularyTable), before);
+  EXPECT_EQ(files.bytes(vocabulary::kVocabularyTable), before);
 
-  auto made = createVocabulary(files, *other, {});
+  auto made = vocabulary::createVocabulary(files, *other, {});
   ASSERT_FALSE(made);
-  EXPECT_EQ(files.bytes(kVocabularyTable), before) << "a foreign structure is not created";
-  EXPECT_FALSE(files.exists(kUnitIndex));
+  EXPECT_EQ(files.bytes(vocabulary::kVocabularyTable), before)
+      << "a foreign structure is not created";
+  EXPECT_FALSE(files.exists(vocabulary::kUnitIndex));
 }
 
 TEST(VocabularyValidation, CreatesTheTableWithItsThreeIndexesOpen) {
   MemoryFiles files;
-  auto t = createVocabulary(files, vocabularyStructure(), {});
+  auto t = vocabulary::createVocabulary(files, vocabulary::vocabularyStructure(), {});
   ASSERT_TRUE(t) << t.status().message();
   EXPECT_EQ(t.value()->indexCount(), 3);
-  EXPECT_EQ(t.value()->keyText(), kUnitKey);
-  for (const char* f : {kVocabularyTable, kUnitIndex, kEnglishIndex, kGermanIndex}) {
+  EXPECT_EQ(t.value()->keyText(), vocabulary::kUnitKey);
+  for (const char* f : {vocabulary::kVocabularyTable, vocabulary::kUnitIndex,
+                        vocabulary::kEnglishIndex, vocabulary::kGermanIndex}) {
     EXPECT_TRUE(files.exists(f)) << f;
   }
 }
@@ -111,14 +113,14 @@ TEST_P(VocabularyRecords, ReportsEachBadUnitAndNummerWithTheRecordNumber) {
   const RecordCase& c = GetParam();
   MemoryFiles files;
   writeTable(files, 3, record("   1", "    1"));
-  std::string& bytes = files.bytes(kVocabularyTable);
-  const store::Structure& st = vocabularyStructure();
+  std::string& bytes = files.bytes(vocabulary::kVocabularyTable);
+  const store::Structure& st = vocabulary::vocabularyStructure();
   const std::size_t rec2 = 32 + 32 * 4 + 1 + st.recordLength() + st.offset(3);  // record 2's UNIT
   bytes.replace(rec2, 4, c.unit);
   bytes.replace(rec2 + 4, 5, c.nummer);
   std::vector<std::string> lines;
-  auto n = checkVocabularyRecords(files, "voktaris.dbf",
-                                  [&](TextView line) { lines.push_back(Text(line).utf8()); });
+  auto n = vocabulary::checkVocabularyRecords(
+      files, "voktaris.dbf", [&](TextView line) { lines.push_back(Text(line).utf8()); });
   ASSERT_TRUE(n) << n.status().message();
   if (c.says == nullptr) {
     EXPECT_EQ(*n, 0);
@@ -144,20 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VocabularyRecords, ATableCutShortIsTheStoresDamageNotAListOfBadValues) {
   MemoryFiles files;
   writeTable(files, 4, record("   1", "    0"));
-  std::string& bytes = files.bytes(kVocabularyTable);
+  std::string& bytes = files.bytes(vocabulary::kVocabularyTable);
   // The last record and the end mark.
-  bytes.resize(bytes.size() - vocabularyStructure().recordLength() - 1);
+  bytes.resize(bytes.size() - vocabulary::vocabularyStructure().recordLength() - 1);
   long lines = 0;
-  auto n = checkVocabularyRecords(files, kVocabularyTable, [&](TextView) { ++lines; });
+  auto n = vocabulary::checkVocabularyRecords(files, vocabulary::kVocabularyTable,
+                                              [&](TextView) { ++lines; });
   ASSERT_FALSE(n);
   EXPECT_EQ(n.status().code(), store::Code::kDamaged) << n.status().message();
   EXPECT_EQ(lines, 0);
 }
 
 TEST(VocabularyValidation, CountsAtMost99999) {
-  EXPECT_TRUE(checkVocabularyCount(0));
-  EXPECT_TRUE(checkVocabularyCount(99999));
-  EXPECT_EQ(checkVocabularyCount(1234567).message().utf8(),
+  EXPECT_TRUE(vocabulary::checkVocabularyCount(0));
+  EXPECT_TRUE(vocabulary::checkVocabularyCount(99999));
+  EXPECT_EQ(vocabulary::checkVocabularyCount(1234567).message().utf8(),
             "1.234.567 Datensätze, höchstens 99.999 sind möglich.");
 }
 

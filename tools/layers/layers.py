@@ -29,8 +29,8 @@ LIBRARIES = {
     "browse": ("browse", 6),
     "speech": ("speech", 6),
     "vocabulary": ("vocabulary", 7),
-    "learning": ("learning", 7),
-    "app": ("app", 8),
+    "learning": ("learning", 8),
+    "app": ("app", 9),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE = (".h", ".hpp", ".cpp", ".cc")

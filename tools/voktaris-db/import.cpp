@@ -19,14 +19,17 @@ store::Status nothingImported(const store::Status& st) {
 }  // namespace
 
 store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vector<Word>& words) {
-  const store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
-  auto opened = vocabularyExists(files) ? openVocabulary(files, options)
-                                        : createVocabulary(files, vocabularyStructure(), options);
+  const store::TableOptions options =
+      vocabulary::vocabularyOptions(clock, vocabulary::Access::kWrite);
+  auto opened =
+      vocabulary::vocabularyExists(files)
+          ? vocabulary::openVocabulary(files, options)
+          : vocabulary::createVocabulary(files, vocabulary::vocabularyStructure(), options);
   if (!opened) {
     return nothingImported(opened.status());
   }
   store::Table& table = *opened.value();
-  if (store::Status st = table.openIndexes(vocabularyIndexes()); !st) {
+  if (store::Status st = table.openIndexes(vocabulary::vocabularyIndexes()); !st) {
     return nothingImported(st);
   }
   // One commit: the records written and synced, each index built once and

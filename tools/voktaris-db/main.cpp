@@ -124,12 +124,12 @@ std::optional<std::string> fileBytes(Files& files, const std::string& path, Mess
 
 // The vocabulary of the current directory; what is wrong has been said when
 // there is none.
-std::unique_ptr<Table> openExisting(Files& files, Clock& clock, Access access) {
-  if (!vocabularyExists(files)) {
+std::unique_ptr<Table> openExisting(Files& files, Clock& clock, vocabulary::Access access) {
+  if (!vocabulary::vocabularyExists(files)) {
     say(Message("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht."_cp));
     return nullptr;
   }
-  auto t = openVocabulary(files, vocabularyOptions(clock, access));
+  auto t = vocabulary::openVocabulary(files, vocabulary::vocabularyOptions(clock, access));
   if (!t) {
     say(t.status());
     return nullptr;
@@ -144,12 +144,12 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
     say(why << " Nichts importiert."_cp);
     return kExitBad;
   }
-  int widthEnglish = vocabularyStructure().field(1).length;
-  int widthGerman = vocabularyStructure().field(2).length;
+  int widthEnglish = vocabulary::vocabularyStructure().field(1).length;
+  int widthGerman = vocabulary::vocabularyStructure().field(2).length;
   uint32_t before = 0;
-  if (vocabularyExists(files)) {
+  if (vocabulary::vocabularyExists(files)) {
     ReadOnlyFiles readOnly(files);
-    auto t = openExisting(readOnly, clock, Access::kRead);
+    auto t = openExisting(readOnly, clock, vocabulary::Access::kRead);
     if (!t) {
       say(Message("Nichts importiert."_cp));
       return kExitBad;
@@ -171,7 +171,7 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
     say(end << "Nichts importiert."_cp);
     return kExitBad;
   }
-  if (Status st = checkVocabularyCount(before + read.words.size()); !st) {
+  if (Status st = vocabulary::checkVocabularyCount(before + read.words.size()); !st) {
     say(Message("Zu viele Vokabeln: "_cp)
         << before << " vorhanden, "_cp << static_cast<long>(read.words.size()) << " neu; "_cp
         << st.message() << " Nichts importiert."_cp);
@@ -196,12 +196,12 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
 // never has one to build or write.
 int runExport(Files& realFiles, Clock& clock) {
   ReadOnlyFiles files(realFiles);
-  auto t = openExisting(files, clock, Access::kRead);
+  auto t = openExisting(files, clock, vocabulary::Access::kRead);
   if (!t) {
     return kExitBad;
   }
   Table& x = *t;
-  if (Status st = x.setFilter(kFilterVisible); !st) {
+  if (Status st = x.setFilter(vocabulary::kFilterVisible); !st) {
     say(st);
     return kExitBad;
   }
@@ -241,28 +241,31 @@ int runExport(Files& realFiles, Clock& clock) {
 int runCheck(Files& realFiles, Clock& clock, bool repair) {
   ReadOnlyFiles readOnly(realFiles);
   Files& files = repair ? realFiles : static_cast<Files&>(readOnly);
-  if (!vocabularyExists(files)) {
+  if (!vocabulary::vocabularyExists(files)) {
     say(Message("Die Datenbank VOKTARIS.DBF gibt es in diesem Verzeichnis nicht."_cp));
     return kExitBad;
   }
-  auto opened = store::Table::open(
-      files, kVocabularyTable, vocabularyOptions(clock, repair ? Access::kWrite : Access::kRead));
+  auto opened =
+      store::Table::open(files, vocabulary::kVocabularyTable,
+                         vocabulary::vocabularyOptions(clock, repair ? vocabulary::Access::kWrite
+                                                                     : vocabulary::Access::kRead));
   if (!opened) {
     say(opened.status());
     return kExitBad;
   }
   Table& x = *opened.value();
-  if (Status st = checkVocabularyStructure(x.structure()); !st) {
+  if (Status st = vocabulary::checkVocabularyStructure(x.structure()); !st) {
     say(st);
     return kExitBad;
   }
   long problems = 0;  // what stays wrong
   long repaired = 0;  // what --repair put right
-  if (Status st = checkVocabularyCount(x.recordCount()); !st) {
+  if (Status st = vocabulary::checkVocabularyCount(x.recordCount()); !st) {
     say(Message("VOKTARIS.DBF: "_cp) << st.message());
     ++problems;
   }
-  auto records = checkVocabularyRecords(files, x.path(), [](TextView line) { say(Message(line)); });
+  auto records = vocabulary::checkVocabularyRecords(files, x.path(),
+                                                    [](TextView line) { say(Message(line)); });
   if (!records) {
     say(records.status());
     return kExitBad;
@@ -270,7 +273,7 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
   problems += *records;
 
   std::vector<IndexSpec> usable;
-  for (const IndexSpec& spec : vocabularyIndexes()) {
+  for (const IndexSpec& spec : vocabulary::vocabularyIndexes()) {
     Message m;
     m << Text::fromUtf8(spec.path);
     switch (x.inspectIndex(spec)) {
@@ -298,7 +301,7 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
   }
   // With --repair all three are opened (and so rebuilt where needed); without,
   // only those that are sound are looked into.
-  if (Status st = x.openIndexes(repair ? vocabularyIndexes() : usable); !st) {
+  if (Status st = x.openIndexes(repair ? vocabulary::vocabularyIndexes() : usable); !st) {
     say(st);
     return kExitBad;
   }
@@ -343,7 +346,7 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
 // from VOKTARIS.DBF, LERNSTAN.DBF and ERGEBNIS.DBF; nothing is written.
 int runStats(Files& realFiles, Clock& clock) {
   ReadOnlyFiles files(realFiles);
-  auto t = openExisting(files, clock, Access::kRead);
+  auto t = openExisting(files, clock, vocabulary::Access::kRead);
   if (!t) {
     return kExitBad;
   }
@@ -358,7 +361,7 @@ int runStats(Files& realFiles, Clock& clock) {
     say(Message("ERGEBNIS.DBF: "_cp) << runs.status().message());
   }
   std::vector<learning::RunRecord> none;
-  const learning::Moment now = learning::momentOf(clock.localTime());
+  const learning::Moment now = learning::nowOf(clock);
   std::vector<learning::UnitProgress> rows =
       learning::progressOfTable(*t, states ? &*states : nullptr, runs ? *runs : none, now);
   auto trimmed = [](std::string line) {
@@ -403,11 +406,11 @@ int runLog(Files& realFiles) {
 }
 
 int runReindex(Files& files, Clock& clock) {
-  auto t = openExisting(files, clock, Access::kWrite);
+  auto t = openExisting(files, clock, vocabulary::Access::kWrite);
   if (!t) {
     return kExitBad;
   }
-  for (const IndexSpec& spec : vocabularyIndexes()) {
+  for (const IndexSpec& spec : vocabulary::vocabularyIndexes()) {
     if (Status st = t->createIndex(spec.path, *spec.key); !st) {
       say(st);
       return kExitBad;

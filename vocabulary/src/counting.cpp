@@ -1,6 +1,6 @@
 #include "vocabulary/counting.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 long countVisible(store::Table& table) {
   long n = 0;
@@ -10,4 +10,4 @@ long countVisible(store::Table& table) {
   return n;
 }
 
-}  // namespace vok
+}  // namespace vok::vocabulary

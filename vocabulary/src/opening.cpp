@@ -1,21 +1,16 @@
 #include "vocabulary/opening.h"
 
-#include <ctime>
-
+#include "store/dated_options.h"
 #include "vocabulary/names.h"
 #include "vocabulary/structure.h"
 #include "vocabulary/validation.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 store::TableOptions vocabularyOptions(Clock& clock, Access access) {
-  store::TableOptions o;
+  store::TableOptions o = store::optionsDatedBy(clock);
   o.readOnly = access == Access::kRead;
   o.maxRecords = store::Table::kMaxRecords;  // NUMMER holds five digits
-  o.today = [&clock] {
-    std::tm t = clock.localTime();
-    return Date{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-  };
   return o;
 }
 
@@ -69,4 +64,4 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Files& files,
   return opened;
 }
 
-}  // namespace vok
+}  // namespace vok::vocabulary

@@ -1,16 +1,17 @@
 #include "vocabulary/structure.h"
 
 #include "platform/cp437.h"
+#include "vocabulary/names.h"
 
-namespace vok {
+namespace vok::vocabulary {
 using namespace vok::literals;
 
 const store::Structure& vocabularyStructure() {
   static const store::Structure kStructure =
-      store::Structure::make({{"VOKTARIS", store::kText, 40, 0},
-                              {"DEUTSCH", store::kText, 40, 0},
-                              {"UNIT", store::kNumber, 4, 0},
-                              {"NUMMER", store::kNumber, 5, 0}})
+      store::Structure::make({{kEnglishField, store::kText, 40, 0},
+                              {kGermanField, store::kText, 40, 0},
+                              {kUnitField, store::kNumber, 4, 0},
+                              {kNumberField, store::kNumber, 5, 0}})
           .value();
   return kStructure;
 }
@@ -41,7 +42,7 @@ store::Status checkNumberField(const store::Structure& s, TextView name, int dig
 }  // namespace
 
 store::Status checkVocabularyStructure(const store::Structure& s) {
-  const TextView texts[] = {"VOKTARIS"_cp, "DEUTSCH"_cp};
+  const TextView texts[] = {TextView::ofBytes(kEnglishField), TextView::ofBytes(kGermanField)};
   for (int i = 0; i < 2; ++i) {
     if (s.count() <= i || s.field(i + 1).name != texts[i].bytes() ||
         s.field(i + 1).type != store::kText) {
@@ -49,10 +50,11 @@ store::Status checkVocabularyStructure(const store::Structure& s) {
                      " (Text)."_cp);
     }
   }
-  if (store::Status st = checkNumberField(s, "UNIT"_cp, 4, "0 bis 9999"_cp); !st) {
+  if (store::Status st = checkNumberField(s, TextView::ofBytes(kUnitField), 4, "0 bis 9999"_cp);
+      !st) {
     return st;
   }
-  return checkNumberField(s, "NUMMER"_cp, 5, "1 bis 99999"_cp);
+  return checkNumberField(s, TextView::ofBytes(kNumberField), 5, "1 bis 99999"_cp);
 }
 
-}  // namespace vok
+}  // namespace vok::vocabulary

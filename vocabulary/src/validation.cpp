@@ -11,7 +11,7 @@
 #include "vocabulary/names.h"
 #include "vocabulary/structure.h"
 
-namespace vok {
+namespace vok::vocabulary {
 using namespace vok::literals;
 
 namespace {
@@ -153,4 +153,4 @@ store::Result<long> checkVocabularyRecords(Files& files, const std::string& path
   return problems;
 }
 
-}  // namespace vok
+}  // namespace vok::vocabulary

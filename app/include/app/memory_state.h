@@ -25,13 +25,6 @@
 
 namespace vok {
 
-// Options of the learning tables: the clock's date of last change, no
-// record limit.
-store::TableOptions learningOptions(Clock& clock);
-
-// The clock's local time as a moment of the memory states.
-learning::Moment nowOf(Clock& clock);
-
 // right 3, partly right 2, wrong 1.
 fsrs::Grade gradeOf(Judgement j);
 

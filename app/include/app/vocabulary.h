@@ -36,6 +36,7 @@ std::unique_ptr<store::Table> openForPrinting(Context& ctx, const Session& s, co
 
 // Creates VOKTARIS.DBF from the help file's DBSTRUKTUR section and its three
 // indexes, leaving them open (UNIT.NTX controlling).
-store::Result<std::unique_ptr<store::Table>> createVocabulary(Context& ctx, const Session& s);
+store::Result<std::unique_ptr<store::Table>> createVocabularyFromHelpFile(Context& ctx,
+                                                                          const Session& s);
 
 }  // namespace vok

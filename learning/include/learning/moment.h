@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/value.h"
 
 namespace vok::learning {
@@ -22,6 +23,8 @@ Date dateOfDay(long day);
 
 // The local time of the clock as a moment.
 Moment momentOf(const std::tm& t);
+// The clock's local time now.
+Moment nowOf(Clock& clock);
 
 // Days from `from` to `to`, with fractions.
 double daysBetween(const Moment& from, const Moment& to);

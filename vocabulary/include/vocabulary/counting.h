@@ -4,10 +4,10 @@
 
 #include "store/table.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 // Walks from the first to the last visible record; leaves the table at the
 // end position.
 long countVisible(store::Table& table);
 
-}  // namespace vok
+}  // namespace vok::vocabulary

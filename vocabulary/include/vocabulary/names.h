@@ -1,10 +1,19 @@
-// The fixed names of the vocabulary: the table, its indexes with their keys,
-// and the filters of the screens. The trainer and voktaris-db use only these.
+// The fixed names of the vocabulary: the table, its fields, its indexes with
+// their keys, and the filters of the screens. The trainer, the learning
+// tables and voktaris-db use only these.
 #pragma once
 
-namespace vok {
+namespace vok::vocabulary {
 
 inline constexpr const char* kVocabularyTable = "VOKTARIS.DBF";
+
+// The fields: the English and the German word, the learning unit and the
+// record's own number.
+inline constexpr const char* kEnglishField = "VOKTARIS";
+inline constexpr const char* kGermanField = "DEUTSCH";
+inline constexpr const char* kUnitField = "UNIT";
+inline constexpr const char* kNumberField = "NUMMER";
+
 inline constexpr const char* kEnglishIndex = "VOKTARIS.NTX";
 inline constexpr const char* kGermanIndex = "DEUTSCH.NTX";
 inline constexpr const char* kUnitIndex = "UNIT.NTX";
@@ -21,4 +30,4 @@ inline constexpr const char* kFilterUnits = "! deleted() .AND. UNIT >= nAnfang .
 inline constexpr int kMaxUnit = 9999;
 inline constexpr long kMaxNummer = 99999;
 
-}  // namespace vok
+}  // namespace vok::vocabulary

@@ -17,7 +17,7 @@
 #include "store/structure.h"
 #include "store/table.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 enum class Access { kRead, kWrite };
 
@@ -47,4 +47,4 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Files& files,
                                                               const store::Structure& structure,
                                                               const store::TableOptions& options);
 
-}  // namespace vok
+}  // namespace vok::vocabulary

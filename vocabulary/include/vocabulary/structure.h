@@ -13,7 +13,7 @@
 #include "store/status.h"
 #include "store/structure.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 // VOKTARIS C 40, DEUTSCH C 40, UNIT N 4, NUMMER N 5.
 const store::Structure& vocabularyStructure();
@@ -22,4 +22,4 @@ const store::Structure& vocabularyStructure();
 // box) naming the first field that does not fit.
 store::Status checkVocabularyStructure(const store::Structure& structure);
 
-}  // namespace vok
+}  // namespace vok::vocabulary

@@ -19,7 +19,7 @@
 #include "store/status.h"
 #include "store/table.h"
 
-namespace vok {
+namespace vok::vocabulary {
 
 // kForeign for a structure that is no vocabulary, kFull for too many records.
 store::Status validateVocabulary(const store::Table& table);
@@ -33,4 +33,4 @@ store::Status checkVocabularyCount(uint64_t records);
 store::Result<long> checkVocabularyRecords(Files& files, const std::string& path,
                                            const std::function<void(TextView)>& report);
 
-}  // namespace vok
+}  // namespace vok::vocabulary
