@@ -124,6 +124,27 @@ TEST_F(TerminalKeysTest, PresentsTheScreenBeforeEveryWait) {
   EXPECT_EQ(input.waits.back(), -1) << "waiting for ever";
 }
 
+// Bug: every look for a key showed the screen, so work that draws a grid
+// row by row and looks for Esc after each row went out as one refresh a
+// row instead of one screen.
+TEST_F(TerminalKeysTest, ALookForAKeyShowsTheScreenOnlyOnceAFrameHasPassed) {
+  input.character('k');
+  EXPECT_EQ(keyboard.waitKey(), 'k');
+  const int afterKey = display.shown;
+  for (int row = 0; row < 20; ++row) {
+    screen.write(row, 0, vok::TextView::ofBytes("row"));
+    EXPECT_EQ(keyboard.inkey(), 0);
+  }
+  EXPECT_EQ(display.shown, afterKey) << "drawn within the key's frame";
+  clock.advance(TerminalKeys::kFrame);
+  EXPECT_EQ(keyboard.inkey(), 0);
+  EXPECT_EQ(display.shown, afterKey + 1) << "long work is seen going on";
+  EXPECT_EQ(keyboard.inkey(), 0);
+  EXPECT_EQ(display.shown, afterKey + 1);
+  EXPECT_EQ(keyboard.inkey(0.5), 0);
+  EXPECT_EQ(display.shown, afterKey + 2) << "a wait shows it at once";
+}
+
 TEST_F(TerminalKeysTest, GivesEscAloneAsEsc) {
   input.character(27);
   EXPECT_EQ(keyboard.inkey(), 27);

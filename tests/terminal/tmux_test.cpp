@@ -243,6 +243,26 @@ TEST_F(TmuxTest, ClearsATerminalWithoutAlternateScreenOnTheWayOut) {
   EXPECT_EQ(p.rfind("EXIT=0", 0), 0u) << "the shell goes on at the top left\n" << p;
 }
 
+// A stop from outside (Ctrl+Z is a key here) gives the terminal back, as
+// an ending does; going on takes it again with the screen drawn anew.
+TEST_F(TmuxTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
+  start();
+  int pid = demoPid();
+  ASSERT_GT(pid, 0);
+  run("kill -TSTP " + std::to_string(pid));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (format("#{alternate_on}") != "0\n" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  EXPECT_EQ(pane().find("VOKTARIS Terminal"), std::string::npos) << pane();
+  run("kill -CONT " + std::to_string(pid));
+  ASSERT_TRUE(waitFor("VOKTARIS Terminal")) << pane();
+  EXPECT_EQ(format("#{alternate_on}"), "1\n");
+  keys("Down");
+  EXPECT_TRUE(waitFor("Tasten: 24")) << keyRow();
+}
+
 struct Ending {
   const char* name;
   const char* signal;  // nullptr: F10

@@ -42,6 +42,7 @@ CursesSession* gLive = nullptr;  // the one open session, for exit()
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction gPrevious[std::size(kFatalSignals)];
+struct sigaction gPreviousStop;
 
 // Mouse reports of xterm-like terminals: buttons (1000), movement with a
 // button down (1002) and without (1003; a terminal that lacks it keeps
@@ -78,6 +79,26 @@ void onFatalSignal(int sig) {
   int saved = errno;
   restoreTerminal();
   ::raise(sig);
+  errno = saved;
+}
+
+// Set by the stop handler once the process goes on again.
+volatile sig_atomic_t gResumed = 0;
+
+// A stop (kill -TSTP; Ctrl+Z is a key here) gives the terminal back first,
+// as the fatal signals do, and marks the return for CursesSession. Our own
+// handler keeps curses from putting one in that it switches off and on
+// around every refresh.
+void onStop(int) {
+  int saved = errno;
+  if (gRestore.armed) {
+    writeAll(gRestore.outFd, gRestore.bytes, gRestore.length);
+    if (gRestore.haveModes) {
+      ::tcsetattr(gRestore.inFd, TCSANOW, &gRestore.modes);
+    }
+  }
+  ::kill(::getpid(), SIGSTOP);
+  gResumed = 1;
   errno = saved;
 }
 
@@ -148,11 +169,24 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
     gRestore.inFd = inFd;
     gRestore.outFd = outFd;
   }
+  if (s->ownsProcess_) {
+    // Before newterm, which leaves a handler it finds in place alone.
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;  // a wait the stop broke off ends, so the return is seen
+    ::sigaction(SIGTSTP, &stop, &gPreviousStop);
+    s->stopHandler_ = true;
+  }
   const char* envTerm = std::getenv("TERM");
   std::string term = !streams.term.empty() ? streams.term : envTerm != nullptr ? envTerm : "";
   SCREEN* screen =
       newterm(streams.term.empty() ? nullptr : streams.term.c_str(), streams.out, streams.in);
   if (screen == nullptr) {
+    if (s->stopHandler_) {
+      ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+      s->stopHandler_ = false;
+    }
     error = "Das Terminal \"" + term + "\" ist unbekannt.";
     return nullptr;
   }
@@ -178,6 +212,9 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   set_escdelay(25);
+  // A refresh goes out whole: curses would otherwise look for typed keys
+  // while it writes, and write in pieces between the looks.
+  typeahead(-1);
   termios t{};
   if (::tcgetattr(inFd, &t) == 0 && (t.c_iflag & (IXON | IXOFF)) != 0) {
     t.c_iflag &= ~(IXON | IXOFF);
@@ -192,6 +229,12 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
   s->hasMouse_ =
       !capability("kmous").empty() || !capability("XM").empty() || term.rfind("xterm", 0) == 0;
   s->requestFullSize();
+  // Until the first return from endwin, ncurses 6.4 flushes its output at
+  // every cursor movement: a refresh went out as one write() a run of
+  // cells. One round trip now (nothing is drawn yet) puts it in its
+  // running state, where a refresh is written at once at its end.
+  endwin();
+  doupdate();
   if (!s->ownsProcess_) {
     return s;  // the process's exit and signals belong to its own terminal
   }
@@ -232,6 +275,10 @@ void CursesSession::close() {
       ::sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
     }
     signals_ = false;
+  }
+  if (stopHandler_) {
+    ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+    stopHandler_ = false;
   }
   if (gLive == this) {
     gLive = nullptr;
@@ -362,6 +409,22 @@ bool CursesSession::setMouseTracking(bool on) {
   return on;
 }
 
+bool CursesSession::resumed() {
+  if (!gResumed) {
+    return false;
+  }
+  gResumed = 0;
+  if (open_) {
+    // curses takes the terminal back (alternate screen, keypad, modes) at
+    // the next refresh; the caller has everything drawn anew.
+    endwin();
+    if (mouseOn_) {
+      writeAll(outFd_, kMouseOn.data(), kMouseOn.size());
+    }
+  }
+  return true;
+}
+
 void CursesSession::beep() {
   if (open_) {
     ::beep();
@@ -485,34 +548,34 @@ TerminalEvent CursesInput::next(int timeoutMs) {
     }
     return e;
   }
-  int ch = 0;
-  if (!held_.empty()) {
-    ch = held_.front();
-    held_.pop_front();
-  } else {
-    wtimeout(stdscr, timeoutMs);
-    const auto start = std::chrono::steady_clock::now();
-    ch = wgetch(stdscr);
-    if (ch == ERR) {
-      if (timeoutMs >= 0) {
-        // A wait a signal broke off has not run out.
-        const std::chrono::duration<double, std::milli> waited =
-            std::chrono::steady_clock::now() - start;
-        if (waited.count() < timeoutMs) {
-          e.kind = TerminalEvent::kOther;
-        }
-        return e;
+  const auto start = std::chrono::steady_clock::now();
+  const int ch = pull(timeoutMs);
+  if (session_.resumed()) {
+    if (ch != ERR) {
+      putBack(ch);
+    }
+    e.kind = TerminalEvent::kResize;  // drawn anew after the stop
+    return e;
+  }
+  if (ch == ERR) {
+    if (timeoutMs >= 0) {
+      // A wait a signal broke off has not run out.
+      const std::chrono::duration<double, std::milli> waited =
+          std::chrono::steady_clock::now() - start;
+      if (waited.count() < timeoutMs) {
+        e.kind = TerminalEvent::kOther;
       }
-      // For ever means for ever: an interrupted wait (a signal) is no
-      // timeout. A terminal that is gone (end of input, hang-up) ends the
-      // program as a hang-up signal does, with the terminal given back.
-      pollfd p{session_.inputFd(), POLLIN, 0};
-      if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        ::raise(SIGHUP);
-      }
-      e.kind = TerminalEvent::kOther;
       return e;
     }
+    // For ever means for ever: an interrupted wait (a signal) is no
+    // timeout. A terminal that is gone (end of input, hang-up) ends the
+    // program as a hang-up signal does, with the terminal given back.
+    pollfd p{session_.inputFd(), POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      ::raise(SIGHUP);
+    }
+    e.kind = TerminalEvent::kOther;
+    return e;
   }
   if (ch == 0x1B) {
     if (std::optional<TerminalEvent> report = mouseReport()) {

@@ -48,6 +48,9 @@ class CursesSession {
   bool mouseTracking() const { return mouseOn_; }
   void beep();
   int inputFd() const { return inFd_; }
+  // True once after the process was stopped and went on again: the
+  // terminal was given back meanwhile, and the screen must be drawn anew.
+  bool resumed();
 
  private:
   CursesSession() = default;
@@ -65,6 +68,7 @@ class CursesSession {
   bool hasMouse_ = false;  // the terminal's entry tells of mouse reports
   bool mouseOn_ = false;
   bool signals_ = false;      // our fatal-signal handlers are in place
+  bool stopHandler_ = false;  // our SIGTSTP handler is in place
   bool ownsProcess_ = false;  // on the standard streams: exit and signals are ours
   bool altScreen_ = true;     // the terminal has an alternate screen
   int inFd_ = -1;

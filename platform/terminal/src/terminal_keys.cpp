@@ -18,7 +18,11 @@ TerminalKeys::TerminalKeys(TerminalInput& input, Clock& clock, Screen& screen, T
 std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
   const double deadline = timeout ? clock_.now() + std::max(0.0, *timeout) : 0;
   while (true) {
-    screen_.present();
+    const bool waits = !timeout || *timeout > 0;
+    if (waits || shownAt_ < 0 || clock_.now() - shownAt_ >= kFrame) {
+      screen_.present();
+      shownAt_ = clock_.now();
+    }
     int ms = -1;
     if (timeout) {
       double left = deadline - clock_.now();
@@ -32,12 +36,14 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
         if (hooks_.resized) {
           hooks_.resized();
         }
+        shownAt_ = -1;  // drawn anew at once, a look for keys or not
         continue;
       case TerminalEvent::kPointer:
         if (hidden()) {
           continue;
         }
         if (mouse_.report(e.pointer)) {
+          shownAt_ = clock_.now();
           return std::nullopt;  // the handler's key is in the keyboard buffer
         }
         continue;
@@ -59,18 +65,24 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
         if (more.kind != TerminalEvent::kNothing) {
           pending_ = more;  // a second Esc or a key of its own
         }
-        return d.key;
+        return delivered(d.key);
       }
       skipSequence(more);
       continue;
     }
     if (d.result == terminal::Decoded::kKey) {
-      return d.key;
+      return delivered(d.key);
     }
     if (d.result == terminal::Decoded::kRefused && hooks_.beep) {
       hooks_.beep();
     }
   }
+}
+
+// What the program does with a key is its own frame's work.
+int TerminalKeys::delivered(int key) {
+  shownAt_ = clock_.now();
+  return key;
 }
 
 bool TerminalKeys::hidden() const { return hooks_.hidden && hooks_.hidden(); }

@@ -4,7 +4,11 @@
 // list of events in tests), decodes it into program keys (key_decoder.h),
 // refuses characters code page 437 lacks with a beep, and feeds mouse
 // reports to the mouse driver. Before every wait the screen is presented,
-// so what the user sees is current whenever the program waits.
+// so what the user sees is current whenever the program waits. A mere look
+// for a key (no wait) presents it only once a frame (kFrame) has passed
+// since the last key or showing: work that draws and looks for Esc row by
+// row goes out as one screen when it is done, and work that takes longer
+// is still seen going on.
 //
 // After the mouse handler ran, read() returns nullopt at once: the key the
 // handler placed (if any) is in the keyboard buffer, and the Keyboard takes
@@ -66,8 +70,12 @@ class TerminalKeys : public KeySource {
 
   std::optional<int> read(std::optional<double> timeout) override;
 
+  // Seconds between two showings while the program only looks for keys.
+  static constexpr double kFrame = 0.04;
+
  private:
   TerminalEvent nextEvent(int timeoutMs);
+  int delivered(int key);
   bool hidden() const;
   // Swallows the rest of an escape sequence or Alt combination.
   void skipSequence(const TerminalEvent& first);
@@ -79,6 +87,7 @@ class TerminalKeys : public KeySource {
   terminal::ExtendedKeys extended_;
   Hooks hooks_;
   std::optional<TerminalEvent> pending_;  // looked at behind an Esc, not yet used
+  double shownAt_ = -1;                   // the clock at the last showing or key
 };
 
 }  // namespace vok
