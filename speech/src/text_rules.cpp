@@ -170,8 +170,14 @@ std::string SpeechEngine::wordToCodes(std::string_view pstring) {
   }
 
   // 2. Dictionaries, only next to the main one; the user's own words come
-  // first, so that a word taught there overrides the main dictionary.
+  // first, so that a word taught there overrides the main dictionary. A
+  // letter on its own ("T-shirt", "vitamin C") is said by its name: the
+  // dictionary's keys of one letter are the stems of words like "table".
   if (s_.mainDictionaryOpen) {
+    const std::string whole(text::trimRight(pstring));
+    if (whole.size() == 1 && whole[0] >= 'B' && whole[0] <= 'Z' && whole[0] != 'I') {
+      return V_APACK(whole) + code(kPause);
+    }
     const std::string look = word + " ";
     std::optional<std::string> found;
     if (s_.customDictionaryOpen) {

@@ -1,6 +1,7 @@
 // The dictionary generator's pieces: ARPAbet with stress in the engine's
 // codes, and the codes stored under the key the rules search.
 #include "mkdict/arpabet.h"
+#include "mkdict/spellings.h"
 #include "mkdict/word_key.h"
 #include "speech_fixture.h"
 
@@ -18,18 +19,21 @@ TEST(DictionaryMapping, GivesEachCommonWordItsCodes) {
   };
   const Case cases[] = {
       {"house", "HH AW1 S", "H AE W S"},
-      {"water", "W AO1 T ER0", "W AW T U R"},
+      {"water", "W AO1 T ER0", "W AW T U"},  // an unstressed ER is the schwa alone
+      {"dinner", "D IH1 N ER0", "D IH N U"},
       {"book", "B UH1 K", "B UH K"},          // no sample of its own: UH
       {"sing", "S IH1 NG", "S IH N G"},       // NG as N G
       {"thank", "TH AE1 NG K", "TH AE N K"},  // before K only N
       {"girl", "G ER1 L", "G U R L"},         // ER as U R
       {"day", "D EY1", "D A EE"},             // the diphthongs of two codes
       {"time", "T AY1 M", "T AH IH M"},
-      {"boy", "B OY1", "B AW EE"},
+      {"boy", "B OY1", "B AW IH"},  // the glide to IH, as in AY
       {"snow", "S N OW1", "S N OH W"},
-      {"mother", "M AH1 DH ER0", "M UH TH U R"},
-      {"about", "AH0 B AW1 T", "U B AE W T"},  // unstressed AH is the schwa
-      {"measure", "M EH1 ZH ER0", "M EH ZH U R"},
+      {"mother", "M AH1 DH ER0", "M UH TH U"},
+      {"monday", "M AH1 N D IY0", "M UH N D EE"},  // a stressed AH is UH (AH: no better)
+      {"about", "AH0 B AW1 T", "U B AE W T"},      // unstressed AH is the schwa
+      {"measure", "M EH1 ZH ER0", "M EH ZH U"},
+      {"word", "W ER1 D", "W U R D"},
       {"judge", "JH AH1 JH", "J UH J"},
       {"bookcase", "B UH1 K K EY2 S", "B UH K A EE S"},  // one block for the two Ks
   };
@@ -80,6 +84,57 @@ TEST(DictionaryKeys, StoreTheCodesThatTheRulesEndingsCompleteToTheWord) {
     if (c.exact) {
       EXPECT_EQ(mkdict::spokenFrom(stored->codes, key), codes(c.wanted)) << c.word;
     }
+  }
+}
+
+// The word list's words with a capital (all days and months but three,
+// English, German) were left out of the dictionary.
+TEST(DictionaryWordList, KeepsWordsInLowerCaseAndWithACapitalButNoAbbreviations) {
+  struct Case {
+    const char* line;
+    const char* kept;  // "" left out
+  };
+  const Case cases[] = {
+      {"house", "house"}, {"Monday", "monday"}, {"English", "english"}, {"German", "german"},
+      {"don't", "don't"}, {"ABC", ""},          {"McDonald", ""},       {"B", ""},
+      {"", ""},           {"a", "a"},           {"Zürich", ""},
+  };
+  for (const auto& c : cases) {
+    auto kept = mkdict::keptWord(c.line);
+    EXPECT_EQ(kept.value_or(""), c.kept) << c.line;
+  }
+}
+
+// "colour", "neighbour" and "colourful" were spoken by the rules.
+TEST(DictionaryWordList, MakesTheBritishSpellingsOfAnAmericanWord) {
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* american;
+    List british;
+  };
+  const Case cases[] = {
+      {"color", {"colour"}},
+      {"colorful", {"colourful"}},
+      {"neighborhood", {"neighbourhood"}},
+      {"favorite", {"favourite"}},
+      {"center", {"centre"}},
+      {"theaters", {"theatres"}},
+      {"realize", {"realise"}},
+      {"organization", {"organisation"}},
+      {"analyze", {"analyse"}},
+      {"catalog", {"catalogue"}},
+      {"traveled", {"travelled"}},
+      {"traveling", {"travelling"}},
+      {"defense", {"defence"}},
+      {"gray", {"grey"}},
+      {"program", {"programme"}},
+      {"door", {}},     // a vowel before OR
+      {"feeling", {}},  // and before ELING
+      {"or", {}},
+      {"house", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mkdict::britishSpellings(c.american), c.british) << c.american;
   }
 }
 

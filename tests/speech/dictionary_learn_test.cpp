@@ -129,6 +129,36 @@ TEST_F(LearnWords, VerboseTellsWhereEachPronunciationCameFrom) {
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "house: EIGENE.DBF\n");
 }
 
+// Monday and Sunday came from the rules, "colour" too, and "T-shirt" was
+// T A EE SH U R T: the delivered dictionary as a user meets it.
+TEST_F(LearnWords, TheDeliveredDictionarySpeaksCapitalisedAndBritishWordsAndLetters) {
+  if (!mainDictionaryBuilt()) {
+    GTEST_SKIP() << "WOERTER.DBF was not built (festlex-cmu missing)";
+  }
+  struct Case {
+    const char* text;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Monday", "M UH N D EE _"},
+      {"sunday", "S UH N D A EE _"},
+      {"January", "J AE N Y OO EH R EE _"},
+      {"English", "IH N G L IH SH _"},
+      {"German", "J U R M U N _"},
+      {"colour color", "K UH L U _ K UH L U _"},
+      {"neighbour", "N A EE B U _"},
+      {"colourful", "K UH L U F U L _"},
+      {"T-shirt", "T EE _ SH U R T _"},
+      {"table", "T A EE UH B L _"},
+      {"mother dinner", "M UH TH U _ D IH N U _"},
+      {"boy", "B AW IH _"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = run(std::string("--phonemes '") + c.text + "'");
+    EXPECT_EQ(r.out, std::string(c.said) + "\n") << c.text;
+  }
+}
+
 // Two --learn at once lost a word (both rewrote the file through one fixed
 // temporary name without a lock), or failed with a raw errno.
 TEST_F(LearnWords, LearningAtOnceInManyProgramsKeepsEveryWord) {

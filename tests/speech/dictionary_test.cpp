@@ -204,6 +204,20 @@ TEST_F(Dictionaries, TheCustomDictionaryIsSearchedBeforeTheMainOne) {
   EXPECT_EQ(said("book"), "B OO K _") << "without the main one the custom one is not used";
 }
 
+// "T-shirt" was spoken T A EE SH U R T: the letter T was found under the
+// key T, which holds the stem of "table".
+TEST_F(Dictionaries, ALetterOnItsOwnIsSaidByItsName) {
+  tables_.files["letters.dbf"] = MemoryTables::dictionary({{"SHIRT", "SH U R T"}, {"T", "T A EE"}});
+  touch("letters.dbf");
+  ASSERT_EQ(withTables_.V_INIT("letters.dbf"), kInitOk);
+  EXPECT_EQ(said("t-shirt"), "T EE _ SH U R T _");
+  EXPECT_EQ(said("table"), "T A EE UH B L _") << "the stem of one letter still serves";
+  EXPECT_EQ(said("e x z c"), "EE _ EH K S _ Z EE _ S EE _");
+  EXPECT_EQ(said("a"), "UH _") << "A and I are words";
+  ASSERT_EQ(withTables_.V_INIT(), kInitOk);
+  EXPECT_EQ(said("e t"), "EH _ T _") << "without dictionaries the rules alone";
+}
+
 TEST_F(Dictionaries, SearchingLeavesTheSelectedTableAsItWas) {
   ASSERT_EQ(withTables_.V_INIT("main.dbf", "custom.dbf"), kInitOk);
   tables_.select(7);

@@ -40,13 +40,13 @@ constexpr std::array<Mapping, 40> kTable = {{
     {"aw", {p::kAE, p::kW}, {p::kAE, p::kW}},    // "house" H AE W S
     {"ay", {p::kAH, p::kIH}, {p::kAH, p::kIH}},  // "time": better heard than AH EE
     {"eh", {p::kEH}, {p::kEH}},
-    {"er", {p::kU, p::kR}, {p::kU, p::kR}},
+    {"er", {p::kU, p::kR}, {p::kU}},  // "mother", "dinner": the R of an unstressed ER is lost
     {"ey", {p::kA, p::kEE}, {p::kA, p::kEE}},
     {"ih", {p::kIH}, {p::kIH}},
     {"iy", {p::kEE}, {p::kEE}},
-    {"ow", {p::kOH, p::kW}, {p::kOH, p::kW}},  // "snow": the glide helps OH
-    {"oy", {p::kAW, p::kEE}, {p::kAW, p::kEE}},
-    {"uh", {p::kUH}, {p::kUH}},  // "book": UH is heard better than OO
+    {"ow", {p::kOH, p::kW}, {p::kOH, p::kW}},    // "snow": the glide helps OH
+    {"oy", {p::kAW, p::kIH}, {p::kAW, p::kIH}},  // "boy": as AY, the glide to IH
+    {"uh", {p::kUH}, {p::kUH}},                  // "book": UH is heard better than OO
     {"uw", {p::kOO}, {p::kOO}},
     {"b", {p::kB}, {p::kB}},
     {"ch", {p::kCH}, {p::kCH}},

@@ -12,8 +12,10 @@
 // Each word is stored under the key the word rules search (plural S and
 // LY, ABLE, MENT cut off) with the codes that, with those endings added
 // back, give its pronunciation. --words keeps only the words of a plain
-// word list written in lower case there, which leaves out proper names and
-// most abbreviations. Where several words meet on one key the record that
+// word list, written in lower case or with a capital there (days, months,
+// languages), which leaves out abbreviations; and the British spellings of
+// those words (spellings.h), spoken as the CMU dictionary has them or else
+// as the American word. Where several words meet on one key the record that
 // speaks most of them right is kept, and between equals the one of the more
 // common word (--common: a ranking, most common first, as "yes" before "ye"
 // on the key YE); the report counts the others.
@@ -32,6 +34,7 @@
 
 #include "mkdict/arpabet.h"
 #include "mkdict/dictionary_file.h"
+#include "mkdict/spellings.h"
 #include "mkdict/word_key.h"
 #include "platform/files.h"
 #include "speech/inventory.h"
@@ -125,7 +128,7 @@ bool plainWord(const std::string& w) {
     return false;
   }
   if (w.size() == 1 && w != "a" && w != "i") {
-    return false;  // single letters are spelled
+    return false;  // single letters are spoken by their names
   }
   return std::all_of(w.begin(), w.end(),
                      [](char c) { return (c >= 'a' && c <= 'z') || c == '\''; });
@@ -176,7 +179,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (std::string line; std::getline(in, line);) {
-      allowed.insert(line);  // proper names keep their capital and stay out
+      if (auto w = keptWord(line)) {
+        allowed.insert(*w);
+      }
     }
   }
   std::unordered_map<std::string, std::size_t> rank;  // 0 most common
@@ -195,47 +200,81 @@ int main(int argc, char** argv) {
     return it == rank.end() ? rank.size() : it->second;
   };
 
+  // Every word's first pronunciation, in the order read.
+  std::vector<std::pair<std::string, std::vector<Phone>>> pronounced;
+  std::unordered_map<std::string, std::size_t> where;
+  std::string sources;
+  {
+    std::string word;
+    std::vector<Phone> phones;
+    for (const auto& cmudict : cmudicts) {
+      std::ifstream in(cmudict);
+      if (!in) {
+        std::fprintf(stderr, "mkdict: cannot read %s\n", cmudict.c_str());
+        return 1;
+      }
+      sources += (sources.empty() ? "" : ", ") + cmudict;
+      for (std::string line; std::getline(in, line);) {
+        const bool parsed = line.starts_with("(\"") ? parseFestival(line, word, phones)
+                                                    : parsePlain(line, word, phones);
+        if (parsed && where.emplace(word, pronounced.size()).second) {
+          pronounced.emplace_back(word, phones);  // the first is the usual one
+        }
+      }
+    }
+  }
+  // British spellings of the kept words that the word list lacks: the CMU
+  // dictionary's own pronunciation when it has one, else the American one.
+  long british = 0;
+  if (!allowed.empty()) {
+    std::vector<std::pair<std::string, std::vector<Phone>>> added;
+    for (const auto& [american, phones] : pronounced) {
+      if (!allowed.count(american)) {
+        continue;
+      }
+      for (const std::string& b : britishSpellings(american)) {
+        if (allowed.count(b)) {
+          continue;
+        }
+        auto it = where.find(b);
+        added.emplace_back(b, it != where.end() ? pronounced[it->second].second : phones);
+      }
+    }
+    for (auto& [b, phones] : added) {
+      if (allowed.insert(b).second) {
+        ++british;
+        if (where.find(b) == where.end()) {
+          where.emplace(b, pronounced.size());
+          pronounced.emplace_back(b, std::move(phones));
+        }
+      }
+    }
+  }
+
   long read = 0, notListed = 0, unmapped = 0, notStorable = 0;
-  std::set<std::string> seen;
   std::map<std::string, std::vector<Word>> byKey;
   std::vector<std::string> notStorableExamples;
-  std::string word;
-  std::vector<Phone> phones;
-  std::string sources;
-  for (const auto& cmudict : cmudicts) {
-    std::ifstream in(cmudict);
-    if (!in) {
-      std::fprintf(stderr, "mkdict: cannot read %s\n", cmudict.c_str());
-      return 1;
+  for (const auto& [word, phones] : pronounced) {
+    ++read;
+    if (!plainWord(word) || (!allowed.empty() && !allowed.count(word))) {
+      ++notListed;
+      continue;
     }
-    sources += (sources.empty() ? "" : ", ") + cmudict;
-    for (std::string line; std::getline(in, line);) {
-      const bool parsed = line.starts_with("(\"") ? parseFestival(line, word, phones)
-                                                  : parsePlain(line, word, phones);
-      if (!parsed || !seen.insert(word).second) {
-        continue;  // the first pronunciation of a word is its usual one
-      }
-      ++read;
-      if (!plainWord(word) || (!allowed.empty() && !allowed.count(word))) {
-        ++notListed;
-        continue;
-      }
-      auto codes = codesOf(phones);
-      if (!codes) {
-        ++unmapped;
-        continue;
-      }
-      Word w{word, keyOf(word), *codes, std::nullopt};
-      w.stored = codesToStore(w.wanted, w.key);
-      if (!w.stored) {
-        ++notStorable;
-        if (notStorableExamples.size() < 12) {
-          notStorableExamples.push_back(word);
-        }
-        continue;
-      }
-      byKey[w.key.key].push_back(std::move(w));
+    auto codes = codesOf(phones);
+    if (!codes) {
+      ++unmapped;
+      continue;
     }
+    Word w{word, keyOf(word), *codes, std::nullopt};
+    w.stored = codesToStore(w.wanted, w.key);
+    if (!w.stored) {
+      ++notStorable;
+      if (notStorableExamples.size() < 12) {
+        notStorableExamples.push_back(word);
+      }
+      continue;
+    }
+    byKey[w.key.key].push_back(std::move(w));
   }
 
   std::vector<DictionaryEntry> entries;
@@ -289,7 +328,8 @@ int main(int argc, char** argv) {
   std::ostringstream r;
   r << "mkdict: " << out << ": " << entries.size() << " keys\n"
     << "  words read from " << sources << ": " << read << "\n"
-    << "  left out, not in the word list (names, abbreviations, forms): " << notListed << "\n"
+    << "  British spellings added: " << british << "\n"
+    << "  left out, not in the word list (abbreviations, forms): " << notListed << "\n"
     << "  left out, a phone without a mapping: " << unmapped << "\n"
     << "  left out, the ending the rules cut is not spoken (e.g.";
   for (const auto& e : notStorableExamples) {

@@ -3,8 +3,9 @@
 //
 // One table maps each ARPAbet phone, stressed or not, onto one to three
 // codes; sounds the engine has no sample for are made of near ones (NG is
-// N G, or N before K and G; ER is U R; the vowel of "book" is UH). Runs of
-// equal codes are collapsed, as the engine plays one block per code.
+// N G, or N before K and G; ER is U R, unstressed U alone; the vowel of
+// "book" is UH). Runs of equal codes are collapsed, as the engine plays one
+// block per code.
 #pragma once
 
 #include <optional>
