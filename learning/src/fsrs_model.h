@@ -23,8 +23,6 @@ struct State {
   T difficulty;
 };
 
-inline double valueOf(double x) { return x; }
-
 template <class T>
 T clamped(const T& x, double lo, double hi) {
   if (x < lo) {
