@@ -30,7 +30,8 @@ LIBRARIES = {
     "speech": ("speech", 6),
     "vocabulary": ("vocabulary", 7),
     "learning": ("learning", 8),
-    "app": ("app", 9),
+    "exchange": ("exchange", 9),
+    "app": ("app", 10),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE = (".h", ".hpp", ".cpp", ".cc")

@@ -1,7 +1,10 @@
 // voktaris-db: the vocabulary of the current directory from the command line.
 //
 //   voktaris-db import DATEI.csv   import a UTF-8 CSV (unit,english,german)
+//   voktaris-db import DATEI       also Anki packages and text, KVTML, lists
+//                                  (exchange_commands.h)
 //   voktaris-db export             the vocabulary as CSV on standard output
+//                                  (--format kvtml or anki for the others)
 //   voktaris-db check [--repair]   check table and indexes; --repair rebuilds
 //   voktaris-db reindex            rebuild the three indexes
 //   voktaris-db stats              the learning progress per unit, as the
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "csv.h"
+#include "exchange/writers.h"
+#include "exchange_commands.h"
 #include "import.h"
 #include "learning/memory_states.h"
 #include "learning/progress.h"
@@ -66,8 +71,17 @@ void usage(FILE* to) {
       "                                 unit,english,german) anhängen; legt VOKTARIS.DBF"_cp,
       "                                 an, wenn es sie nicht gibt. Bei einer fehlerhaften"_cp,
       "                                 Zeile wird nichts geschrieben."_cp,
+      "  voktaris-db import DATEI       ebenso aus einem Anki-Paket (.apkg, .colpkg),"_cp,
+      "                                 Anki-Text, KVTML (KWordQuiz, Parley) oder einer"_cp,
+      "                                 Liste mit Tabulator, Semikolon oder Komma; zeigt"_cp,
+      "                                 zuerst eine Übersicht. Dazu: --dry-run (nur die"_cp,
+      "                                 Übersicht), --format csv|text|anki-text|anki|kvtml,"_cp,
+      "                                 --english-field NAME, --german-field NAME"_cp,
       "  voktaris-db export             alle nicht gelöschten Vokabeln nach Units sortiert"_cp,
       "                                 als CSV ausgeben"_cp,
+      "  voktaris-db export --format kvtml|anki"_cp,
+      "                                 ebenso als KVTML (KWordQuiz, Parley) oder als"_cp,
+      "                                 Text für den Anki-Import"_cp,
       "  voktaris-db check              Datenbank und Indexdateien prüfen, ohne etwas zu"_cp,
       "                                 ändern"_cp,
       "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte"_cp,
@@ -194,7 +208,7 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
 // Every visible record in the order of UNIT.NTX (UNIT*100000+NUMMER, ties in
 // record order), sorted here so that export needs no index file and so
 // never has one to build or write.
-int runExport(Files& realFiles, Clock& clock) {
+int runExport(Files& realFiles, Clock& clock, const std::string& format) {
   ReadOnlyFiles files(realFiles);
   auto t = openExisting(files, clock, vocabulary::Access::kRead);
   if (!t) {
@@ -228,6 +242,17 @@ int runExport(Files& realFiles, Clock& clock) {
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.key < b.key; });
+  if (format != "csv") {
+    std::vector<exchange::ExportWord> words;
+    words.reserve(rows.size());
+    for (Row& r : rows) {
+      words.push_back({std::move(r.english), std::move(r.german), r.unit});
+    }
+    return print(format == "kvtml" ? exchange::kvtmlOf(words, "VOKTARIS")
+                                   : exchange::ankiTextOf(words))
+               ? kExitOk
+               : kExitBad;
+  }
   std::string out = csvLine({"unit", "english", "german"}) + "\n";
   for (const Row& r : rows) {
     out += csvLine({std::to_string(r.unit), r.english, r.german});
@@ -442,6 +467,24 @@ int run(const std::vector<std::string>& args) {
     say(Message("Unbekannter Befehl "_cp) << quoted(cmd) << ". Hilfe: voktaris-db --help"_cp);
     return kExitUsage;
   }
+  if (cmd == "import" || cmd == "export") {
+    Message why;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    auto importArgs = cmd == "import" ? parseImportArgs(rest, why) : std::nullopt;
+    auto exportFormat = cmd == "export" ? parseExportFormat(rest, why) : std::nullopt;
+    if (!importArgs && !exportFormat) {
+      say(why);
+      say(Message("Hilfe: voktaris-db --help"_cp));
+      return kExitUsage;
+    }
+    auto files = makePosixFiles();
+    auto clock = makeRealClock();
+    if (exportFormat) {
+      return runExport(*files, *clock, *exportFormat);
+    }
+    return runImportCommand(*files, *clock, *importArgs,
+                            [&] { return runImport(*files, *clock, importArgs->path); });
+  }
   bool repair = cmd == "check" && args.size() == 2 && args[1] == "--repair";
   const bool csv = cmd == "log" && args.size() == 2 && args[1] == "--csv";
   std::size_t want = cmd == "import" || repair || csv ? 2 : 1;
@@ -460,12 +503,6 @@ int run(const std::vector<std::string>& args) {
   }
   auto files = makePosixFiles();
   auto clock = makeRealClock();
-  if (cmd == "import") {
-    return runImport(*files, *clock, args[1]);
-  }
-  if (cmd == "export") {
-    return runExport(*files, *clock);
-  }
   if (cmd == "check") {
     return runCheck(*files, *clock, repair);
   }

@@ -1,0 +1,342 @@
+#include "exchange/import_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "plain_text.h"
+#include "platform/cp437.h"
+#include "store/table.h"
+#include "vocabulary/names.h"
+#include "vocabulary/opening.h"
+#include "vocabulary/structure.h"
+#include "vocabulary/validation.h"
+
+namespace vok::exchange {
+
+using namespace vok::literals;
+
+namespace {
+
+std::string_view trimRight(std::string_view s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+// Typographic marks that code page 437 lacks, as their plain forms.
+std::optional<std::string_view> plainForm(char32_t c) {
+  switch (c) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2032:
+    case 0x00B4:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
+      return "\"";
+    case 0x2010:
+    case 0x2011:
+    case 0x2013:
+    case 0x2014:
+    case 0x2212:
+      return "-";
+    case 0x2026:
+      return "...";
+    case 0x00A0:
+    case 0x2009:
+    case 0x202F:
+      return " ";
+    default:
+      return std::nullopt;
+  }
+}
+
+// The code page 437 form of a text, or the first character that has none.
+bool toCp437(std::string_view utf8, std::string& out, std::string& bad) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t start = i;
+    char32_t c = cp437::decodeUtf8(utf8, i);
+    if (auto p = plainForm(c)) {
+      out += *p;
+      continue;
+    }
+    auto b = cp437::fromUnicode(c);
+    if (!b || c < 0x20 || c == 0x7F) {
+      bad = std::string(utf8.substr(start, i - start));
+      return false;
+    }
+    out.push_back(static_cast<char>(*b));
+  }
+  return true;
+}
+
+constexpr std::size_t kLineWidth = 76;
+constexpr int kShownPerKind = 5;
+
+}  // namespace
+
+std::string pairKey(std::string_view english, std::string_view german) {
+  std::string k(trimRight(english));
+  k.push_back('\0');
+  k += trimRight(german);
+  return k;
+}
+
+Text safeText(std::string_view utf8, std::size_t width) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t c = cp437::decodeUtf8(utf8, i);
+    auto p = plainForm(c);
+    auto b = cp437::fromUnicode(c);
+    if (p) {
+      out += *p;
+    } else if (b && c >= 0x20 && c != 0x7F) {
+      out.push_back(static_cast<char>(*b));
+    } else {
+      out.push_back('?');
+    }
+  }
+  if (out.size() > width) {
+    out.resize(width >= 3 ? width - 3 : 0);
+    out += "...";
+  }
+  return Text::ofBytes(out);
+}
+
+store::Result<ExistingVocabulary> readExisting(Files& files, Clock& clock) {
+  ExistingVocabulary ex;
+  ex.widthEnglish = vocabularyStructure().field(1).length;
+  ex.widthGerman = vocabularyStructure().field(2).length;
+  if (!vocabularyExists(files)) {
+    return ex;
+  }
+  auto opened = openVocabulary(files, vocabularyOptions(clock, Access::kRead));
+  if (!opened) {
+    return opened.status();
+  }
+  store::Table& t = *opened.value();
+  ex.present = true;
+  ex.records = t.recordCount();
+  ex.widthEnglish = t.structure().field(1).length;
+  ex.widthGerman = t.structure().field(2).length;
+  if (store::Status st = t.setFilter(kFilterVisible); !st) {
+    return st;
+  }
+  ex.pairs.reserve(ex.records * 2);
+  for (t.goTop(); !t.eof(); t.skip()) {
+    ex.pairs.insert(pairKey(t.get(1).text(), t.get(2).text()));
+    ex.highestUnit = std::max(ex.highestUnit, static_cast<int>(t.get("UNIT").number()));
+  }
+  if (!t.lastStatus()) {
+    return t.lastStatus();
+  }
+  return ex;
+}
+
+ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) {
+  ImportPlan plan;
+  // Unit numbers: named numbers kept, the other names numbered on.
+  std::vector<int> numberOf(list.unitNames.size() + 1, -1);
+  int highest = existing.highestUnit;
+  for (std::size_t k = 0; k < list.unitNames.size(); ++k) {
+    if (auto n = unitNumberOfName(list.unitNames[k])) {
+      numberOf[k + 1] = *n;
+      highest = std::max(highest, *n);
+    }
+  }
+  int next = highest + 1;
+  auto fresh = [&] { return std::min(next++, kMaxUnit); };
+  std::map<int, PlannedUnit> units;
+  std::unordered_set<std::string> seen;
+  seen.reserve(list.pairs.size() * 2);
+  int noUnit = -1;
+  for (std::size_t k = 0; k < list.pairs.size(); ++k) {
+    const WordPair& p = list.pairs[k];
+    PlannedWord w;
+    w.pair = k;
+    std::string bad;
+    bool englishOk = toCp437(p.english, w.english, bad);
+    if (!englishOk || !toCp437(p.german, w.german, bad)) {
+      plan.notShown.push_back({p.where, "das Zeichen "_cp + safeText(bad, 8) + " ("_cp +
+                                            (englishOk ? "deutsch"_cp : "englisch"_cp) +
+                                            ") gibt es in Codepage 437 nicht"_cp});
+      continue;
+    }
+    const bool longEnglish = static_cast<int>(w.english.size()) > existing.widthEnglish;
+    if (longEnglish || static_cast<int>(w.german.size()) > existing.widthGerman) {
+      const std::string& text = longEnglish ? w.english : w.german;
+      plan.tooLong.push_back(
+          {p.where, (longEnglish ? "englisch "_cp : "deutsch "_cp) +
+                        Text::number(static_cast<long>(text.size())) + " statt "_cp +
+                        Text::number(longEnglish ? existing.widthEnglish : existing.widthGerman) +
+                        " Zeichen: "_cp + Text::ofBytes(text.substr(0, 30)) + "..."_cp});
+      continue;
+    }
+    std::string key = pairKey(w.english, w.german);
+    if (existing.pairs.count(key) != 0) {
+      ++plan.inTable;
+      continue;
+    }
+    if (!seen.insert(std::move(key)).second) {
+      ++plan.twiceInFile;
+      continue;
+    }
+    if (p.unit > 0 && p.unit < static_cast<int>(numberOf.size())) {
+      int& n = numberOf[p.unit];
+      if (n < 0) {
+        n = fresh();
+      }
+      w.unit = n;
+    } else {
+      if (noUnit < 0) {
+        noUnit = fresh();
+      }
+      w.unit = noUnit;
+    }
+    PlannedUnit& u = units[w.unit];
+    u.number = w.unit;
+    if (u.name.empty()) {
+      u.name = p.unit > 0 && p.unit <= static_cast<int>(list.unitNames.size())
+                   ? list.unitNames[p.unit - 1]
+                   : std::string("(ohne Lerneinheit in der Datei)");
+    }
+    ++u.words;
+    plan.reviews += static_cast<long>(p.reviews.size());
+    plan.grades += static_cast<long>(p.grades.size());
+    plan.words.push_back(std::move(w));
+  }
+  for (auto& [n, u] : units) {
+    plan.units.push_back(std::move(u));
+  }
+  plan.recordsAfter = existing.records + static_cast<uint32_t>(plan.words.size());
+  return plan;
+}
+
+std::vector<Text> summaryOf(const WordList& list, const ImportPlan& plan, std::string_view file) {
+  std::vector<Text> out;
+  auto line = [&](Text t) {
+    if (t.size() > kLineWidth) {
+      t = Text::ofBytes(t.bytes().substr(0, kLineWidth - 3) + "...");
+    }
+    out.push_back(std::move(t));
+  };
+  line("Datei: "_cp + safeText(file, 50));
+  Text format = "Format: "_cp + formatTitle(list.format);
+  if (!list.detail.empty()) {
+    format += " ("_cp;
+    format += list.detail;
+    format += ")"_cp;
+  }
+  line(format);
+  if (!list.fields.empty()) {
+    Text fields = "Felder: "_cp;
+    for (std::size_t k = 0; k < list.fields.size(); ++k) {
+      fields += (k > 0 ? ", "_cp : ""_cp);
+      fields += safeText(list.fields[k], 20);
+    }
+    line(fields);
+  }
+  line("Englisch aus "_cp + safeText(list.englishField, 24) + ", Deutsch aus "_cp +
+       safeText(list.germanField, 24));
+  const long pairs = static_cast<long>(list.pairs.size());
+  line("Vokabelpaare in der Datei: "_cp + Text::number(pairs));
+  line("Neu in die Datenbank: "_cp + Text::number(static_cast<long>(plan.words.size())) +
+       " (dann "_cp + Text::number(static_cast<long>(plan.recordsAfter)) + " Datensätze)"_cp);
+  if (!plan.units.empty()) {
+    line("Lerneinheiten: "_cp + Text::number(static_cast<long>(plan.units.size())));
+    int shown = 0;
+    for (const PlannedUnit& u : plan.units) {
+      if (++shown > 12) {
+        line("  ... und "_cp + Text::number(static_cast<long>(plan.units.size()) - 12) +
+             " weitere"_cp);
+        break;
+      }
+      line("  "_cp + Text::number(u.number) + ": "_cp + safeText(u.name, 50) + " ("_cp +
+           Text::number(u.words) + ")"_cp);
+    }
+  }
+  if (plan.inTable > 0) {
+    line("Schon in der Datenbank (übersprungen): "_cp + Text::number(plan.inTable));
+  }
+  if (plan.twiceInFile > 0) {
+    line("Doppelt in der Datei (übersprungen): "_cp + Text::number(plan.twiceInFile));
+  }
+  if (plan.reviews > 0) {
+    line("Wiederholungen im Lernverlauf: "_cp + Text::number(plan.reviews));
+  }
+  if (plan.grades > 0) {
+    line("Lernstände (Leitner-Fächer): "_cp + Text::number(plan.grades));
+  }
+  auto kind = [&](const std::vector<Skipped>& items, TextView title) {
+    if (items.empty()) {
+      return;
+    }
+    line(Text(title) + Text::number(static_cast<long>(items.size())));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      if (static_cast<int>(k) >= kShownPerKind) {
+        line("  ... und "_cp + Text::number(static_cast<long>(items.size() - k)) + " weitere"_cp);
+        break;
+      }
+      line("  "_cp + safeText(items[k].where, 20) + ": "_cp + items[k].why);
+    }
+  };
+  kind(plan.tooLong, "Zu lang für die Datenbank (nicht importiert): "_cp);
+  kind(plan.notShown, "Zeichen ohne Codepage 437 (nicht importiert): "_cp);
+  kind(list.skipped, "Übersprungen: "_cp);
+  return out;
+}
+
+store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList& list,
+                                     const ImportPlan& plan,
+                                     const std::function<void(int)>& progress) {
+  (void)list;
+  auto report = [&](int percent) {
+    if (progress) {
+      progress(percent);
+    }
+  };
+  auto nothing = [](const store::Status& st) {
+    return store::Status::error(st.code(), st.message() + " Es wurde nichts importiert."_cp);
+  };
+  report(0);
+  const store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
+  auto opened = vocabularyExists(files)
+                    ? openVocabulary(files, options)
+                    : createVocabulary(files, vocabularyStructure(), options);
+  if (!opened) {
+    return nothing(opened.status());
+  }
+  store::Table& table = *opened.value();
+  if (store::Status st = checkVocabularyCount(table.recordCount() + plan.words.size()); !st) {
+    return nothing(st);
+  }
+  if (store::Status st = table.openIndexes(vocabularyIndexes()); !st) {
+    return nothing(st);
+  }
+  report(10);
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(plan.words.size());
+  double nummer = table.recordCount();
+  for (const PlannedWord& w : plan.words) {
+    rows.push_back({Value(w.english), Value(w.german),
+                    Value(w.unit), Value(++nummer)});
+  }
+  report(30);
+  if (store::Status st = table.importRecords(rows); !st) {
+    return st;  // says that nothing was imported itself
+  }
+  report(90);
+  const uint32_t count = table.recordCount();
+  if (store::Status st = table.close(); !st) {
+    return st;
+  }
+  report(100);
+  return count;
+}
+
+}  // namespace vok::exchange
