@@ -1,6 +1,7 @@
 #include "exchange/import_plan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "plain_text.h"
@@ -162,7 +163,10 @@ ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) 
     std::string bad;
     bool englishOk = toCp437(p.english, w.english, bad);
     if (!englishOk || !toCp437(p.german, w.german, bad)) {
-      plan.notShown.push_back({p.where, "das Zeichen "_cp + safeText(bad, 8) + " ("_cp +
+      std::size_t at = 0;
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp437::decodeUtf8(bad, at)));
+      plan.notShown.push_back({p.where, "das Zeichen "_cp + Text::ofBytes(buf) + " ("_cp +
                                             (englishOk ? "deutsch"_cp : "englisch"_cp) +
                                             ") gibt es in Codepage 437 nicht"_cp});
       continue;

@@ -131,7 +131,8 @@ std::optional<Languages> chooseIdentifiers(
     names.push_back(n);
     auto it = scores.find(ids[k].first);
     sc.push_back(it == scores.end() ? LanguageScore{} : it->second);
-    usable.push_back(true);
+    usable.push_back(!namesOtherLanguage(ids[k].second) &&
+                     !(k < localeNames.size() && namesOtherLanguage(localeNames[k])));
     list.fields.push_back(ids[k].second.empty() ? localeNames[k] : ids[k].second);
   }
   ColumnChoice c = chooseColumns(names, sc, usable, 100);
@@ -150,7 +151,9 @@ std::optional<Languages> chooseIdentifiers(
     return std::nullopt;
   }
   if (c.english < 0 || c.german < 0 || c.english == c.german) {
-    error = "die Datei hat nur eine Sprache; gebraucht werden Englisch und Deutsch"_cp;
+    error = ids.size() < 2 ? Text("die Datei hat nur eine Sprache; gebraucht werden Englisch und Deutsch"_cp)
+                           : "die Datei hat nicht Englisch und Deutsch, sondern "_cp +
+                                 shownName(list.fields[0]) + " und "_cp + shownName(list.fields[1]);
     return std::nullopt;
   }
   list.englishField = list.fields[c.english];

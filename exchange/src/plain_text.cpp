@@ -152,7 +152,10 @@ std::string tidy(std::string_view s) {
   return out;
 }
 
-std::string textOfHtml(std::string_view html) {
+std::string textOfHtml(std::string_view field) {
+  // Anki's markup first, so that a part of its own leaves no separator.
+  const std::string marked = withoutAnkiMarkup(field);
+  const std::string_view html = marked;
   std::string text;
   text.reserve(html.size());
   bool pendingBreak = false;
@@ -206,17 +209,11 @@ std::string textOfHtml(std::string_view html) {
     text.push_back(c);
     ++i;
   }
-  return textOfPlain(text);
+  return tidy(text);
 }
 
 std::string textOfPlain(std::string_view text) {
-  std::string t = tidy(withoutAnkiMarkup(text));
-  // A separator left at either end by markup around nothing.
-  while (!t.empty() && (t.back() == ';' || t.back() == ' ')) {
-    t.pop_back();
-  }
-  std::size_t a = t.find_first_not_of("; ");
-  return a == std::string::npos ? std::string() : t.substr(a);
+  return tidy(withoutAnkiMarkup(text));
 }
 
 std::optional<std::size_t> firstBadUtf8(std::string_view s) {
@@ -346,6 +343,24 @@ NamedLanguage languageOfName(std::string_view name) {
     }
   }
   return NamedLanguage::kNone;
+}
+
+bool namesOtherLanguage(std::string_view name) {
+  std::string n = lowerAscii(tidy(name));
+  std::string code = n.substr(0, n.find_first_of("_-@."));
+  static constexpr std::string_view kOthers[] = {
+      "fr", "french", "français", "französisch", "es", "spanish", "español", "spanisch",
+      "it", "italian", "italiano", "italienisch", "nl", "dutch", "nederlands", "pl", "polish",
+      "ru", "russian", "pt", "portuguese", "sv", "swedish", "da", "danish", "nb", "nn",
+      "norwegian", "fi", "finnish", "la", "latin", "latein", "nds", "tr", "turkish", "cs",
+      "czech", "el", "greek", "uk", "ukrainian", "hu", "ro", "bg", "sk", "sl", "sr", "ca",
+      "et", "ga", "gl", "pa", "tg", "ja", "japanese", "zh", "chinese"};
+  for (std::string_view o : kOthers) {
+    if (n == o || code == o) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool isUnitName(std::string_view name) {

@@ -42,6 +42,10 @@ std::string lowerAscii(std::string_view s);
 enum class NamedLanguage { kNone, kEnglish, kGerman, kWeakEnglish, kWeakGerman };
 NamedLanguage languageOfName(std::string_view name);
 
+// Whether a name or locale names a language other than English and German
+// ("French", "fr", "Español", "nds", ...).
+bool namesOtherLanguage(std::string_view name);
+
 // Which names mean the unit column ("unit", "lesson", "lektion", "deck", ...).
 bool isUnitName(std::string_view name);
 
