@@ -334,7 +334,8 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
     sqliteBytes = std::move(*raw);
   }
   raw.reset();
-  if (sqliteBytes.size() < 100 || !sqliteBytes.starts_with(std::string_view("SQLite format 3\0", 16))) {
+  if (sqliteBytes.size() < 100 ||
+      !sqliteBytes.starts_with(std::string_view("SQLite format 3\0", 16))) {
     return ReadResult::failed("die Sammlung im Paket ist keine SQLite-Datenbank"_cp);
   }
   // A collection saved in WAL mode reads as an ordinary one from memory.
@@ -418,8 +419,9 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
         deckTree->kind != json::Value::Kind::kObject) {
       return ReadResult::failed("die Notiztypen oder Stapel der Sammlung sind unlesbar"_cp);
     }
-    for (const auto& [id, m] : models->object) {
-      NoteType& t = types[idOf(id)];
+    for (std::size_t k = 0; k < models->keys.size(); ++k) {
+      const json::Value& m = models->values[k];
+      NoteType& t = types[idOf(models->keys[k])];
       if (const json::Value* name = m.member("name")) {
         t.name = name->stringOr("");
       }
@@ -443,9 +445,9 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
         t.fields.push_back(std::move(f.second));
       }
     }
-    for (const auto& [id, d] : deckTree->object) {
-      if (const json::Value* name = d.member("name")) {
-        decks[idOf(id)] = std::string(name->stringOr(""));
+    for (std::size_t k = 0; k < deckTree->keys.size(); ++k) {
+      if (const json::Value* name = deckTree->values[k].member("name")) {
+        decks[idOf(deckTree->keys[k])] = std::string(name->stringOr(""));
       }
     }
   }
@@ -466,7 +468,8 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
       int64_t nid = sqlite3_column_int64(s.get(), 1);
       int ord = sqlite3_column_int(s.get(), 3);
       cards[sqlite3_column_int64(s.get(), 0)] = {nid, ord};
-      auto [it, fresh] = deckOfNote.emplace(nid, std::make_pair(ord, sqlite3_column_int64(s.get(), 2)));
+      auto [it, fresh] =
+          deckOfNote.emplace(nid, std::make_pair(ord, sqlite3_column_int64(s.get(), 2)));
       if (!fresh && ord < it->second.first) {
         it->second = {ord, sqlite3_column_int64(s.get(), 2)};
       }
@@ -510,7 +513,9 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
   }
   std::set<std::string> englishNames, germanNames, fieldNames;
   std::vector<std::string> fieldOrder;
-  for (auto& [mid, t] : types) {
+  for (auto& entry : types) {
+    const int64_t mid = entry.first;
+    NoteType& t = entry.second;
     if (sampled.find(mid) == sampled.end()) {
       continue;  // no notes of this type
     }
@@ -566,9 +571,8 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
     auto d = deckOfNote.find(r.id);
     if (d != deckOfNote.end()) {
       auto name = decks.find(d->second.second);
-      unitOf.emplace(name == decks.end() ? "Stapel " + std::to_string(d->second.second)
-                                         : name->second,
-                     0);
+      unitOf.emplace(
+          name == decks.end() ? "Stapel " + std::to_string(d->second.second) : name->second, 0);
     }
   }
   for (auto& [name, unit] : unitOf) {
@@ -605,8 +609,8 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
     }
     if (auto d = deckOfNote.find(r.id); d != deckOfNote.end()) {
       auto name = decks.find(d->second.second);
-      p.unit = unitOf[name == decks.end() ? "Stapel " + std::to_string(d->second.second)
-                                          : name->second];
+      p.unit =
+          unitOf[name == decks.end() ? "Stapel " + std::to_string(d->second.second) : name->second];
     }
     p.where = std::move(where);
     pairOfNote[r.id] = {list.pairs.size(), e < g};
@@ -634,7 +638,8 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
       Review rv;
       rv.timeMs = sqlite3_column_int64(s.get(), 0);
       rv.grade = ease == 1 ? 1 : ease == 2 ? 2 : 3;
-      rv.answerMs = static_cast<long>(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.get(), 4), 0, 3600000));
+      rv.answerMs = static_cast<long>(
+          std::clamp<sqlite3_int64>(sqlite3_column_int64(s.get(), 4), 0, 3600000));
       // The first card asks the note's first field, the second the other
       // one; which language that is depends on the fields chosen.
       const bool forward = card->second.ord % 2 == 0;

@@ -128,7 +128,7 @@ store::Result<ExistingVocabulary> readExisting(Files& files, Clock& clock) {
   if (store::Status st = t.setFilter(kFilterVisible); !st) {
     return st;
   }
-  ex.pairs.reserve(ex.records * 2);
+  ex.pairs.reserve(static_cast<std::size_t>(ex.records) * 2);
   for (t.goTop(); !t.eof(); t.skip()) {
     ex.pairs.insert(pairKey(t.get(1).text(), t.get(2).text()));
     ex.highestUnit = std::max(ex.highestUnit, static_cast<int>(t.get("UNIT").number()));
@@ -309,9 +309,8 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
   };
   report(0);
   const store::TableOptions options = vocabularyOptions(clock, Access::kWrite);
-  auto opened = vocabularyExists(files)
-                    ? openVocabulary(files, options)
-                    : createVocabulary(files, vocabularyStructure(), options);
+  auto opened = vocabularyExists(files) ? openVocabulary(files, options)
+                                        : createVocabulary(files, vocabularyStructure(), options);
   if (!opened) {
     return nothing(opened.status());
   }
@@ -327,8 +326,7 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
   rows.reserve(plan.words.size());
   double nummer = table.recordCount();
   for (const PlannedWord& w : plan.words) {
-    rows.push_back({Value(w.english), Value(w.german),
-                    Value(w.unit), Value(++nummer)});
+    rows.push_back({Value(w.english), Value(w.german), Value(w.unit), Value(++nummer)});
   }
   report(30);
   if (store::Status st = table.importRecords(rows); !st) {

@@ -47,7 +47,8 @@ class Parser {
         if (!value(v, depth + 1)) {
           return false;
         }
-        out.object.emplace_back(std::move(key), std::move(v));
+        out.keys.push_back(std::move(key));
+        out.values.push_back(std::move(v));
         skipBlanks();
         if (peek(',')) {
           ++i_;
@@ -103,8 +104,8 @@ class Parser {
       return true;
     }
     std::size_t start = i_;
-    while (i_ < s_.size() && std::string_view("+-0123456789.eE").find(s_[i_]) !=
-                                 std::string_view::npos) {
+    while (i_ < s_.size() &&
+           std::string_view("+-0123456789.eE").find(s_[i_]) != std::string_view::npos) {
       ++i_;
     }
     if (i_ == start) {
@@ -211,9 +212,9 @@ class Parser {
 }  // namespace
 
 const Value* Value::member(std::string_view name) const {
-  for (const auto& [k, v] : object) {
-    if (k == name) {
-      return &v;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k] == name) {
+      return &values[k];
     }
   }
   return nullptr;

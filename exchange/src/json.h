@@ -19,7 +19,9 @@ struct Value {
   double number = 0;
   std::string string;
   std::vector<Value> array;
-  std::vector<std::pair<std::string, Value>> object;  // in the text's order
+  // An object's members in the text's order: keys[k] names values[k].
+  std::vector<std::string> keys;
+  std::vector<Value> values;
 
   const Value* member(std::string_view name) const;
   std::string_view stringOr(std::string_view fallback) const {

@@ -99,8 +99,8 @@ void XMLCALL onText(void* data, const XML_Char* s, int len) {
 Text shownName(std::string_view n) {
   std::string out;
   for (char c : n.substr(0, 30)) {
-    out.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
-                          c == ':' || c == '.'
+    out.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':' ||
+                          c == '.'
                       ? c
                       : '?');
   }
@@ -115,9 +115,8 @@ struct Languages {
 // the texts, then the first two; or the ones the user names.
 std::optional<Languages> chooseIdentifiers(
     const std::vector<std::pair<std::string, std::string>>& ids,  // id, name/locale
-    const std::vector<std::string>& localeNames,
-    const std::map<std::string, LanguageScore>& scores, const ReadOptions& options,
-    WordList& list, Text& error) {
+    const std::vector<std::string>& localeNames, const std::map<std::string, LanguageScore>& scores,
+    const ReadOptions& options, WordList& list, Text& error) {
   std::vector<std::string> names;
   std::vector<LanguageScore> sc;
   std::vector<bool> usable;
@@ -151,9 +150,10 @@ std::optional<Languages> chooseIdentifiers(
     return std::nullopt;
   }
   if (c.english < 0 || c.german < 0 || c.english == c.german) {
-    error = ids.size() < 2 ? Text("die Datei hat nur eine Sprache; gebraucht werden Englisch und Deutsch"_cp)
-                           : "die Datei hat nicht Englisch und Deutsch, sondern "_cp +
-                                 shownName(list.fields[0]) + " und "_cp + shownName(list.fields[1]);
+    error = ids.size() < 2
+                ? Text("die Datei hat nur eine Sprache; gebraucht werden Englisch und Deutsch"_cp)
+                : "die Datei hat nicht Englisch und Deutsch, sondern "_cp +
+                      shownName(list.fields[0]) + " und "_cp + shownName(list.fields[1]);
     return std::nullopt;
   }
   list.englishField = list.fields[c.english];
@@ -230,7 +230,9 @@ ReadResult readVersion2(const Node& root, const ReadOptions& options) {
       auto [c, parent] = stack.back();
       stack.pop_back();
       std::string name = c->childText("name");
-      std::string path = parent.empty() ? name : parent + " / " + name;
+      std::string path = parent;
+      path += parent.empty() ? "" : " / ";
+      path += name;
       int unit = 0;
       for (const auto& e : c->children) {
         if (e->name == "entry") {
@@ -279,8 +281,8 @@ ReadResult readVersion2(const Node& root, const ReadOptions& options) {
     p.english = en ? textOfPlain(en->childText("text")) : std::string();
     p.german = de ? textOfPlain(de->childText("text")) : std::string();
     if (p.english.empty() || p.german.empty()) {
-      list.skipped.push_back(
-          {where, p.english.empty() ? "der englische Text fehlt"_cp : "der deutsche Text fehlt"_cp});
+      list.skipped.push_back({where, p.english.empty() ? "der englische Text fehlt"_cp
+                                                       : "der deutsche Text fehlt"_cp});
       continue;
     }
     // A translation's grade is how well it was known when asked for: the
@@ -344,8 +346,7 @@ ReadResult readVersion1(const Node& root, const ReadOptions& options) {
     for (const auto& d : lessons->children) {
       if (d->name == "desc") {
         list.unitNames.push_back(tidy(d->text));
-        unitOf.emplace(numberOr(d->attribute("no"), -1),
-                       static_cast<int>(list.unitNames.size()));
+        unitOf.emplace(numberOr(d->attribute("no"), -1), static_cast<int>(list.unitNames.size()));
       }
     }
   }
@@ -361,8 +362,8 @@ ReadResult readVersion1(const Node& root, const ReadOptions& options) {
     p.english = textOfPlain(swapped ? (t ? t->text : "") : (o ? o->text : ""));
     p.german = textOfPlain(swapped ? (o ? o->text : "") : (t ? t->text : ""));
     if (p.english.empty() || p.german.empty()) {
-      list.skipped.push_back(
-          {where, p.english.empty() ? "der englische Text fehlt"_cp : "der deutsche Text fehlt"_cp});
+      list.skipped.push_back({where, p.english.empty() ? "der englische Text fehlt"_cp
+                                                       : "der deutsche Text fehlt"_cp});
       continue;
     }
     long m = numberOr(e->attribute("m"), -1);

@@ -26,19 +26,17 @@ bool isBlankAt(std::string_view s, std::size_t i, std::size_t& len) {
 
 // The named character references that turn up in vocabulary fields.
 constexpr std::array<std::pair<std::string_view, char32_t>, 52> kEntities = {{
-    {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},
-    {"apos", '\''},     {"nbsp", 0xA0},     {"szlig", 0xDF},    {"auml", 0xE4},
-    {"ouml", 0xF6},     {"uuml", 0xFC},     {"Auml", 0xC4},     {"Ouml", 0xD6},
-    {"Uuml", 0xDC},     {"eacute", 0xE9},   {"egrave", 0xE8},   {"ecirc", 0xEA},
-    {"aacute", 0xE1},   {"agrave", 0xE0},   {"acirc", 0xE2},    {"ccedil", 0xE7},
-    {"iacute", 0xED},   {"oacute", 0xF3},   {"uacute", 0xFA},   {"ntilde", 0xF1},
-    {"Eacute", 0xC9},   {"euml", 0xEB},     {"iuml", 0xEF},     {"icirc", 0xEE},
-    {"ocirc", 0xF4},    {"ucirc", 0xFB},    {"aring", 0xE5},    {"aelig", 0xE6},
-    {"deg", 0xB0},      {"sect", 0xA7},     {"middot", 0xB7},   {"laquo", 0xAB},
-    {"raquo", 0xBB},    {"ndash", 0x2013},  {"mdash", 0x2014},  {"hellip", 0x2026},
-    {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"sbquo", 0x201A},  {"ldquo", 0x201C},
-    {"rdquo", 0x201D},  {"bdquo", 0x201E},  {"euro", 0x20AC},   {"pound", 0xA3},
-    {"copy", 0xA9},     {"reg", 0xAE},      {"times", 0xD7},    {"shy", 0xAD},
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xA0},    {"szlig", 0xDF},   {"auml", 0xE4},    {"ouml", 0xF6},    {"uuml", 0xFC},
+    {"Auml", 0xC4},    {"Ouml", 0xD6},    {"Uuml", 0xDC},    {"eacute", 0xE9},  {"egrave", 0xE8},
+    {"ecirc", 0xEA},   {"aacute", 0xE1},  {"agrave", 0xE0},  {"acirc", 0xE2},   {"ccedil", 0xE7},
+    {"iacute", 0xED},  {"oacute", 0xF3},  {"uacute", 0xFA},  {"ntilde", 0xF1},  {"Eacute", 0xC9},
+    {"euml", 0xEB},    {"iuml", 0xEF},    {"icirc", 0xEE},   {"ocirc", 0xF4},   {"ucirc", 0xFB},
+    {"aring", 0xE5},   {"aelig", 0xE6},   {"deg", 0xB0},     {"sect", 0xA7},    {"middot", 0xB7},
+    {"laquo", 0xAB},   {"raquo", 0xBB},   {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
+    {"bdquo", 0x201E}, {"euro", 0x20AC},  {"pound", 0xA3},   {"copy", 0xA9},    {"reg", 0xAE},
+    {"times", 0xD7},   {"shy", 0xAD},
 }};
 
 // Decodes the reference at s[i] == '&'; on success appends it and advances i.
@@ -212,9 +210,7 @@ std::string textOfHtml(std::string_view field) {
   return tidy(text);
 }
 
-std::string textOfPlain(std::string_view text) {
-  return tidy(withoutAnkiMarkup(text));
-}
+std::string textOfPlain(std::string_view text) { return tidy(withoutAnkiMarkup(text)); }
 
 std::optional<std::size_t> firstBadUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -267,11 +263,11 @@ void LanguageScore::add(std::string_view utf8) {
     }
   }
   static constexpr std::string_view kGermanWords[] = {
-      "der", "die", "das", "den", "dem", "ein", "eine", "und", "ist", "nicht", "sich",
-      "mit", "zu", "von", "auf", "ich", "sie", "es", "wir", "er", "im", "etw.", "jdn."};
+      "der", "die", "das", "den", "dem", "ein", "eine", "und", "ist", "nicht", "sich", "mit",
+      "zu",  "von", "auf", "ich", "sie", "es",  "wir",  "er",  "im",  "etw.",  "jdn."};
   static constexpr std::string_view kEnglishWords[] = {
-      "the", "a", "an", "to", "and", "is", "of", "not", "it", "you", "he", "she",
-      "with", "on", "in", "be", "at", "sth.", "sb.", "something", "somebody"};
+      "the", "a",    "an", "to", "and", "is", "of",   "not", "it",        "you",     "he",
+      "she", "with", "on", "in", "be",  "at", "sth.", "sb.", "something", "somebody"};
   std::string lower = lowerAscii(utf8);
   std::size_t i = 0;
   bool first = true;
@@ -312,10 +308,10 @@ NamedLanguage languageOfName(std::string_view name) {
   std::string n = lowerAscii(tidy(name));
   std::size_t cut = n.find_first_of("_-@.");
   std::string code = n.substr(0, cut);
-  static constexpr std::string_view kEnglish[] = {"english", "englisch", "en", "eng",
-                                                  "englisch (en)", "anglais", "inglés"};
-  static constexpr std::string_view kGerman[] = {"german", "deutsch", "de", "deu", "ger",
-                                                 "allemand", "alemán"};
+  static constexpr std::string_view kEnglish[] = {"english",       "englisch", "en",    "eng",
+                                                  "englisch (en)", "anglais",  "inglés"};
+  static constexpr std::string_view kGerman[] = {"german", "deutsch",  "de",    "deu",
+                                                 "ger",    "allemand", "alemán"};
   for (std::string_view e : kEnglish) {
     if (n == e || code == e) {
       return NamedLanguage::kEnglish;
@@ -326,12 +322,12 @@ NamedLanguage languageOfName(std::string_view name) {
       return NamedLanguage::kGerman;
     }
   }
-  static constexpr std::string_view kWeakEnglish[] = {"front", "vorderseite", "word", "wort",
-                                                      "vocabulary", "vokabel", "question",
-                                                      "frage", "term", "begriff"};
-  static constexpr std::string_view kWeakGerman[] = {"back", "rückseite", "translation",
-                                                     "übersetzung", "meaning", "bedeutung",
-                                                     "answer", "antwort", "definition"};
+  static constexpr std::string_view kWeakEnglish[] = {
+      "front",   "vorderseite", "word",  "wort", "vocabulary",
+      "vokabel", "question",    "frage", "term", "begriff"};
+  static constexpr std::string_view kWeakGerman[] = {"back",        "rückseite", "translation",
+                                                     "übersetzung", "meaning",   "bedeutung",
+                                                     "answer",      "antwort",   "definition"};
   for (std::string_view e : kWeakEnglish) {
     if (n == e) {
       return NamedLanguage::kWeakEnglish;
@@ -349,12 +345,15 @@ bool namesOtherLanguage(std::string_view name) {
   std::string n = lowerAscii(tidy(name));
   std::string code = n.substr(0, n.find_first_of("_-@."));
   static constexpr std::string_view kOthers[] = {
-      "fr", "french", "français", "französisch", "es", "spanish", "español", "spanisch",
-      "it", "italian", "italiano", "italienisch", "nl", "dutch", "nederlands", "pl", "polish",
-      "ru", "russian", "pt", "portuguese", "sv", "swedish", "da", "danish", "nb", "nn",
-      "norwegian", "fi", "finnish", "la", "latin", "latein", "nds", "tr", "turkish", "cs",
-      "czech", "el", "greek", "uk", "ukrainian", "hu", "ro", "bg", "sk", "sl", "sr", "ca",
-      "et", "ga", "gl", "pa", "tg", "ja", "japanese", "zh", "chinese"};
+      "fr",         "french",  "français", "französisch", "es",          "spanish", "español",
+      "spanisch",   "it",      "italian",  "italiano",    "italienisch", "nl",      "dutch",
+      "nederlands", "pl",      "polish",   "ru",          "russian",     "pt",      "portuguese",
+      "sv",         "swedish", "da",       "danish",      "nb",          "nn",      "norwegian",
+      "fi",         "finnish", "la",       "latin",       "latein",      "nds",     "tr",
+      "turkish",    "cs",      "czech",    "el",          "greek",       "uk",      "ukrainian",
+      "hu",         "ro",      "bg",       "sk",          "sl",          "sr",      "ca",
+      "et",         "ga",      "gl",       "pa",          "tg",          "ja",      "japanese",
+      "zh",         "chinese"};
   for (std::string_view o : kOthers) {
     if (n == o || code == o) {
       return true;
@@ -365,8 +364,8 @@ bool namesOtherLanguage(std::string_view name) {
 
 bool isUnitName(std::string_view name) {
   std::string n = lowerAscii(tidy(name));
-  static constexpr std::string_view kNames[] = {"unit", "units", "lesson", "lektion",
-                                                "einheit", "lerneinheit", "deck", "stapel",
+  static constexpr std::string_view kNames[] = {"unit",    "units",       "lesson", "lektion",
+                                                "einheit", "lerneinheit", "deck",   "stapel",
                                                 "chapter", "kapitel"};
   for (std::string_view u : kNames) {
     if (n == u) {
@@ -378,8 +377,8 @@ bool isUnitName(std::string_view name) {
 
 std::optional<int> unitNumberOfName(std::string_view name) {
   std::string n = lowerAscii(tidy(name));
-  static constexpr std::string_view kPrefixes[] = {"unit ", "lektion ", "lerneinheit ",
-                                                   "einheit ", "lesson "};
+  static constexpr std::string_view kPrefixes[] = {"unit ", "lektion ", "lerneinheit ", "einheit ",
+                                                   "lesson "};
   std::string_view digits = n;
   for (std::string_view p : kPrefixes) {
     if (digits.starts_with(p)) {

@@ -63,10 +63,9 @@ Format detectFormat(std::string_view bytes) {
     return Format::kKvtml;
   }
   std::string_view first = bytes.substr(0, bytes.find('\n'));
-  static constexpr std::string_view kAnkiHeaders[] = {"#separator:", "#html:", "#columns:",
-                                                      "#deck:", "#notetype:", "#tags column:",
-                                                      "#deck column:", "#notetype column:",
-                                                      "#guid column:", "#tags:"};
+  static constexpr std::string_view kAnkiHeaders[] = {
+      "#separator:",   "#html:",        "#columns:",         "#deck:",        "#notetype:",
+      "#tags column:", "#deck column:", "#notetype column:", "#guid column:", "#tags:"};
   for (std::string_view h : kAnkiHeaders) {
     if (first.starts_with(h)) {
       return Format::kAnkiText;
@@ -78,9 +77,8 @@ Format detectFormat(std::string_view bytes) {
   std::size_t i = 0;
   while (i <= first.size()) {
     std::size_t comma = first.find(',', i);
-    std::string f = lowerAscii(tidy(first.substr(i, comma == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : comma - i)));
+    std::string f = lowerAscii(tidy(
+        first.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
     unit = unit || f == "unit";
     language = language || f == "english" || f == "german";
     if (comma == std::string_view::npos) {

@@ -288,9 +288,8 @@ ReadResult readTextList(std::string_view bytes, const ReadOptions& options) {
     }
   }
   for (std::size_t k = 0; k < width; ++k) {
-    list.fields.push_back(k < names.size() && !names[k].empty()
-                              ? names[k]
-                              : "Spalte " + std::to_string(k + 1));
+    list.fields.push_back(
+        k < names.size() && !names[k].empty() ? names[k] : "Spalte " + std::to_string(k + 1));
   }
   ColumnChoice choice = chooseColumns(names, scores, usable, sampled);
   // A column the user names, by its name or its number.
@@ -306,8 +305,7 @@ ReadResult readTextList(std::string_view bytes, const ReadOptions& options) {
     into = k;
     return k >= 0;
   };
-  if (!given(options.englishField, choice.english) ||
-      !given(options.germanField, choice.german)) {
+  if (!given(options.englishField, choice.english) || !given(options.germanField, choice.german)) {
     return ReadResult::failed("die angegebene Spalte gibt es nicht"_cp);
   }
   if (choice.english < 0 || choice.german < 0 || choice.english == choice.german) {
@@ -330,17 +328,17 @@ ReadResult readTextList(std::string_view bytes, const ReadOptions& options) {
     const Row& row = rows[r];
     std::string where = "Zeile " + std::to_string(row.line);
     if (row.fields.size() < need) {
-      list.skipped.push_back({where, "zu wenige Felder ("_cp +
-                                         Text::number(static_cast<long>(row.fields.size())) +
-                                         ")"_cp});
+      list.skipped.push_back(
+          {where,
+           "zu wenige Felder ("_cp + Text::number(static_cast<long>(row.fields.size())) + ")"_cp});
       continue;
     }
     WordPair p;
     p.english = textOf(row.fields[choice.english]);
     p.german = textOf(row.fields[choice.german]);
     if (p.english.empty() || p.german.empty()) {
-      list.skipped.push_back(
-          {where, p.english.empty() ? "der englische Text fehlt"_cp : "der deutsche Text fehlt"_cp});
+      list.skipped.push_back({where, p.english.empty() ? "der englische Text fehlt"_cp
+                                                       : "der deutsche Text fehlt"_cp});
       continue;
     }
     p.unit = deckUnit;

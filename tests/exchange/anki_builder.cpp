@@ -128,7 +128,8 @@ std::string sqliteOf(const Collection& c, int schema, int version) {
   }
   {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO col VALUES (1, 0, 0, 0, ?, 0, 0, 0, '{}', ?, ?, '{}', '{}')",
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO col VALUES (1, 0, 0, 0, ?, 0, 0, 0, '{}', ?, ?, '{}', '{}')",
                        -1, &s, nullptr);
     sqlite3_bind_int(s, 1, version != 0 ? version : schema);
     sqlite3_bind_text(s, 2, models.c_str(), -1, SQLITE_TRANSIENT);

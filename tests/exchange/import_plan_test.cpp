@@ -1,12 +1,13 @@
 // The import plan: code page 437, the table's widths, duplicates, unit
 // numbers, the summary; the commit; and the round trips through KVTML and
 // Anki's text that must give the same table.
+#include "exchange/import_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <tuple>
 
-#include "exchange/import_plan.h"
 #include "exchange/readers.h"
 #include "exchange/writers.h"
 #include "platform/cp437.h"
@@ -34,7 +35,8 @@ WordList listOf(std::vector<std::pair<std::string, std::string>> pairs,
   return l;
 }
 
-ExistingVocabulary table(std::vector<std::pair<std::string, std::string>> pairs, int highest) {
+ExistingVocabulary table(const std::vector<std::pair<std::string, std::string>>& pairs,
+                         int highest) {
   ExistingVocabulary ex;
   ex.present = true;
   ex.records = static_cast<uint32_t>(pairs.size());

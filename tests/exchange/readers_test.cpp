@@ -1,12 +1,13 @@
 // The readers: HTML fields to text, pasted lists and Anki's text export,
 // KVTML 1 and 2, and Anki packages of all three generations built from
 // the published schemas; the files each must refuse, with why.
+#include "exchange/readers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "anki_builder.h"
-#include "exchange/readers.h"
 #include "platform/cp437.h"
 
 namespace vok::exchange {
@@ -38,7 +39,7 @@ std::vector<Pair> pairsOf(const WordList& l) {
   return out;
 }
 
-ReadResult read(std::string_view bytes, ReadOptions o = {}) {
+ReadResult read(std::string_view bytes, const ReadOptions& o = {}) {
   return readVocabularyFile(bytes, std::nullopt, o);
 }
 
@@ -52,8 +53,8 @@ void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.in; }
 class HtmlText : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlText, LeavesOnlyTheText) {
-  ReadResult r =
-      read(std::string("#separator:tab\n#html:true\n#columns:English\tGerman\n") + GetParam().in + "\tx\n");
+  ReadResult r = read(std::string("#separator:tab\n#html:true\n#columns:English\tGerman\n") +
+                      GetParam().in + "\tx\n");
   ASSERT_TRUE(r.ok()) << utf8(r.error);
   ASSERT_EQ(r.list.pairs.size(), 1u);
   EXPECT_EQ(r.list.pairs[0].english, GetParam().out);
@@ -113,9 +114,10 @@ TEST(TextList, ReadsAnkisHeaderLinesDecksAndQuotes) {
       "lonely\n");
   ASSERT_TRUE(r.ok()) << utf8(r.error);
   EXPECT_EQ(r.list.format, Format::kAnkiText);
-  EXPECT_EQ(pairsOf(r.list), (std::vector<Pair>{{"yes; please", "ja bitte", 1},
-                                                 {"say \"hi\"", "sag hallo", 2}}));
-  EXPECT_EQ(r.list.unitNames, (std::vector<std::string>{"Englisch::Lektion 1", "Englisch::Lektion 2"}));
+  EXPECT_EQ(pairsOf(r.list),
+            (std::vector<Pair>{{"yes; please", "ja bitte", 1}, {"say \"hi\"", "sag hallo", 2}}));
+  EXPECT_EQ(r.list.unitNames,
+            (std::vector<std::string>{"Englisch::Lektion 1", "Englisch::Lektion 2"}));
   ASSERT_EQ(r.list.skipped.size(), 1u);
   EXPECT_EQ(r.list.skipped[0].where, "Zeile 7");
 }
@@ -207,8 +209,8 @@ TEST(Kvtml, Version1TakesOriginalTranslationAndLessonNumbers) {
  <e><o>ohne</o><t>without</t></e>
 </kvtml>)");
   ASSERT_TRUE(r.ok()) << utf8(r.error);
-  EXPECT_EQ(pairsOf(r.list), (std::vector<Pair>{{"red", "rot", 1}, {"two", "zwei", 2},
-                                                 {"without", "ohne", 0}}));
+  EXPECT_EQ(pairsOf(r.list),
+            (std::vector<Pair>{{"red", "rot", 1}, {"two", "zwei", 2}, {"without", "ohne", 0}}));
 }
 
 TEST(Kvtml, RefusesWhatIsNotAnEnglishGermanKvtml) {
@@ -248,11 +250,17 @@ TEST(Kvtml, NeverFetchesAnExternalEntity) {
 
 Collection vocabulary() {
   Collection c;
-  c.types = {NoteType{.id = 7, .name = "Basic (and reversed card)", .fields = {"Deutsch", "Englisch", "Notiz"}}};
+  c.types = {NoteType{
+      .id = 7, .name = "Basic (and reversed card)", .fields = {"Deutsch", "Englisch", "Notiz"}}};
   c.decks = {{1, "Default"}, {20, "Englisch::Tiere"}, {10, "Englisch::Essen"}};
   c.notes = {
-      Note{.id = 100, .type = 7, .fields = {"die Katze", "the <b>cat</b>", ""}, .deck = 20, .cards = 2},
-      Note{.id = 101, .type = 7, .fields = {"das Brot", "bread [sound:bread.mp3]", "x"}, .deck = 10},
+      Note{.id = 100,
+           .type = 7,
+           .fields = {"die Katze", "the <b>cat</b>", ""},
+           .deck = 20,
+           .cards = 2},
+      Note{
+          .id = 101, .type = 7, .fields = {"das Brot", "bread [sound:bread.mp3]", "x"}, .deck = 10},
       Note{.id = 102, .type = 7, .fields = {"", "empty", ""}, .deck = 10},
   };
   c.answers = {
@@ -275,7 +283,8 @@ TEST_P(Generations, ReadTheNotesDecksAndHistory) {
   EXPECT_EQ(r.list.fields, (std::vector<std::string>{"Deutsch", "Englisch", "Notiz"}));
   EXPECT_EQ(r.list.englishField, "Englisch");
   EXPECT_EQ(r.list.germanField, "Deutsch");
-  EXPECT_EQ(pairsOf(r.list), (std::vector<Pair>{{"the cat", "die Katze", 2}, {"bread", "das Brot", 1}}));
+  EXPECT_EQ(pairsOf(r.list),
+            (std::vector<Pair>{{"the cat", "die Katze", 2}, {"bread", "das Brot", 1}}));
   EXPECT_EQ(r.list.unitNames, (std::vector<std::string>{"Englisch::Essen", "Englisch::Tiere"}));
   ASSERT_EQ(r.list.skipped.size(), 1u);
   EXPECT_EQ(r.list.skipped[0].where, "Notiz 102");
@@ -297,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(AllThree, Generations,
 TEST(AnkiPackage, ChoosesFieldsByTheirTextsAndAsTold) {
   Collection c;  // Front/Back, with German on the front
   for (int k = 0; k < 6; ++k) {
-    c.notes.push_back(Note{.id = 10 + k, .fields = {"der schöne Hund " + std::to_string(k),
-                                                   "the nice dog " + std::to_string(k)}});
+    c.notes.push_back(Note{
+        .id = 10 + k,
+        .fields = {"der schöne Hund " + std::to_string(k), "the nice dog " + std::to_string(k)}});
   }
   ReadResult r = read(packageOf(c, Generation::kLegacy2));
   ASSERT_TRUE(r.ok());
@@ -367,8 +377,7 @@ TEST(AnkiPackage, RefusesBadPackagesWithTheReason) {
       {zipOf({{"collection.anki21b", zstdOf(sqliteOf(c, 18)).substr(0, 200)},
               {"meta", std::string("\x08\x03", 2)}}),
        "abgeschnitten"},
-      {withDeclaredSize(zipOf({{"collection.anki2", sqliteOf(c, 11)}}), 0xF0000000u),
-       "ZIP-Bombe"},
+      {withDeclaredSize(zipOf({{"collection.anki2", sqliteOf(c, 11)}}), 0xF0000000u), "ZIP-Bombe"},
   };
   for (const auto& [bytes, says] : cases) {
     ReadResult r = readVocabularyFile(bytes, Format::kAnkiPackage, {});

@@ -88,8 +88,7 @@ std::optional<std::string> parseExportFormat(const std::vector<std::string>& arg
     return args[1];
   }
   if (args.size() == 2 && args[0] == "--format") {
-    why << "Unbekanntes Format "_cp << quoted(args[1])
-        << "; möglich sind csv, kvtml und anki."_cp;
+    why << "Unbekanntes Format "_cp << quoted(args[1]) << "; möglich sind csv, kvtml und anki."_cp;
   } else {
     why << "Zu viele Angaben für export."_cp;
   }
@@ -118,8 +117,8 @@ int runImportCommand(Files& files, Clock& clock, const ImportArgs& args,
       return refused(Message("sie ist größer als 100 MB."_cp));
     }
     const exchange::Format format = args.format ? *args.format : exchange::detectFormat(*bytes);
-    const bool plainCsv = !args.dryRun && args.options.englishField.empty() &&
-                          args.options.germanField.empty();
+    const bool plainCsv =
+        !args.dryRun && args.options.englishField.empty() && args.options.germanField.empty();
     if (plainCsv && format == exchange::Format::kVoktarisCsv) {
       bytes.reset();
       return importCsv();  // as it always was: every row right, or nothing
