@@ -15,6 +15,7 @@
 namespace vok::exchange {
 
 using namespace vok::literals;
+using namespace vok::vocabulary;
 
 namespace {
 

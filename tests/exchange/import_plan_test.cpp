@@ -19,6 +19,7 @@ namespace vok::exchange {
 namespace {
 
 using namespace vok::literals;
+using namespace vok::vocabulary;
 
 WordList listOf(std::vector<std::pair<std::string, std::string>> pairs,
                 std::vector<std::string> units = {}, std::vector<int> unitOf = {}) {
