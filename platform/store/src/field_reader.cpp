@@ -1,10 +1,19 @@
 #include "store/field_reader.h"
 
+#include <cstdint>
+
 #include "store/dbf_format.h"
 #include "store/field_value.h"
 #include "store/table.h"
 
 namespace vok::store {
+
+namespace {
+
+// Whole numbers of up to 15 digits are exact in a double.
+constexpr std::size_t kPlainDigits = 15;
+
+}  // namespace
 
 bool RecordView::deleted() const { return bytes_[0] == dbf::kDeleted; }
 
@@ -37,7 +46,31 @@ FieldReader::FieldReader(const Structure& structure, std::string_view name) {
 TextView FieldReader::text(RecordView record) const { return TextView::ofBytes(bytes(record)); }
 
 double FieldReader::number(RecordView record) const {
-  return type_ == kNumber ? parseNumber(bytes(record)).value_or(0.0) : 0.0;
+  if (type_ != kNumber) {
+    return 0.0;
+  }
+  // The form the store writes a whole number in, right-aligned digits, read
+  // at once; anything else (a sign, decimals, junk) by the general parser,
+  // whose result this is too.
+  const std::string_view b = bytes(record);
+  std::size_t i = 0;
+  while (i < b.size() && b[i] == ' ') {
+    ++i;
+  }
+  if (b.size() - i <= kPlainDigits) {
+    uint64_t n = 0;
+    for (; i < b.size(); ++i) {
+      const unsigned d = static_cast<unsigned char>(b[i]) - unsigned{'0'};
+      if (d > 9) {
+        break;
+      }
+      n = n * 10 + d;
+    }
+    if (i == b.size()) {
+      return static_cast<double>(n);
+    }
+  }
+  return parseNumber(b).value_or(0.0);
 }
 
 Date FieldReader::date(RecordView record) const {
