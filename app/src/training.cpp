@@ -22,9 +22,10 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "store/dated_options.h"
-#include "store/field_value.h"
+#include "store/field_reader.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
+#include "vocabulary/word.h"
 #include "voice.h"
 
 namespace vok {
@@ -99,23 +100,6 @@ class Comments {
   std::vector<std::string> fields_[6];
 };
 
-// The unit from a number field's bytes: blanks and digits read directly,
-// anything else by the store's parser.
-double unitOf(std::string_view b) {
-  std::size_t i = 0;
-  while (i < b.size() && b[i] == ' ') {
-    ++i;
-  }
-  long n = 0;
-  for (; i < b.size(); ++i) {
-    if (b[i] < '0' || b[i] > '9') {
-      return store::parseNumber(b).value_or(0);
-    }
-    n = n * 10 + (b[i] - '0');
-  }
-  return static_cast<double>(n);
-}
-
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
 // one goTo away, and in file order with the keys of their memory states
@@ -157,15 +141,7 @@ void collectInIndexOrder(store::Table& table, const std::vector<bool>& selected,
 // REQUIRES: no filter set; UNIT.NTX controlling.
 Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys) {
   const uint32_t count = table.recordCount();
-  const int unit = table.fieldPos("UNIT");
-  const store::Structure& s = table.structure();
-  const bool rawUnit = unit > 0 && s.field(unit).type == store::kNumber;
-  const int english = table.fieldPos("VOKTARIS");
-  const int german = table.fieldPos("DEUTSCH");
-  const std::size_t length = s.recordLength();
-  auto bytesOf = [&s](const char* rec, int pos) {
-    return std::string_view(rec + s.offset(pos), static_cast<std::size_t>(s.field(pos).length));
-  };
+  const vocabulary::WordReader words(table);
   Selection sel;
   sel.inFileOrder.reserve(count);
   if (withKeys) {
@@ -174,27 +150,16 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
   std::vector<bool> selected(count + 1, false);
   // A record the file does not give reads as blanks (unit 0); the training
   // then shows what the table holds.
-  (void)table.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = bytes + static_cast<std::size_t>(k) * length;
-      const uint32_t r = first + k;
-      if (rec[0] == store::dbf::kDeleted) {
-        continue;
-      }
-      double u = 0;
-      if (rawUnit) {
-        u = unitOf(bytesOf(rec, unit));
-      } else {
-        table.goTo(r);
-        u = table.get(unit).numberOr(0);
-      }
-      if (u >= nAnfang && u <= nEnde) {
-        selected[r] = true;
-        sel.inFileOrder.push_back(r);
-        if (withKeys) {
-          sel.keys.push_back(
-              learning::MemoryStates::keyOf(bytesOf(rec, english), bytesOf(rec, german)));
-        }
+  (void)store::forEachRecord(table, [&](uint32_t r, store::RecordView rec) {
+    if (rec.deleted()) {
+      return true;
+    }
+    const double u = words.unit(rec);
+    if (u >= nAnfang && u <= nEnde) {
+      selected[r] = true;
+      sel.inFileOrder.push_back(r);
+      if (withKeys) {
+        sel.keys.push_back(learning::MemoryStates::keyOf(words.english(rec), words.german(rec)));
       }
     }
     return true;
@@ -285,8 +250,12 @@ void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
   ctx.keyboard.inkey(kShortWait);
 }
 
-Text fieldText(const store::Table& table, const char* name) {
-  return Text::ofBytes(table.get(name).textOr(""));
+// The word shown and the word asked for, as the record holds them.
+TextView shownOf(const vocabulary::Word& w, const RunSettings& rs) {
+  return rs.english ? w.english : w.german;
+}
+TextView askedOf(const vocabulary::Word& w, const RunSettings& rs) {
+  return rs.english ? w.german : w.english;
 }
 
 // Appends the run to ERGEBNIS.DBF. A record that cannot be written is said
@@ -322,24 +291,24 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
                    const std::vector<uint32_t>& recnos, const Comments& comments,
                    QuestionOrder& order, RunMemory& memory) {
   Score score;
-  const char* shownField = rs.english ? "VOKTARIS" : "DEUTSCH";
-  const char* askedField = rs.english ? "DEUTSCH" : "VOKTARIS";
+  const vocabulary::WordReader words(table);
   // An answer as long as the word it is compared with, so that every word
   // of the table can be answered right.
-  const int askedPos = table.fieldPos(askedField);
+  const int askedWidth = rs.english ? words.germanWidth() : words.englishWidth();
   const int answerWidth =
-      askedPos > 0 ? std::clamp(table.structure().field(askedPos).length, 1, kMaxAnswerWidth)
-                   : kMaxAnswerWidth;
+      askedWidth > 0 ? std::clamp(askedWidth, 1, kMaxAnswerWidth) : kMaxAnswerWidth;
   while (ctx.keyboard.lastKey() != key::kEsc) {
     long k = order.next();
     if (k == 0) {
       break;
     }
-    table.goTo(recnos[static_cast<std::size_t>(k - 1)]);
+    const uint32_t recno = recnos[static_cast<std::size_t>(k - 1)];
+    table.goTo(recno);
+    const vocabulary::Word w = words.word(store::recordOf(table, recno));
     // The answer and the solution of the last question, as wide as they were.
     ctx.screen.clear({13, 18, 17, 61});
 
-    Text word = fieldText(table, shownField);
+    Text word = shownOf(w, rs);
     H_CENTS(ctx, 9, word, std::nullopt, rs.question);
     if (rs.english) {
       rs.voice.word(word.bytes());
@@ -353,7 +322,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
       break;
     }
 
-    Text solution = fieldText(table, askedField);
+    Text solution = askedOf(w, rs);
     H_CENTS(ctx, 15, "Die tatsächliche Übersetzung ist:"_cp);
     H_CENTS(ctx, 17, solution, std::nullopt, rs.solution);
     if (!rs.english && rs.voice.wordsSpoken()) {
@@ -368,7 +337,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     if (!verdict.note.empty()) {
       H_CENTS(ctx, 18, verdict.note);
     }
-    memory.answered(ctx, table, recnos[static_cast<std::size_t>(k - 1)], j, answerMs);
+    memory.answered(ctx, table, recno, j, answerMs);
     if (j == Judgement::kWrong) {
       order.again(k);
     }

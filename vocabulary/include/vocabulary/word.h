@@ -42,6 +42,9 @@ class WordReader {
   double unit(store::RecordView r) const { return unit_.number(r); }
   double number(store::RecordView r) const { return number_.number(r); }
   Word word(store::RecordView r) const { return {english(r), german(r), unit(r), number(r)}; }
+  // The widths of the two texts (0 for a field the table lacks).
+  int englishWidth() const { return english_.width(); }
+  int germanWidth() const { return german_.width(); }
 
  private:
   store::FieldReader english_, german_, unit_, number_;
