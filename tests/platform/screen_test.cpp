@@ -19,6 +19,35 @@ TEST(Cp437, ControlBytesAreShownAsGlyphs) {
   EXPECT_EQ(cp437::fromUtf8("↑€"), "\x18?");
 }
 
+// The lookup table answers for every code point as a search of the glyphs
+// would: the lowest byte showing the character, ASCII and control
+// characters as themselves, nothing for the rest.
+TEST(Cp437, EveryCodePointFindsTheByteASearchOfTheGlyphsFinds) {
+  auto searched = [](char32_t c) -> std::optional<uint8_t> {
+    if (c < 0x7F) {
+      return static_cast<uint8_t>(c);
+    }
+    for (int b = 1; b < 256; ++b) {
+      if (b != 0x20 && cp437::kGlyphs[static_cast<std::size_t>(b)] == c) {
+        return static_cast<uint8_t>(b);
+      }
+    }
+    return std::nullopt;
+  };
+  int found = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    ASSERT_EQ(cp437::fromUnicode(c), searched(c)) << "U+" << std::hex << static_cast<int>(c);
+    found += cp437::fromUnicode(c).has_value() ? 1 : 0;
+  }
+  // The 127 code points below DEL, and the 160 glyphs of the bytes 1-31,
+  // 0x7F and 0x80-0xFF.
+  EXPECT_EQ(found, 127 + 160);
+  EXPECT_EQ(cp437::fromUnicode(U'ß'), 0xE1);
+  EXPECT_EQ(cp437::fromUnicode(U'☺'), 0x01);
+  EXPECT_EQ(cp437::fromUnicode(0x7F), std::nullopt) << "DEL is no glyph; ⌂ is";
+  EXPECT_EQ(cp437::fromUnicode(U'⌂'), 0x7F);
+}
+
 TEST(Cp437, UpperCaseKnowsOnlyLettersAndUmlauts) {
   EXPECT_EQ(cp437::upper("abzäöüßé"_cp), "ABZÄÖÜßé"_cp);
 }

@@ -50,27 +50,57 @@ inline constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-// The byte for a Unicode character, if code page 437 has one. Printable ASCII
-// maps to itself; the glyphs of the control bytes map back to those bytes.
-constexpr std::optional<uint8_t> fromUnicode(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) {
-    return static_cast<uint8_t>(c);
-  }
-  if (c < 0x20) {
-    return static_cast<uint8_t>(c);  // control characters are their own bytes
-  }
+namespace detail {
+
+// The bytes by code point, built from kGlyphs at compile time: every glyph
+// lies below U+2700, in one of a few pages of 256 code points. A page
+// number per page (0: no glyph in it) leads to the page's 256 bytes (0: no
+// byte). Where two bytes show the same glyph, the lower one is taken.
+inline constexpr std::size_t kReversePages = 0x27;
+struct ReverseTable {
+  std::array<uint8_t, kReversePages> pageOf{};
+  std::array<std::array<uint8_t, 256>, 10> pages{};  // pages[0] stays empty
+};
+
+constexpr ReverseTable makeReverseTable() {
+  ReverseTable t{};
+  uint8_t used = 1;
   for (int b = 1; b < 256; ++b) {
     if (b == 0x20) {
-      continue;
+      continue;  // byte 0 is shown as a blank too; the blank is 0x20
     }
-    if (kGlyphs[b] == c) {
-      return static_cast<uint8_t>(b);
+    const char32_t c = kGlyphs[static_cast<std::size_t>(b)];
+    uint8_t& page = t.pageOf.at(c >> 8);  // throws (fails to compile) past the pages
+    if (page == 0) {
+      page = used++;
+    }
+    uint8_t& slot = t.pages.at(page).at(c & 0xFF);
+    if (slot == 0) {
+      slot = static_cast<uint8_t>(b);
     }
   }
-  if (c == 0x00DF) {
-    return 0xE1;  // ß and β share one glyph
+  return t;
+}
+
+inline constexpr ReverseTable kReverse = makeReverseTable();
+
+}  // namespace detail
+
+// The byte for a Unicode character, if code page 437 has one. Printable ASCII
+// maps to itself; the glyphs of the control bytes map back to those bytes.
+// ß finds 0xE1, which is also β.
+constexpr std::optional<uint8_t> fromUnicode(char32_t c) {
+  if (c < 0x7F) {
+    return static_cast<uint8_t>(c);  // ASCII; control characters are their own bytes
   }
-  return std::nullopt;
+  if ((c >> 8) >= detail::kReversePages) {
+    return std::nullopt;
+  }
+  const uint8_t b = detail::kReverse.pages[detail::kReverse.pageOf[c >> 8]][c & 0xFF];
+  if (b == 0) {
+    return std::nullopt;
+  }
+  return b;
 }
 
 constexpr char32_t toUnicode(uint8_t b) { return kGlyphs[b]; }
