@@ -145,7 +145,7 @@ void VERZEICHNI(Context& ctx, Session& s) {
     FramedBox box(ctx, centredBox(9, 15, w), s.color(kColorMessage));
     H_CENTS(ctx, 11, "Der neue Verzeichnispfad ist:"_cp);
     H_CENTS(ctx, 13, TextView::ofBytes(shown));
-    ctx.keyboard.inkey(3);
+    waitForKey(ctx, 3);
   }
 }
 
@@ -210,7 +210,7 @@ void LAUFWERK(Context& ctx, Session& s) {
               TextView::ofBytes(joined("in das Laufwerk "_cp, std::string{letter, ':'} + " ein!")));
       ctx.screen.clearRow(24);
       H_CENTS(ctx, 24, "Diskette gewechselt: <Return>  Abbrechen: <Escape>"_cp);
-      if (ctx.keyboard.inkey(60) != key::kReturn) {
+      if (waitForKey(ctx, 60) != key::kReturn) {
         cancelled = true;
         break;
       }

@@ -41,7 +41,7 @@ void showRefused(Context& ctx, const Session& s, const store::Status& st) {
     H_CENTS(ctx, 10, "Die Änderung ist nicht gespeichert worden:"_cp);
     H_CENTS(ctx, 11, st.message().view().substr(0, 56));
     H_CENTS(ctx, 13, "Weiter mit einer Taste."_cp);
-    ctx.keyboard.inkey(30);
+    waitForKey(ctx, 30);
   }
   ctx.screen.restore(saved);
 }

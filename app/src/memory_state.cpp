@@ -16,7 +16,7 @@ constexpr int kMessageWait = 4;
 void showMessage(Context& ctx, const std::string& color, std::initializer_list<TextView> lines) {
   FramedBox box(ctx, {8, 22, 15, 57}, color);
   box.lines(10, lines);
-  ctx.keyboard.inkey(kMessageWait);
+  waitForKey(ctx, kMessageWait);
 }
 
 void showUnwritable(Context& ctx, const std::string& color) {

@@ -141,7 +141,7 @@ void showNotPrinted(Context& ctx, const Session& s) {
   FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
   H_CENTS(ctx, 12, "Die Vokabelliste konnte nicht"_cp);
   H_CENTS(ctx, 13, "an den Drucker gegeben werden!"_cp);
-  ctx.keyboard.inkey(4);
+  waitForKey(ctx, 4);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
     H_CENTS(ctx, 11, "Lerneinheiten"_cp);
     H_CENTS(ctx, 12, "sind keine Vokabeln"_cp);
     H_CENTS(ctx, 13, "vorhanden!"_cp);
-    ctx.keyboard.inkey(4);
+    waitForKey(ctx, 4);
     return;
   }
   if (!waitForPrinter(ctx, s)) {

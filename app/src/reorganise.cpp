@@ -229,7 +229,7 @@ void showOutcome(Context& ctx, const Session& s, const ReorganiseOutcome& r) {
       H_CENTS(ctx, 14, "VOKTARIS.DBF ist unverändert. Weiter mit einer Taste."_cp);
       break;
   }
-  ctx.keyboard.inkey(30);
+  waitForKey(ctx, 30);
 }
 
 }  // namespace

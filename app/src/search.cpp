@@ -41,7 +41,7 @@ void showEmptyTable(Context& ctx, const SearchSettings& ss) {
   FramedBox box(ctx, {8, 24, 16, 55}, ss.message);
   box.lines(10, {"In der Datenbank"_cp, "VOKTARIS.DBF"_cp, "in diesem Verzeichnis"_cp,
                  "sind keine Vokabeln"_cp, "vorhanden!"_cp});
-  ctx.keyboard.inkey(kShortWait);
+  waitForKey(ctx, kShortWait);
 }
 
 // The index key of what was typed: its first 10 characters in upper case,
@@ -76,7 +76,7 @@ void showPair(Context& ctx, const SearchSettings& ss, const store::Table& table)
 bool showFound(Context& ctx, const SearchSettings& ss, store::Table& table) {
   while (true) {
     showPair(ctx, ss, table);
-    int k = ctx.keyboard.inkey(kWait);
+    int k = waitForKey(ctx, kWait);
     if (k == key::kNone) {
       return false;
     }
@@ -109,7 +109,7 @@ void searchLoop(Context& ctx, const SearchSettings& ss, store::Table& table) {
       H_CENTS(ctx, 12, "Die Variable wurde nicht gefunden!"_cp);
     }
     if (wait) {
-      ctx.keyboard.inkey(kWait);
+      waitForKey(ctx, kWait);
     }
     ctx.keyboard.discard();
   }

@@ -72,7 +72,7 @@ void FARBEN(Context& ctx, Session& s) {
     H_CENTS(ctx, 11, "Beim Schwarz-Weiß-Monitor"_cp);
     H_CENTS(ctx, 12, "ist keine Farbwahl"_cp);
     H_CENTS(ctx, 13, "möglich!"_cp);
-    ctx.keyboard.inkey(4);
+    waitForKey(ctx, 4);
     return;
   }
   int last = 0;

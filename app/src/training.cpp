@@ -190,7 +190,7 @@ void showNoWords(Context& ctx, const RunSettings& rs) {
   FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
   box.lines(10,
             {"In den gewählten"_cp, "Lerneinheiten"_cp, "sind keine Vokabeln"_cp, "vorhanden!"_cp});
-  ctx.keyboard.inkey(kShortWait);
+  waitForKey(ctx, kShortWait);
 }
 
 void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
@@ -211,7 +211,7 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   H_CENTS(ctx, 16, v.mark);
   H_CENTS(ctx, 17, v.advice);
   rs.voice.remark(v.said);
-  ctx.keyboard.inkey(kResultWait);
+  waitForKey(ctx, kResultWait);
   ctx.screen.restore(saved);
 }
 
@@ -247,7 +247,7 @@ void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
   FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
   box.lines(
       10, {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp, "keine Vokabel fällig."_cp, when});
-  ctx.keyboard.inkey(kShortWait);
+  waitForKey(ctx, kShortWait);
 }
 
 // The word shown and the word asked for, as the record holds them.
@@ -282,7 +282,7 @@ void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfan
     for (TextView line : wrapAtBlanks(st.message(), 42, 3)) {
       H_CENTS(ctx, row++, line);
     }
-    ctx.keyboard.inkey(kShortWait);
+    waitForKey(ctx, kShortWait);
   }
 }
 
@@ -327,7 +327,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     H_CENTS(ctx, 17, solution, std::nullopt, rs.solution);
     if (!rs.english && rs.voice.wordsSpoken()) {
       rs.voice.word(solution.bytes());
-      ctx.keyboard.inkey(kSolutionPause);
+      waitForKey(ctx, kSolutionPause);
     }
 
     long c = randomPosition(ctx.random, comments.lines());
@@ -349,7 +349,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     H_CENTS(ctx, 23, statusLine1(score));
     H_CENTS(ctx, 24, statusLine2(score));
 
-    ctx.keyboard.inkey(kResultWait);
+    waitForKey(ctx, kResultWait);
     ctx.screen.clear({18, 18, 19, 61});
     ctx.keyboard.discard();
   }

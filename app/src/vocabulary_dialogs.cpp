@@ -38,7 +38,7 @@ void showBadTable(Context& ctx, const Session& s, const Text& why) {
   H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
   H_CENTS(ctx, 12, why.view().substr(0, 56));
   H_CENTS(ctx, 14, "Die Datei bleibt unverändert. Weiter mit einer Taste."_cp);
-  ctx.keyboard.inkey(30);
+  waitForKey(ctx, 30);
 }
 
 void showTableUnavailable(Context& ctx, const Session& s, const Text& why) {
@@ -51,7 +51,7 @@ void showTableUnavailable(Context& ctx, const Session& s, const Text& why) {
   }
   H_CENTS(ctx, 14, "Bitte später noch einmal versuchen."_cp);
   H_CENTS(ctx, 15, "Weiter mit einer Taste."_cp);
-  ctx.keyboard.inkey(30);
+  waitForKey(ctx, 30);
 }
 
 bool askNewTable(Context& ctx, const Session& s) {
@@ -77,7 +77,7 @@ void showMissingTable(Context& ctx, const Session& s) {
   H_CENTS(ctx, 11, "VOKTARIS.DBF"_cp);
   H_CENTS(ctx, 12, "ist in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 13, "nicht vorhanden!"_cp);
-  ctx.keyboard.inkey(4);
+  waitForKey(ctx, 4);
 }
 
 }  // namespace vok

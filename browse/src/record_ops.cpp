@@ -64,7 +64,7 @@ bool Engine::ask(TextView question) {
   int answer = 0;
   while (answer != 'J' && answer != 'N') {
     tone(220, 3);
-    int k = ctx.keyboard.inkey(kAnswerSeconds);
+    int k = waitForKey(ctx, kAnswerSeconds);
     answer = key::isCharacter(k) ? cp437::upper(static_cast<uint8_t>(k)) : 0;
   }
   screen.setCursorShape(shape);
@@ -224,7 +224,7 @@ bool Engine::ENDESCAPE() {
       tone(220, 3);
       // A key ends the wait and still counts: what the user types next
       // belongs to the record, not to the refusal.
-      if (int k = ctx.keyboard.inkey(kRefusalSeconds); k != 0) {
+      if (int k = waitForKey(ctx, kRefusalSeconds); k != 0) {
         ctx.keyboard.putKey(k);
       }
     }

@@ -75,7 +75,7 @@ void Engine::writeFailed(const store::Status& st) {
     H_CENTS(ctx, top + 6, "Weiter mit einer Taste."_cp);
     tone(220, 3);
     ctx.keyboard.discard();
-    ctx.keyboard.inkey(kFailureSeconds);
+    waitForKey(ctx, kFailureSeconds);
     screen.setCursorShape(shape);
     screen.restore(saved);
   }

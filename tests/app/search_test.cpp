@@ -256,3 +256,23 @@ TEST_F(Search, TheEnglishWordOfEveryPairIsSpokenOnlyWithChoiceTwo) {
 }
 
 }  // namespace
+
+// F1 once ended the showing of a word (as any key does) instead of running
+// its handler; now it shows the help and the word stays.
+TEST_F(Search, F1WhileAWordIsShownRunsTheHelpAndTheWordStays) {
+  makeVocabulary(kWords);
+  s.NSUCHE = 1;
+  std::vector<std::string> helpIn;
+  ctx().keyboard.setHandler(key::kF1,
+                            [&](const HandlerCall& call) { helpIn.push_back(call.function); });
+  search("bear");
+  p.keys().type(key::kF1);
+  note();
+  p.keys().type(key::kF2);  // still the showing: F2 steps on
+  note();
+  p.keys().type(key::kEsc);
+  SUCHEN(ctx(), s);
+  ctx().keyboard.setHandler(key::kF1, {});
+  EXPECT_EQ(helpIn, (std::vector<std::string>{"SUCHEN"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"bear = Bär", "house = Haus"}));
+}

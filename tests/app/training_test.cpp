@@ -936,3 +936,36 @@ TEST_F(DeliveredComments, TheTrainingAndSearchScreensHaveTheirHelpChapters) {
 }
 
 }  // namespace
+
+// F1 once counted as "any key" in the timed waits: it ended the pause after
+// an answer or the result window instead of showing the help.
+TEST_F(Training, F1DuringThePauseAndTheResultWindowShowsTheHelpAndTheWaitGoesOn) {
+  makeVocabulary(kThreeUnits);
+  ctx().keyboard.setHandler(key::kF1, [this](const HandlerCall& call) {
+    ONLINE_HIL(ctx(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  std::vector<std::string> seen;
+  auto look = [&](const char* what) {
+    p.keys().at([&, what] {
+      bool help = p.dump().find("Das Training") != std::string::npos;
+      seen.push_back(std::string(what) + (help ? " help" : "") +
+                     (resultWindowShown() ? " result" : "") +
+                     (remarkShown().empty() ? "" : " remark"));
+    });
+  };
+  p.keys().typeText("bear");
+  p.keys().type({key::kReturn, key::kF1});
+  look("pause");
+  p.keys().type(key::kEsc);  // leaves the help: the pause goes on
+  look("after");
+  p.keys().type(key::kEsc);  // ends the run
+  p.keys().type(key::kF1);
+  look("result");
+  p.keys().type(key::kEsc);
+  look("after");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 3, 3);
+  ctx().keyboard.setHandler(key::kF1, {});
+  EXPECT_EQ(seen, (std::vector<std::string>{"pause help remark", "after remark", "result help",
+                                            "after result"}));
+}

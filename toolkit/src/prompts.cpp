@@ -48,6 +48,24 @@ Value H_CENTG(Context& ctx, int row, const Value& value, std::optional<std::stri
   return entry.run().value;
 }
 
+int waitForKey(Context& ctx, double seconds) {
+  Keyboard& kb = ctx.keyboard;
+  double left = seconds;
+  while (true) {
+    const double start = ctx.clock.now();
+    const int k = kb.inkey(seconds <= 0 ? 0 : left);
+    if (k == 0 || !kb.hasHandler(k)) {
+      return k;
+    }
+    left -= ctx.clock.now() - start;
+    kb.dispatch(k, {kb.trace().innermost(), 0, ""});
+    kb.setLastKey(k);  // not the handler's own keys (the Esc that left the help)
+    if (seconds > 0 && left <= 0) {
+      return 0;
+    }
+  }
+}
+
 int H_KEY(Context& ctx, KeySavePair& pair) {
   if (pair.keys.empty()) {
     return -1;

@@ -11,19 +11,6 @@ namespace {
 constexpr std::size_t kMaxLines = 23;
 constexpr std::size_t kMaxWidth = 76;
 
-// Waits up to `seconds` for a key that is not handled by a program-wide
-// handler; a handled key runs its handler and the wait starts again.
-void waitForKey(Context& ctx, double seconds) {
-  Keyboard& keyboard = ctx.keyboard;
-  while (true) {
-    int k = keyboard.inkey(seconds);
-    if (k == 0 || !keyboard.dispatch(k, {keyboard.trace().innermost(), 0, ""})) {
-      return;
-    }
-    keyboard.setLastKey(k);  // the handler may have read keys of its own
-  }
-}
-
 }  // namespace
 
 int H_TEXTFE(Context& ctx, TextWindowState& state, TextView text, const TextWindowArgs& args) {

@@ -36,6 +36,13 @@ Value H_CENTG(Context& ctx, int row, const Value& value,
               std::optional<std::string_view> picture = std::nullopt,
               std::optional<std::string_view> color = std::nullopt);
 
+// Waits up to `seconds` for a key (seconds <= 0: for ever) and returns it,
+// 0 when the time ran out. A key with a program-wide handler (F1) runs that
+// handler, with the innermost active function's name, and the wait goes on
+// for the time that was left when the key came: help can be read during a
+// timed pause without ending it.
+int waitForKey(Context& ctx, double seconds);
+
 // A key-handler save pair: the key codes and one slot per key.
 struct KeySavePair {
   std::vector<Value> keys;
