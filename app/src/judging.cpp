@@ -419,6 +419,11 @@ Text fixedWidth(long n, int width) {
 }
 
 Text statusLine1(const Score& s) {
+  if (s.words != 0 && s.words != s.asked) {
+    return "Von "_cp + runningNumber(s.asked) + " Fragen zu "_cp + runningNumber(s.words) +
+           " Vokabeln wurden "_cp + runningNumber(s.right) + " richtig, "_cp +
+           runningNumber(s.partly) + " zum Teil richtig und"_cp;
+  }
   return "Von "_cp + runningNumber(s.asked) + " trainierten Vokabeln wurden "_cp +
          runningNumber(s.right) + " richtig, "_cp + runningNumber(s.partly) +
          " zum Teil richtig und"_cp;
@@ -429,7 +434,9 @@ Text statusLine2(const Score& s) {
          "Leistungsfaktor liegt bei "_cp + runningNumber(performanceFigure(s)) + " Prozent!"_cp;
 }
 
-Text resultAsked(const Score& s) { return "Trainierte Vokabeln:"_cp + fixedWidth(s.asked, 3); }
+Text resultAsked(const Score& s) {
+  return "Trainierte Vokabeln:"_cp + fixedWidth(s.words != 0 ? s.words : s.asked, 3);
+}
 Text resultRight(const Score& s) { return "Richtig übersetzt:  "_cp + fixedWidth(s.right, 3); }
 Text resultPartly(const Score& s) { return "Teilweise richtig:  "_cp + fixedWidth(s.partly, 3); }
 Text resultWrong(const Score& s) { return "Falsch übersetzt:   "_cp + fixedWidth(s.wrong, 3); }

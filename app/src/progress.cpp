@@ -59,6 +59,11 @@ void paint(Context& ctx, const std::vector<learning::UnitProgress>& rows,
   std::snprintf(range, sizeof range, "%zu", figures.size());
   Text title =
       "Leistungsfaktor der letzten "_cp + TextView::ofBytes(range) + " Läufe, Einheiten "_cp;
+  if (figures.empty()) {
+    title = Text("Leistungsfaktor: noch kein Lauf, Einheiten "_cp);
+  } else if (figures.size() == 1) {
+    title = Text("Leistungsfaktor des letzten Laufs, Einheiten "_cp);
+  }
   std::snprintf(range, sizeof range, "%d bis %d", first, last);
   H_CENTS(ctx, kChartTitleRow, title + TextView::ofBytes(range));
   std::vector<std::string> chart = learning::chartRows(figures);

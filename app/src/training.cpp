@@ -237,16 +237,22 @@ std::vector<long> duePlan(const store::Table& table, const Selection& sel, const
 void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
                     const RunMemory& memory) {
   std::optional<long> next = learning::nextDueDay(memory.findAll(sel.keys));
-  Text when = "wieder fällig."_cp;
+  std::vector<Text> lines = {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp,
+                             "keine Vokabel fällig."_cp};
   if (next) {
     Date d = learning::dateOfDay(*next);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day, d.month, d.year);
-    when = "Die nächste am "_cp + TextView::ofBytes(buf);
+    std::snprintf(buf, sizeof buf, "am %02d.%02d.%04d.", d.day, d.month, d.year);
+    lines.push_back("Die nächste wird fällig"_cp);
+    lines.push_back(Text::ofBytes(buf));
+  } else {
+    lines.push_back("wieder fällig."_cp);
   }
   FramedBox box(ctx, {8, 24, 15, 55}, rs.message);
-  box.lines(
-      10, {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp, "keine Vokabel fällig."_cp, when});
+  int row = 10;
+  for (const Text& line : lines) {
+    H_CENTS(ctx, row++, line);
+  }
   waitForKey(ctx, kShortWait);
 }
 
@@ -292,6 +298,7 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
                    QuestionOrder& order, RunMemory& memory) {
   Score score;
   const vocabulary::WordReader words(table);
+  std::vector<bool> askedBefore(recnos.size() + 1, false);
   // An answer as long as the word it is compared with, so that every word
   // of the table can be answered right.
   const int askedWidth = rs.english ? words.germanWidth() : words.englishWidth();
@@ -336,6 +343,10 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     score.add(verdict);
     if (!verdict.note.empty()) {
       H_CENTS(ctx, 18, verdict.note);
+    }
+    if (!askedBefore[static_cast<std::size_t>(k)]) {
+      askedBefore[static_cast<std::size_t>(k)] = true;
+      ++score.words;
     }
     memory.answered(ctx, table, recno, j, answerMs);
     if (j == Judgement::kWrong) {

@@ -151,7 +151,7 @@ TEST_F(LearningTraining, OrderFourWithNothingDueSaysSoAndWhenTheNextWordFallsDue
   asked.clear();
   std::vector<std::string> box;
   p.keys().at([&] {
-    for (int r = 10; r <= 13; ++r) {
+    for (int r = 10; r <= 14; ++r) {
       box.push_back(text(r, 25, 54));
     }
   });
@@ -159,9 +159,10 @@ TEST_F(LearningTraining, OrderFourWithNothingDueSaysSoAndWhenTheNextWordFallsDue
   SELEKTION(ctx(), s, 1, 1);
   EXPECT_TRUE(asked.empty());
   std::vector<std::string> want = {"In den gewählten", "Lerneinheiten ist heute",
-                                   "keine Vokabel fällig.", "Die nächste am 25.12.2026"};
-  ASSERT_EQ(box.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
+                                   "keine Vokabel fällig.", "Die nächste wird fällig",
+                                   "am 25.12.2026."};
+  ASSERT_EQ(box.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_NE(box[i].find(want[i]), std::string::npos) << box[i];
   }
 }
@@ -399,3 +400,32 @@ TEST_F(LearningTraining, TheReorganisationDropsTheStatesOfRemovedPairsAndKeepsTh
 }
 
 }  // namespace
+
+// The chart title once read "der letzten 1 Läufe" and "der letzten 0 Läufe".
+TEST_F(LearningTraining, TheChartTitleSaysOneRunAndNoRunInWords) {
+  makeVocabulary({{1, "tree", "Baum"}});
+  struct Case {
+    int runs;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "Leistungsfaktor: noch kein Lauf, Einheiten 1 bis 1"},
+                        Case{1, "Leistungsfaktor des letzten Laufs, Einheiten 1 bis 1"},
+                        Case{2, "Leistungsfaktor der letzten 2 Läufe, Einheiten 1 bis 1"}}) {
+    SCOPED_TRACE(c.runs);
+    std::filesystem::remove("ERGEBNIS.DBF");
+    for (int i = 0; i < c.runs; ++i) {
+      learning::RunRecord run;
+      run.when = {learning::dayNumber({2026, 12, 22}), 0};
+      run.first = 1;
+      run.last = 1;
+      run.asked = 1;
+      run.figure = 100;
+      ASSERT_TRUE(learning::appendRun(ctx().files, {}, run));
+    }
+    std::string title;
+    p.keys().at([&] { title = text(13); });
+    p.keys().type(key::kEsc);
+    LERNSTAND(ctx(), s);
+    EXPECT_NE(title.find(c.title), std::string::npos) << title;
+  }
+}

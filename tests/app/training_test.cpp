@@ -969,3 +969,43 @@ TEST_F(Training, F1DuringThePauseAndTheResultWindowShowsTheHelpAndTheWaitGoesOn)
   EXPECT_EQ(seen, (std::vector<std::string>{"pause help remark", "after remark", "result help",
                                             "after result"}));
 }
+
+// "genau" was the one menu item written in lower case, and the main menu's
+// hint for the settings left out the judging of answers.
+TEST_F(DeliveredComments, EveryMenuItemIsCapitalisedAndTheSettingsHintNamesTheJudging) {
+  for (const char* name :
+       {"MHAUPT", "MSPRACHE1", "MSPRACHE2", "MDATENVERW", "MEINSTELL", "MSTRUKTUR", "MLERNMODUS",
+        "MSPRACHE", "MBEWERTUNG", "MTRAINING", "MFARBWAHL"}) {
+    Value pair(List{Value(List{}), Value(List{})});
+    ASSERT_GE(H_TEXTAR(ctx(), s.NHANDLE, name, pair, ";", false, true), 0) << name;
+    for (const Value& item : pair.list()[0].list()) {
+      std::string t = item.textOr("");
+      t.erase(0, t.find_first_not_of(' '));
+      ASSERT_FALSE(t.empty()) << name;
+      const auto first = static_cast<uint8_t>(t[0]);
+      EXPECT_TRUE(cp437::upper(first) == first) << name << ": " << cp437::toUtf8(t);
+    }
+  }
+  Value main(List{Value(List{}), Value(List{})});
+  ASSERT_GE(H_TEXTAR(ctx(), s.NHANDLE, "MHAUPT", main, ";", false, true), 0);
+  const std::string hint = cp437::toUtf8(main.list()[1].list()[6].textOr(""));
+  EXPECT_NE(hint.find("Bewertung"), std::string::npos) << hint;
+}
+
+// Questions and words differ when a word is asked again: the result window
+// once said 13 "Trainierte Vokabeln" for 12 words.
+TEST(ScoreTexts, AWordAskedAgainCountsOnceAsAWordAndTheRunningLineSaysQuestions) {
+  Score sc;
+  sc.asked = 13;
+  sc.words = 12;
+  sc.right = 12;
+  sc.wrong = 1;
+  sc.score = 11;
+  EXPECT_EQ(resultAsked(sc), "Trainierte Vokabeln: 12"_cp);
+  EXPECT_EQ(statusLine1(sc),
+            "Von 13 Fragen zu 12 Vokabeln wurden 12 richtig, 0 zum Teil richtig und"_cp);
+  sc.words = 13;
+  EXPECT_EQ(resultAsked(sc), "Trainierte Vokabeln: 13"_cp);
+  EXPECT_EQ(statusLine1(sc),
+            "Von 13 trainierten Vokabeln wurden 12 richtig, 0 zum Teil richtig und"_cp);
+}

@@ -67,7 +67,8 @@ keys Enter
 wait_for "keine Vokabel fällig."
 pane | grep -qF "Lerneinheiten ist heute" || fail "the message lacks its second line"
 next=$(date -d "+3 days" +%d.%m.%Y)
-pane | grep -qF "Die nächste am $next" || fail "expected the next word on $next"
+pane | grep -qF "Die nächste wird fällig" || fail "the message lacks its verb"
+pane | grep -qF "am $next." || fail "expected the next word on $next"
 pane | grep -qF "Die deutsche Form einer Vokabel ist:" && fail "a question was asked"
 keys Space
 wait_gone "keine Vokabel fällig."
@@ -81,7 +82,7 @@ wait_for "Lernstand am"
 pane | grep -qF "Einheit  Vokabeln  heute fällig" || fail "no heading"
 expect_at 4 0 "│       1         3             0           3     100 %           100"
 expect_at 5 0 "│       2         1             0           1     100 %           100"
-pane | grep -qF "Leistungsfaktor der letzten 1 Läufe" || fail "no chart title"
+pane | grep -qF "Leistungsfaktor des letzten Laufs" || fail "no chart title"
 keys Escape
 wait_gone "Lernstand am"
 wait_for "Deutsch nach Englisch"

@@ -73,7 +73,8 @@ TextView mistakeName(Mistake m);
 
 // The counters of one run.
 struct Score {
-  long asked = 0;
+  long asked = 0;  // questions, answered
+  long words = 0;  // different words among them (a word asked again counts once)
   long right = 0;
   long partly = 0;
   long wrong = 0;
@@ -104,12 +105,13 @@ const Verdict& verdictFor(long figure);
 Text fixedWidth(long n, int width);
 
 // The two running lines under the training window (rows 23 and 24); the
-// numbers without blanks, a count above 9999 as "****".
+// numbers without blanks, a count above 9999 as "****". When a word was
+// asked more than once, the first line counts the questions and the words.
 Text statusLine1(const Score& s);
 Text statusLine2(const Score& s);
 
-// Rows 10 to 14 of the result window: the four counts in 3 positions and
-// the figure in 4.
+// Rows 10 to 14 of the result window: the words trained and the three
+// counts of answers in 3 positions, the figure in 4.
 Text resultAsked(const Score& s);
 Text resultRight(const Score& s);
 Text resultPartly(const Score& s);
