@@ -435,7 +435,10 @@ Text statusLine2(const Score& s) {
 }
 
 Text resultAsked(const Score& s) {
-  return "Trainierte Vokabeln:"_cp + fixedWidth(s.words != 0 ? s.words : s.asked, 3);
+  if (s.words != 0 && s.words != s.asked) {
+    return "Gestellte Fragen:   "_cp + fixedWidth(s.asked, 3);  // not as many words
+  }
+  return "Trainierte Vokabeln:"_cp + fixedWidth(s.asked, 3);
 }
 Text resultRight(const Score& s) { return "Richtig übersetzt:  "_cp + fixedWidth(s.right, 3); }
 Text resultPartly(const Score& s) { return "Teilweise richtig:  "_cp + fixedWidth(s.partly, 3); }

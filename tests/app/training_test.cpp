@@ -631,7 +631,7 @@ TEST_F(Training, OrderTwoGoesOnUntilEscAndNeverRepeatsAWordAboveThreeWords) {
     EXPECT_NE(asked[i], asked[i - 1]) << i;
   }
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 4u);
-  EXPECT_EQ(resultRow(3), framed(26, 52, "Trainierte Vokabeln: 30"));
+  EXPECT_EQ(resultRow(3), framed(26, 52, "Gestellte Fragen:    30"));
 }
 
 TEST_F(Training, OrderTwoOverTwoWordsMayAskTheSameWordAgainAtOnce) {
@@ -994,14 +994,14 @@ TEST_F(DeliveredComments, EveryMenuItemIsCapitalisedAndTheSettingsHintNamesTheJu
 
 // Questions and words differ when a word is asked again: the result window
 // once said 13 "Trainierte Vokabeln" for 12 words.
-TEST(ScoreTexts, AWordAskedAgainCountsOnceAsAWordAndTheRunningLineSaysQuestions) {
+TEST(ScoreTexts, AWordAskedAgainMakesTheCountsSayQuestions) {
   Score sc;
   sc.asked = 13;
   sc.words = 12;
   sc.right = 12;
   sc.wrong = 1;
   sc.score = 11;
-  EXPECT_EQ(resultAsked(sc), "Trainierte Vokabeln: 12"_cp);
+  EXPECT_EQ(resultAsked(sc), "Gestellte Fragen:    13"_cp);
   EXPECT_EQ(statusLine1(sc),
             "Von 13 Fragen zu 12 Vokabeln wurden 12 richtig, 0 zum Teil richtig und"_cp);
   sc.words = 13;

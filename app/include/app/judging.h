@@ -110,8 +110,9 @@ Text fixedWidth(long n, int width);
 Text statusLine1(const Score& s);
 Text statusLine2(const Score& s);
 
-// Rows 10 to 14 of the result window: the words trained and the three
-// counts of answers in 3 positions, the figure in 4.
+// Rows 10 to 14 of the result window: the four counts in 3 positions and
+// the figure in 4. The first counts the words trained, or, when a word was
+// asked more than once, the questions asked.
 Text resultAsked(const Score& s);
 Text resultRight(const Score& s);
 Text resultPartly(const Score& s);
