@@ -191,7 +191,8 @@ void BM_OpenChangeOneWordClose(benchmark::State& state) {
     if (!o.readOnly) {
       ++n;
       t.value()->goTo(1 + n % kRecords);
-      (void)t.value()->put(3, Value(static_cast<double>(n % 1000)));
+      // A unit the record does not have yet (record r is in unit (r-1) % 1000).
+      (void)t.value()->put(3, Value(static_cast<double>((n + 500) % 1000)));
     }
     if (!t.value()->close()) {
       state.SkipWithError("close failed");

@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadIndex{"TableChangedByAnotherProgram",
                                [](const std::string&, const std::string& dbf) {
                                  // Record 18's English word changes in place, size and count
-                                 // stay; what tells is the file's time.
+                                 // stay; what tells is the checksum of the records.
                                  std::string b = readFile(dbf);
                                  std::size_t at = 32 + 4 * 32 + 1 + 17 * 90 + 1;
                                  b.replace(at, 6, "aaaaaa");
@@ -344,6 +344,83 @@ TEST_F(Recovery, IndexWrittenByUsWhileAnotherIndexWasClosedIsStale) {
   ASSERT_TRUE(t->get()->openIndexes({IndexSpec{dir.file("VOKTARIS.NTX"), kEnglishKey}}));
   t->get()->goTop();
   EXPECT_EQ(t->get()->get("NUMMER"), Value(5));
+}
+
+// Whether an index fits its table is a matter of what the table holds, not
+// of the file's time: touched or copied, a table keeps its indexes (a false
+// "passt nicht mehr" once sent every copied vocabulary to a rebuild).
+struct TimeChange {
+  const char* name;
+  const char* command;  // %s: the table
+};
+void PrintTo(const TimeChange& c, std::ostream* os) { *os << c.name; }
+
+class FileTime : public Recovery, public ::testing::WithParamInterface<TimeChange> {};
+
+TEST_P(FileTime, ChangesNothingAboutWhetherTheIndexesFit) {
+  makeCommitted(40);
+  std::string cmd = GetParam().command;
+  for (auto at = cmd.find("%s"); at != std::string::npos; at = cmd.find("%s")) {
+    cmd.replace(at, 2, path);
+  }
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  {
+    TableOptions reading;
+    reading.readOnly = true;
+    auto r = Table::open(*real, path, reading);
+    ASSERT_TRUE(r.isOk());
+    for (const IndexSpec& spec : allThree()) {
+      EXPECT_EQ(r.value()->inspectIndex(spec), Table::IndexState::kOk) << spec.path;
+    }
+  }
+  auto t = Table::open(*real, path);
+  ASSERT_TRUE(t.isOk());
+  ASSERT_TRUE(t.value()->openIndexes(allThree()));
+  EXPECT_EQ(t.value()->stats().indexBuilds, 0u);
+  ASSERT_TRUE(t.value()->close());
+  // A change by another program that keeps size and count is still seen.
+  std::string b = readFile(path);
+  b.replace(32 + 4 * 32 + 1 + 9 * 90 + 1, 3, "zzz");
+  writeFile(path, b);
+  auto again = Table::open(*real, path);
+  ASSERT_TRUE(again.isOk());
+  EXPECT_EQ(again.value()->inspectIndex(allThree()[1]), Table::IndexState::kStale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileTime,
+    ::testing::Values(TimeChange{"TouchedNow", "touch %s"},
+                      TimeChange{"TouchedIntoThePast", "touch -d '2001-01-01' %s"},
+                      TimeChange{"CopiedAway", "cp %s %s.copy && cp %s.copy %s && rm %s.copy"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// CRC-32C, bit by bit, to seal a header page the test has changed.
+uint32_t crc32cOf(const char* p, std::size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= static_cast<uint8_t>(p[i]);
+    for (int k = 0; k < 8; ++k) {
+      c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+    }
+  }
+  return ~c;
+}
+
+TEST_F(Recovery, AnIndexOfAnEarlierVersionWithoutAChecksumStillOpens) {
+  makeCommitted(30);
+  std::string ntx = dir.file("VOKTARIS.NTX");
+  std::string b = readFile(ntx);
+  std::fill_n(b.begin() + ntx::kHdrStampChecksum, 5, '\0');
+  uint32_t crc = crc32cOf(b.data(), ntx::kCrcOffset);
+  for (int k = 0; k < 4; ++k) {
+    b[ntx::kCrcOffset + k] = static_cast<char>(crc >> (8 * k));
+  }
+  writeFile(ntx, b);
+  auto t = Table::open(*real, path);
+  ASSERT_TRUE(t.isOk());
+  ASSERT_TRUE(t.value()->openIndexes({allThree()[1], allThree()[0]}));
+  EXPECT_EQ(t.value()->stats().indexBuilds, 0u) << "judged by generation, count, size and time";
+  EXPECT_TRUE(t.value()->seek(Value("WORD17")));
 }
 
 }  // namespace

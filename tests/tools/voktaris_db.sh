@@ -4,7 +4,7 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats | log
+#                                   stats | times | log
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -446,6 +446,28 @@ case_concurrent() {
     run_in "$d" check
     [[ $rc == 0 ]] || fail "round $round: check: exit $rc: $(head -3 "$work/err")"
   done
+}
+
+# --------------------------------------------------------------------------
+# Whether the indexes fit depends on what the table holds, not on its time:
+# touched, or the directory copied, check finds everything in order; a
+# change in place by another program that keeps the size is still found.
+case_times() {
+  local d="$work/v"
+  mkdir "$d"
+  words 2000 word Wort 50 >"$work/base.csv"
+  run_in "$d" import "$work/base.csv"
+  touch "$d/VOKTARIS.DBF"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after touch: exit $rc: $(head -3 "$work/err")"
+  cp -r "$d" "$work/copy"
+  run_in "$work/copy" check
+  [[ $rc == 0 ]] || fail "check of a copy: exit $rc: $(head -3 "$work/err")"
+  sed -i 's/word00007/wort00007/' "$work/copy/VOKTARIS.DBF"
+  run_in "$work/copy" check
+  [[ $rc == 1 ]] || fail "check after a change in place: exit $rc"
+  grep -q 'VOKTARIS.NTX passt nicht mehr zur Datenbank' "$work/err" ||
+    fail "change in place not seen: $(head -3 "$work/err")"
 }
 
 "case_$case"

@@ -117,6 +117,9 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
   ix->stamp_.recordCount = get32(&h[kHdrStampRecords]);
   ix->stamp_.fileSize = get64(&h[kHdrStampSize]);
   ix->stamp_.modified = static_cast<int64_t>(get64(&h[kHdrStampTime]));
+  if (h[kHdrStampHasChecksum] == 1) {
+    ix->stamp_.checksum = get32(&h[kHdrStampChecksum]);
+  }
   std::size_t keyLen = get16(&h[kHdrKeyTextLength]);
   if (get16(&h[kHdrEntrySize]) != ix->layout_.entrySize() || ix->height_ < 1 ||
       ix->height_ > kMaxHeight || ix->pageCount_ < 2 || ix->root_ < 1 ||
@@ -649,6 +652,10 @@ std::string Index::encodeHeader() const {
   put32(&h[kHdrStampRecords], stamp_.recordCount);
   put64(&h[kHdrStampSize], stamp_.fileSize);
   put64(&h[kHdrStampTime], static_cast<uint64_t>(stamp_.modified));
+  if (stamp_.checksum) {
+    put32(&h[kHdrStampChecksum], *stamp_.checksum);
+    h[kHdrStampHasChecksum] = 1;
+  }
   put16(&h[kHdrKeyTextLength], static_cast<uint16_t>(keyText_.size()));
   std::memcpy(&h[kHdrKeyText], keyText_.data(), keyText_.size());
   sealPage(h.data());

@@ -11,6 +11,7 @@
 // next open for writing cleans up (table.cpp, table_indexes.cpp).
 #include <algorithm>
 
+#include "crc32.h"
 #include "io_error.h"
 #include "journal.h"
 #include "platform/cp437.h"
@@ -49,14 +50,33 @@ Status Table::writeHeader() {
   return Status::ok();
 }
 
-TableStamp Table::stamp() {
+TableStamp Table::stamp(bool withChecksum) {
   TableStamp s;
   s.generation = header_.generation;
   s.recordCount = header_.recordCount;
   int64_t size = file_->size();
   s.fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
   s.modified = modifiedTime(files_, *file_, path_);
+  if (withChecksum) {
+    s.checksum = recordsChecksum();
+  }
   return s;
+}
+
+uint32_t Table::recordsChecksum() {
+  if (checksum_ && !changing_) {
+    return *checksum_;
+  }
+  uint32_t crc = 0;
+  (void)cache_->scan(header_.recordCount, [&](uint32_t, uint32_t k, const char* bytes) {
+    crc = crc32c(bytes, static_cast<std::size_t>(k) * header_.recordLength, crc);
+    return true;
+  });
+  // Kept only for a committed state: a change in progress alters it.
+  if (!changing_) {
+    checksum_ = crc;
+  }
+  return crc;
 }
 
 Status Table::beginChange() {
@@ -69,6 +89,7 @@ Status Table::beginChange() {
   // The new generation reaches the disk before any change does, so an index
   // that is not open now cannot match the changed table later.
   committed_ = header_;
+  checksum_.reset();
   header_.generation++;
   header_.appending = true;
   if (Status st = writeHeader(); !st) {
@@ -145,6 +166,7 @@ Status Table::flush() {
 Status Table::rollback(Status why) {
   const bool restored = journal_->rollback();
   retired_.clear();
+  checksum_.reset();
   header_ = committed_;
   count_ = header_.recordCount;
   cache_->reset(count_);
@@ -186,6 +208,7 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
     }
     bool restored = journal_->rollback();
     header_ = committed_;
+    checksum_.reset();
     count_ = old;
     cache_->reset(count_);
     int64_t size = file_->size();
@@ -220,7 +243,8 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   const TableStamp future{.generation = header_.generation + 1,
                           .recordCount = count_,
                           .fileSize = newSize,
-                          .modified = 0};
+                          .modified = 0,
+                          .checksum = crc32c(records.data(), records.size(), recordsChecksum())};
   auto source = [&](uint32_t r) -> const char* {
     return r <= old ? record(r) : &records[static_cast<std::size_t>(r - old - 1) * len];
   };
@@ -251,6 +275,7 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   // cannot be put in place waits under its temporary name, or is rebuilt.
   journal_->forget();
   committed_ = header_;
+  checksum_ = future.checksum;
   fileSize_ = newSize;
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     // Failing, the index waits under its temporary name, where the next

@@ -146,16 +146,23 @@ void Table::reopenIndexes() {
 // Whether an index stamped `was` was made for the table as it is. Our own
 // unfinished append changed neither the records below the count nor the
 // generation, only the file's size and time; an index written for a commit
-// before it happened could not know the table's time after it.
+// before it happened could not know the table's time after it. The time
+// only spares reading the records: when it alone differs (the file was
+// touched, copied, restored), the checksum of the records decides.
 bool Table::fits(const TableStamp& was) {
-  TableStamp now = stamp();
+  TableStamp now = stamp(false);
   if (header_.appending) {
     now.fileSize = was.fileSize;
     now.modified = was.modified;
   } else if (was.modified == 0) {
     now.modified = 0;
   }
-  return was == now;
+  now.checksum = was.checksum;
+  if (was == now) {
+    return true;
+  }
+  now.modified = was.modified;
+  return was == now && was.checksum && *was.checksum == recordsChecksum();
 }
 
 Table::IndexState Table::stateOf(const Index& ix, const IndexSpec& spec) {
@@ -243,6 +250,15 @@ Result<Table::OpenIndex> Table::attach(const IndexSpec& spec) {
   if (opened && stateOf(*opened.value(), spec) == IndexState::kOk) {
     auto key = Expression::compile(opened.value()->keyText(), header_.structure);
     if (key) {
+      Index& ix = *opened.value();
+      if (!options_.readOnly && foreignRecords_ == 0 && !header_.appending &&
+          ix.stamp().modified != 0 && ix.stamp().modified != stamp(false).modified) {
+        // It fitted by its checksum: stamped with the table's time, the
+        // next open need not read the records again.
+        Journal once;
+        (void)ix.flush(stamp(), once);  // failing, the checksum serves again
+        once.forget();
+      }
       return OpenIndex{std::move(opened.value()), std::move(key.value()), path};
     }
   }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct TableStamp {
   uint32_t recordCount = 0;
   uint64_t fileSize = 0;
   int64_t modified = 0;  // nanoseconds since 1970
+  // CRC-32C of the counted records' bytes: what the table holds, whatever
+  // its file's time says (absent in index files of earlier versions).
+  std::optional<uint32_t> checksum;
   friend bool operator==(const TableStamp&, const TableStamp&) = default;
 };
 

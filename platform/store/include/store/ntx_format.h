@@ -30,6 +30,9 @@
 //   48   8  stamp: the table file's modification time, nanoseconds since 1970
 //   56   2  length of the key expression text
 //   58 255  the key expression text, as given when the index was created
+//   316  4  stamp: CRC-32C of the table's counted record bytes
+//   320  1  1 when the checksum above is there (0 in files of earlier
+//           versions, which are judged by the rest of the stamp alone)
 // Leaf and inner pages:
 //   0    1  kind: 1 leaf, 2 inner
 //   2    2  entry count
@@ -41,7 +44,9 @@
 //
 // The stamp names the table state the pages were written for; an index whose
 // stamp differs from its table (the table was changed by another program, or
-// by this one while the index was not open) is rebuilt. Deleting an entry
+// by this one while the index was not open) is rebuilt. The time only saves
+// reading the table: when it alone differs (the file was touched or copied),
+// the checksum of the records decides. Deleting an entry
 // never merges pages: emptied leaves stay in the chain until the next rebuild.
 #pragma once
 
@@ -74,6 +79,8 @@ inline constexpr std::size_t kHdrStampTime = 48;
 inline constexpr std::size_t kHdrKeyTextLength = 56;
 inline constexpr std::size_t kHdrKeyText = 58;
 inline constexpr std::size_t kMaxKeyText = 255;
+inline constexpr std::size_t kHdrStampChecksum = 316;
+inline constexpr std::size_t kHdrStampHasChecksum = 320;
 
 // Leaf and inner pages.
 inline constexpr std::size_t kPageKind = 0;

@@ -282,7 +282,11 @@ class Table {
   Status rollback(Status why);
   Status writeHeader();
   Status appendCommitted(std::vector<char> records, uint32_t n);
-  TableStamp stamp();
+  // The table's state for an index stamp; the checksum (a pass over the
+  // records) only when asked for.
+  TableStamp stamp(bool withChecksum = true);
+  // CRC-32C of the counted records' bytes (with the changes in progress).
+  uint32_t recordsChecksum();
 
   // The index set (table_indexes.cpp).
   Files& indexFiles();
@@ -314,7 +318,8 @@ class Table {
   uint64_t fileSize_ = 0;
   uint32_t foreignRecords_ = 0;
   uint32_t unfinishedRecords_ = 0;
-  bool changing_ = false;  // changes since the last commit
+  std::optional<uint32_t> checksum_;  // of the committed records, once known
+  bool changing_ = false;             // changes since the last commit
   std::unique_ptr<Journal> journal_;
   std::unique_ptr<RecordCache> cache_;
   std::unique_ptr<MemoryFiles> memory_;  // a reader's rebuilt indexes
