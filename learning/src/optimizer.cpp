@@ -370,6 +370,11 @@ OptimizeResult optimize(const std::vector<History>& histories, const Weights& cu
       return result;
     }
   }
+  // To 8 decimals, as they are stored: a fit of the same log again then
+  // finds the set in use and not a hair's breadth better one.
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    w[i] = std::clamp(std::round(w[i] * 1e8) / 1e8, kBounds[i].lo, kBounds[i].hi);
+  }
   result.fitted = w;
   result.after = evaluate(histories, w);
   result.keptFitted = result.after.rmseBins < result.before.rmseBins &&

@@ -93,7 +93,9 @@ TEST(Optimizer, PretrainingFindsTheInitialStabilitiesFromTheSecondReviews) {
   // Second reviews alone are never trained further, however many there are.
   OptimizeResult r = optimize(log, kWeights);
   EXPECT_EQ(r.kind, FitKind::kPretrained);
-  EXPECT_EQ(r.fitted, w);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    EXPECT_NEAR(r.fitted[i], w[i], 0.5e-8) << "w" << i;  // as stored, to 8 decimals
+  }
 }
 
 // A log of `words` words with `each` reviews apiece, a day apart.

@@ -10,6 +10,7 @@
 //   voktaris-db stats              the learning progress per unit, as the
 //                                  progress screen LERNSTAND shows it
 //   voktaris-db log [--csv]        the review log LERNLOG.DBF as CSV
+//   voktaris-db optimize           fit the scheduler's weights to the log (optimize.h)
 //
 // Messages to the user are German, on standard error, with outside input
 // escaped (message.h). export, check, stats and log only read: they work on files that
@@ -32,6 +33,7 @@
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "message.h"
+#include "optimize.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -91,6 +93,9 @@ void usage(FILE* to) {
       "                                 der Bildschirm Lernstand zeigt"_cp,
       "  voktaris-db log --csv          das Protokoll aller Antworten (LERNLOG.DBF) als"_cp,
       "                                 CSV ausgeben"_cp,
+      "  voktaris-db optimize           die Gewichte der Wiederholungsplanung an die"_cp,
+      "                                 eigenen Antworten anpassen; behält die Gewichte,"_cp,
+      "                                 die die Antworten besser vorhersagen"_cp,
       ""_cp,
       "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
       "2 falscher Aufruf."_cp,
@@ -462,7 +467,7 @@ int run(const std::vector<std::string>& args) {
   }
   const std::string& cmd = args[0];
   bool known = cmd == "import" || cmd == "export" || cmd == "check" || cmd == "reindex" ||
-               cmd == "stats" || cmd == "log";
+               cmd == "stats" || cmd == "log" || cmd == "optimize";
   if (!known) {
     say(Message("Unbekannter Befehl "_cp) << quoted(cmd) << ". Hilfe: voktaris-db --help"_cp);
     return kExitUsage;
@@ -503,6 +508,9 @@ int run(const std::vector<std::string>& args) {
   }
   auto files = makePosixFiles();
   auto clock = makeRealClock();
+  if (cmd == "optimize") {
+    return runOptimize(*files, *clock);
+  }
   if (cmd == "check") {
     return runCheck(*files, *clock, repair);
   }

@@ -13,6 +13,7 @@
 //     the predictions (exact gradients by dual numbers), recent reviews
 //     weighted higher, pulled toward the defaults by an L2 term, each weight
 //     held to the reference's bounds.
+// The fitted weights are rounded to 8 decimals, as they are stored.
 // Then the current and the fitted weights are measured on the same log by
 // log loss and by RMSE over bins; the fitted set is kept only when it is
 // better by RMSE and no worse by log loss.
