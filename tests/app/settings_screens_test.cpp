@@ -289,15 +289,7 @@ class SpeedScreen : public SettingsScreens {
   void SetUp() override {
     SettingsScreens::SetUp();
     // The engine speaks through its own loudspeaker; everything else is p's.
-    engineContext_.emplace(Context{.screen = p.screen(),
-                                   .keyboard = p.keyboard(),
-                                   .clock = p.clock(),
-                                   .files = p.files(),
-                                   .sound = p.sound(),
-                                   .printer = p.printer(),
-                                   .mouse = p.mouse(),
-                                   .speaker = speaker_,
-                                   .programPath = p.context().programPath});
+    engineContext_.emplace(derive(p.context(), {.speaker = &speaker_}));
     speechContext_.emplace(*engineContext_);
     engine_.emplace(speechContext_->context());
     ASSERT_EQ(engine_->V_INIT(), speech::kInitOk);

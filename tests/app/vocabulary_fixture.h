@@ -85,26 +85,12 @@ class VocabularyScreen : public Installation {
   // `speaker`; the screens then run on speechContext().
   void startSpeech() {
     speaker_ = std::make_unique<SnapshotSpeaker>(p.screen());
-    Context& c = p.context();
-    speechCtx_ = std::make_unique<Context>(Context{.screen = c.screen,
-                                                   .keyboard = c.keyboard,
-                                                   .clock = c.clock,
-                                                   .files = c.files,
-                                                   .sound = c.sound,
-                                                   .printer = c.printer,
-                                                   .mouse = c.mouse,
-                                                   .speaker = *speaker_,
-                                                   .handles = {},
-                                                   .programPath = c.programPath,
-                                                   .random = c.random});
+    speechCtx_ = std::make_unique<Context>(derive(p.context(), {.speaker = speaker_.get()}));
     std::filesystem::copy_file(bin() / "VOKTARIS.BIN", vocab() / speech::kSampleFileName);
     engine_ = std::make_unique<speech::SpeechEngine>(*speechCtx_);
     ASSERT_EQ(engine_->V_INIT(), speech::kInitOk);
     std::filesystem::remove(vocab() / speech::kSampleFileName);
     s.speech = engine_.get();
-    // The help file must be open in this context's handles too.
-    s.NHANDLE = H_OPENP(*speechCtx_, "VOKTARIS.HLP", 0);
-    ASSERT_GE(s.NHANDLE, 0);
   }
   Context& speechContext() { return *speechCtx_; }
   const std::vector<Screen>& spoken() const { return speaker_->spoken; }

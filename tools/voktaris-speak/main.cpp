@@ -180,16 +180,8 @@ int main(int argc, char** argv) {
   vok::WavFileSound wav;
   vok::Sound& sound = o.wav ? static_cast<vok::Sound&>(wav) : alsa;
   vok::LoudspeakerPort port(sound);
-  vok::Context ctx{.screen = base.screen,
-                   .keyboard = base.keyboard,
-                   .clock = base.clock,
-                   .files = *files,
-                   .sound = sound,
-                   .printer = base.printer,
-                   .mouse = base.mouse,
-                   .speaker = port,
-                   .programPath = program,
-                   .random = base.random};
+  vok::Context ctx = vok::derive(base, {.files = files.get(), .sound = &sound, .speaker = &port});
+  ctx.programPath = program;
 
   // The dictionaries: WOERTER.DBF beside the program, EIGENE.DBF here.
   const std::string mainDictionary = vok::siblingPath(program, vok::speech::kMainDictionaryFile);

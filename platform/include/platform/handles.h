@@ -1,6 +1,9 @@
 // Handles: files opened by name and then used by a small number, as the
 // original's file functions do (the help file is kept open by its handle
 // for the whole run).
+//
+// Copies share one table: a Context derived from another (context.h) sees
+// the files its base opened, and opens its own into the same table.
 #pragma once
 
 #include <map>
@@ -19,20 +22,23 @@ class FileHandles {
     if (!f) {
       return -1;
     }
-    int h = next_++;
-    open_[h] = std::move(f);
+    int h = table_->next++;
+    table_->open[h] = std::move(f);
     return h;
   }
   // nullptr for a handle that is not open.
   File* get(int handle) {
-    auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : it->second.get();
+    auto it = table_->open.find(handle);
+    return it == table_->open.end() ? nullptr : it->second.get();
   }
-  void close(int handle) { open_.erase(handle); }
+  void close(int handle) { table_->open.erase(handle); }
 
  private:
-  std::map<int, std::unique_ptr<File>> open_;
-  int next_ = 5;  // after the standard handles, as on DOS
+  struct Table {
+    std::map<int, std::unique_ptr<File>> open;
+    int next = 5;  // after the standard handles, as on DOS
+  };
+  std::shared_ptr<Table> table_ = std::make_shared<Table>();
 };
 
 }  // namespace vok
