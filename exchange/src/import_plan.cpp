@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
+#include "exchange/history.h"
 #include "plain_text.h"
+#include "store/dated_options.h"
 #include "platform/cp437.h"
 #include "store/table.h"
 #include "vocabulary/names.h"
@@ -272,10 +275,11 @@ std::vector<Text> summaryOf(const WordList& list, const ImportPlan& plan, std::s
     line("Doppelt in der Datei (übersprungen): "_cp + Text::number(plan.twiceInFile));
   }
   if (plan.reviews > 0) {
-    line("Wiederholungen im Lernverlauf: "_cp + Text::number(plan.reviews));
+    line("Lernverlauf: "_cp + Text::number(plan.reviews) + " Antworten, nach LERNLOG.DBF"_cp);
   }
   if (plan.grades > 0) {
-    line("Lernstände (Leitner-Fächer): "_cp + Text::number(plan.grades));
+    line("Lernstände (Leitner-Fächer): "_cp + Text::number(plan.grades) +
+         ", als Antworten nach LERNLOG.DBF"_cp);
   }
   auto kind = [&](const std::vector<Skipped>& items, TextView title) {
     if (items.empty()) {
@@ -299,7 +303,6 @@ std::vector<Text> summaryOf(const WordList& list, const ImportPlan& plan, std::s
 store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList& list,
                                      const ImportPlan& plan,
                                      const std::function<void(int)>& progress) {
-  (void)list;
   auto report = [&](int percent) {
     if (progress) {
       progress(percent);
@@ -333,10 +336,23 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
   if (store::Status st = table.importRecords(rows); !st) {
     return st;  // says that nothing was imported itself
   }
-  report(90);
+  report(80);
   const uint32_t count = table.recordCount();
   if (store::Status st = table.close(); !st) {
     return st;
+  }
+  // The history after the words: it belongs to them. One commit too.
+  if (plan.reviews > 0 || plan.grades > 0) {
+    std::tm today = clock.localTime();
+    const int64_t nowMs = static_cast<int64_t>(std::mktime(&today)) * 1000;
+    std::vector<learning::ReviewRecord> log = historyOf(list, plan, nowMs);
+    if (store::Status st =
+            learning::appendReviews(files, "", store::optionsDatedBy(clock), log);
+        !st) {
+      return store::Status::error(st.code(), "Die Vokabeln sind importiert, ihr Lernverlauf "_cp
+                                                 "(LERNLOG.DBF) nicht: "_cp +
+                                                 st.message());
+    }
   }
   report(100);
   return count;

@@ -417,15 +417,20 @@ std::optional<long long> isoDateMs(std::string_view s) {
       return std::nullopt;
     }
   }
-  // Days from the civil date (proleptic Gregorian), as time zones do not
-  // matter for a day's review.
-  int yy = y - (mo <= 2 ? 1 : 0);
-  long era = yy / 400;
-  long yoe = yy - era * 400;
-  long doy = (153L * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  long long days = era * 146097 + doe - 719468;
-  return ((days * 24 + h) * 60 + mi) * 60000LL + se * 1000LL;
+  // KDE writes the local time of the learner.
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = se;
+  t.tm_isdst = -1;
+  const std::time_t at = std::mktime(&t);
+  if (at == static_cast<std::time_t>(-1)) {
+    return std::nullopt;
+  }
+  return static_cast<long long>(at) * 1000;
 }
 
 }  // namespace vok::exchange

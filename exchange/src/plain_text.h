@@ -54,7 +54,7 @@ bool isUnitName(std::string_view name);
 std::optional<int> unitNumberOfName(std::string_view name);
 
 // Milliseconds since 1970 of an ISO date "2008-01-23T12:34:56" (or only
-// the date); nullopt when it is not one.
+// the date) in local time; nullopt when it is not one.
 std::optional<long long> isoDateMs(std::string_view s);
 
 }  // namespace vok::exchange

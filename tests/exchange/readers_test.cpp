@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <ostream>
 
 #include "anki_builder.h"
@@ -194,7 +195,15 @@ TEST(Kvtml, Version2TakesLanguagesLessonsAndGrades) {
   EXPECT_EQ(g.box, 3);
   EXPECT_EQ(g.count, 5);
   EXPECT_EQ(g.errors, 1);
-  EXPECT_EQ(g.timeMs, 1580702706000LL);
+  std::tm local{};
+  local.tm_year = 120;
+  local.tm_mon = 1;
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  EXPECT_EQ(g.timeMs, static_cast<int64_t>(std::mktime(&local)) * 1000) << "local time";
   EXPECT_EQ(g.direction, Direction::kGermanToEnglish) << "asked from German, answered in English";
   ASSERT_EQ(r.list.pairs[1].grades.size(), 1u);
   EXPECT_EQ(r.list.pairs[1].grades[0].direction, Direction::kEnglishToGerman);
