@@ -225,42 +225,80 @@ void LAUFWERK(Context& ctx, Session& s) {
   }
 }
 
-void DATEIEN(Context& ctx, Session& s) {
-  ActiveFunction active(ctx.keyboard.trace(), "DATEIEN");
-  dos::DriveState& drives = drivesOf(ctx, s);
-  std::string path = drives.dosPath(drives.current());
-  int w = std::max(static_cast<int>(fitted(path).size()), 30);
+namespace {
+
+// The file list of the current directory behind its two heading lines, with
+// the "being read" box while it is read, and the names of its file lines
+// in their order; the path of the directory.
+struct FileList {
+  std::string path;
   List lines;
-  {
-    FramedBox box(ctx, centredBox(8, 16, w), s.color(kColorMessage));
-    H_CENTS(ctx, 10, "Die Dateien des Verzeichnisses"_cp);
-    H_CENTS(ctx, 11, TextView::ofBytes(fitted(path)));
-    H_CENTS(ctx, 12, "werden eingelesen!"_cp);
-    H_CENTS(ctx, 14, "Bitte warten Sie!"_cp);
-    ctx.screen.present();
-    std::vector<std::string> files;
-    if (auto entries = ctx.files.list(ctx.files.currentDirectory())) {
-      for (const auto& e : *entries) {
-        if (!e.isDirectory && !e.name.empty() && e.name[0] != '.') {
-          files.push_back(fileLine(e));
-        }
+  std::vector<std::string> names;
+};
+
+FileList readFileList(Context& ctx, Session& s) {
+  dos::DriveState& drives = drivesOf(ctx, s);
+  FileList out;
+  out.path = drives.dosPath(drives.current());
+  int w = std::max(static_cast<int>(fitted(out.path).size()), 30);
+  FramedBox box(ctx, centredBox(8, 16, w), s.color(kColorMessage));
+  H_CENTS(ctx, 10, "Die Dateien des Verzeichnisses"_cp);
+  H_CENTS(ctx, 11, TextView::ofBytes(fitted(out.path)));
+  H_CENTS(ctx, 12, "werden eingelesen!"_cp);
+  H_CENTS(ctx, 14, "Bitte warten Sie!"_cp);
+  ctx.screen.present();
+  std::vector<std::pair<std::string, std::string>> files;  // line, name
+  if (auto entries = ctx.files.list(ctx.files.currentDirectory())) {
+    for (const auto& e : *entries) {
+      if (!e.isDirectory && !e.name.empty() && e.name[0] != '.') {
+        files.emplace_back(fileLine(e), e.name);
       }
     }
-    std::sort(files.begin(), files.end());
-    lines.emplace_back("Name           Größe  Datum"_cp);
-    lines.emplace_back(std::string(32, '\xC4'));
-    lines.insert(lines.end(), files.begin(), files.end());
   }
+  std::sort(files.begin(), files.end());
+  out.lines.emplace_back("Name           Größe  Datum"_cp);
+  out.lines.emplace_back(std::string(32, '\xC4'));
+  for (auto& [line, name] : files) {
+    out.lines.emplace_back(std::move(line));
+    out.names.push_back(std::move(name));
+  }
+  return out;
+}
+
+}  // namespace
+
+void DATEIEN(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "DATEIEN");
+  FileList files = readFileList(ctx, s);
   SavedRect row = ctx.screen.saveRow(24);
   {
     ColorGuard colour(ctx.screen, s.color(kColorMenu));
     ctx.screen.clearRow(24);
     H_CENTS(ctx, 24, "Beenden: <Escape>,<Return>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"_cp);
-    Value list(lines);
-    standardPick(ctx, list, "TTT", false, joined("Dateien des Verzeichnisses "_cp, path),
+    Value list(files.lines);
+    standardPick(ctx, list, "TTT", false, joined("Dateien des Verzeichnisses "_cp, files.path),
                  s.color(kColorMenu));
   }
   ctx.screen.restore(row);
+}
+
+std::optional<std::string> DATEIWAHL(Context& ctx, Session& s, const std::string& hint) {
+  FileList files = readFileList(ctx, s);
+  SavedRect row = ctx.screen.saveRow(24);
+  int k = 0;
+  {
+    ColorGuard colour(ctx.screen, s.color(kColorMenu));
+    ctx.screen.clearRow(24);
+    H_CENTS(ctx, 24, "Wählen: <Return>  Abbrechen: <Escape>  Suchen: <1.Zeichen>"_cp);
+    Value list(files.lines);
+    k = standardPick(ctx, list, "TTT", false, hint, s.color(kColorMenu));
+  }
+  ctx.screen.restore(row);
+  // The two heading lines name no file.
+  if (k <= 2 || k - 3 >= static_cast<int>(files.names.size())) {
+    return std::nullopt;
+  }
+  return files.names[static_cast<std::size_t>(k - 3)];
 }
 
 }  // namespace vok

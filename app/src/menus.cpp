@@ -138,12 +138,15 @@ void SUCHE(Context& ctx, Session& s) {
 
 void DATENVERWA(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENVERWA");
-  menuLoop(ctx, s, "MDATENVERW", kSubBottom, 3, [&](int item) {
+  menuLoop(ctx, s, "MDATENVERW", kSubBottom, 4, [&](int item) {
     if (item == 1) {
       DRUCKWAHL(ctx, s);
     }
     if (item == 2) {
       REORGANISI(ctx, s);
+    }
+    if (item == 3) {
+      IMPORTIERE(ctx, s);
     }
   });
 }

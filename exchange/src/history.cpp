@@ -36,7 +36,8 @@ std::vector<learning::ReviewRecord> historyOf(const WordList& list, const Import
     };
     std::vector<Answer> answers;
     for (const Review& r : p.reviews) {
-      answers.push_back({r.timeMs, std::clamp(r.grade, 1, 3), directionOf(r.direction), r.answerMs});
+      answers.push_back(
+          {r.timeMs, std::clamp(r.grade, 1, 3), directionOf(r.direction), r.answerMs});
     }
     for (const LeitnerGrade& g : p.grades) {
       const int64_t last = g.timeMs > 0 ? g.timeMs : nowMs;

@@ -7,8 +7,8 @@
 
 #include "exchange/history.h"
 #include "plain_text.h"
-#include "store/dated_options.h"
 #include "platform/cp437.h"
+#include "store/dated_options.h"
 #include "store/table.h"
 #include "vocabulary/names.h"
 #include "vocabulary/opening.h"
@@ -346,12 +346,12 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
     std::tm today = clock.localTime();
     const int64_t nowMs = static_cast<int64_t>(std::mktime(&today)) * 1000;
     std::vector<learning::ReviewRecord> log = historyOf(list, plan, nowMs);
-    if (store::Status st =
-            learning::appendReviews(files, "", store::optionsDatedBy(clock), log);
+    if (store::Status st = learning::appendReviews(files, "", store::optionsDatedBy(clock), log);
         !st) {
-      return store::Status::error(st.code(), "Die Vokabeln sind importiert, ihr Lernverlauf "_cp
-                                                 "(LERNLOG.DBF) nicht: "_cp +
-                                                 st.message());
+      return store::Status::error(st.code(),
+                                  "Die Vokabeln sind importiert, ihr Lernverlauf "_cp
+                                  "(LERNLOG.DBF) nicht: "_cp +
+                                      st.message());
     }
   }
   report(100);

@@ -1,9 +1,10 @@
 // The history a file brings, written to the review log: Anki's answers one
 // for one, a KVTML Leitner box as the right answers that lead to it.
+#include "exchange/history.h"
+
 #include <gtest/gtest.h>
 
 #include "anki_builder.h"
-#include "exchange/history.h"
 #include "exchange/import_plan.h"
 #include "exchange/readers.h"
 #include "learning/review_log.h"
@@ -12,7 +13,6 @@
 namespace vok::exchange {
 namespace {
 
-using testing::Answer;
 using testing::Collection;
 using testing::Generation;
 using testing::Note;

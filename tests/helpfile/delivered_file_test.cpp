@@ -54,7 +54,7 @@ struct MenuCase {
 
 const MenuCase kMenus[] = {
     {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 4, "Zurück"},  {"MTRAINING", 14, "Zurück"},
-    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 3, "Zurück"}, {"MEINSTELL", 6, "Zurück"},
+    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 6, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
     {"MBEWERTUNG", 3, nullptr},
 };

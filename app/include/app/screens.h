@@ -1,6 +1,9 @@
 // The screens the menus call.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/session.h"
 #include "platform/context.h"
 
@@ -16,5 +19,9 @@ void DELAY(Context& ctx, Session& s);
 void VERZEICHNI(Context& ctx, Session& s);
 void LAUFWERK(Context& ctx, Session& s);
 void DATEIEN(Context& ctx, Session& s);
+// The file list of DATEIEN as a choice: the name of the file chosen, none
+// on Esc or a heading line. `hint` stands on the hint row.
+std::optional<std::string> DATEIWAHL(Context& ctx, Session& s, const std::string& hint);
+void IMPORTIERE(Context& ctx, Session& s);  // a file of another program into the vocabulary
 
 }  // namespace vok
