@@ -45,6 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a\xe2\x80\xae"
                                  "b",
                                  "a\\u{202e}b"},
+                      EscapeCase{"the invisible marks of direction and a byte order mark",
+                                 "a\xe2\x80\x8f"
+                                 "b\xd8\x9c"
+                                 "c\xef\xbb\xbf"
+                                 "d",
+                                 "a\\u{200f}b\\u{061c}c\\u{feff}d"},
+                      EscapeCase{"a zero width space, a soft hyphen and a tag",
+                                 "a\xe2\x80\x8b"
+                                 "b\xc2\xad"
+                                 "c\xf3\xa0\x80\x81"
+                                 "d",
+                                 "a\\u{200b}b\\xadc\\u{e0001}d"},
                       EscapeCase{"a NUL byte", std::string("a\0b", 3), "a\\x00b"}));
 
 TEST(StrictUtf8, FindsTheFirstByteThatIsNotUtf8) {

@@ -42,7 +42,11 @@ std::string escaped(std::string_view bytes) {
       appendHex(out, static_cast<unsigned>(c), 2);
     } else if (isControl(c)) {
       out += "\\u{";
-      appendHex(out, static_cast<unsigned>(c), 4);
+      int digits = 4;  // and as many more as a tag character needs
+      while ((static_cast<unsigned>(c) >> (4 * digits)) != 0) {
+        ++digits;
+      }
+      appendHex(out, static_cast<unsigned>(c), digits);
       out += "}";
     } else {
       out.append(bytes.substr(i, ch.length));
