@@ -5,6 +5,7 @@
 // DOS form; the directory changed to is always the real one behind the
 // chosen line, whatever its name looks like on the screen.
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "app/screens.h"
@@ -74,6 +75,27 @@ bool readable(Context& ctx, const dos::DriveState& drives, char letter) {
   return d != nullptr && ctx.files.list(d->root).has_value();
 }
 
+// A size in the eight places of a file line: in bytes while it fits, else
+// in the smallest of K, M, G and T (of 1024) that fits, rounded up so that
+// no file looks smaller than it is.
+std::string shownSize(uint64_t bytes) {
+  constexpr uint64_t kFits = 99999999;
+  char buf[32];
+  if (bytes <= kFits) {
+    std::snprintf(buf, sizeof buf, "%8llu", static_cast<unsigned long long>(bytes));
+    return buf;
+  }
+  uint64_t n = bytes;
+  for (char unit : {'K', 'M', 'G', 'T'}) {
+    n = (n + 1023) / 1024;
+    if (n <= kFits / 10 || unit == 'T') {
+      std::snprintf(buf, sizeof buf, "%7llu%c", static_cast<unsigned long long>(n), unit);
+      return buf;
+    }
+  }
+  return buf;
+}
+
 // One file line: the name in columns 1 to 12 (a longer one cut, its last
 // place "~"), the size right-aligned in 13 to 20, the date in 23 to 32.
 std::string fileLine(const DirEntry& e) {
@@ -82,10 +104,7 @@ std::string fileLine(const DirEntry& e) {
     name = name.substr(0, 11) + "~";
   }
   name.resize(12, ' ');
-  char size[16];
-  std::snprintf(size, sizeof size, "%10llu", static_cast<unsigned long long>(e.size));
-  std::string sz(size);
-  sz = sz.substr(sz.size() - 8);
+  std::string sz = shownSize(e.size);
   std::tm tm{};
   std::time_t t = e.modified;
   localtime_r(&t, &tm);
@@ -93,6 +112,24 @@ std::string fileLine(const DirEntry& e) {
   std::snprintf(date, sizeof date, "%02d.%02d.%04d", tm.tm_mday % 100, (tm.tm_mon + 1) % 100,
                 (tm.tm_year + 1900) % 10000);
   return name + sz + "  " + date;
+}
+
+// The directory chosen could not be made current: which one and why; the
+// old one stays current.
+void showChangeFailed(Context& ctx, const Session& s, const std::string& path, int err) {
+  Text why = err == EACCES || err == EPERM ? Text("Keine Berechtigung für dieses Verzeichnis."_cp)
+                                           : Files::errorText(err);
+  int w = std::max({static_cast<int>(path.size()), static_cast<int>(why.size()), 47});
+  w = std::min(w, static_cast<int>(kWidestPath));
+  FramedBox box(ctx, centredBox(8, 16, w), s.color(kColorMessage));
+  H_CENTS(ctx, 10, "In dieses Verzeichnis ließ sich nicht wechseln:"_cp);
+  H_CENTS(ctx, 11, TextView::ofBytes(path));
+  int row = 12;
+  for (TextView line : wrapAtBlanks(why, static_cast<std::size_t>(w), 2)) {
+    H_CENTS(ctx, row++, line);
+  }
+  H_CENTS(ctx, 14, "Das bisherige Verzeichnis bleibt."_cp);
+  waitForKey(ctx, 30);
 }
 
 }  // namespace
@@ -131,12 +168,17 @@ void VERZEICHNI(Context& ctx, Session& s) {
   }
   const std::string& chosen = tree.paths[static_cast<std::size_t>(k - 1)];
   char letter = drives.current();
-  if (chosen != drives.directory(letter)) {
-    drives.changeDirectory(ctx.files, chosen);
+  int failure = 0;  // errno of a change that did not happen
+  if (chosen != drives.directory(letter) && !drives.changeDirectory(ctx.files, chosen)) {
+    failure = ctx.files.lastErrno();
+    failure = failure == 0 ? ENOENT : failure;
   }
-  // The path now current: the chosen one, or the old one when the change failed.
+  if (failure != 0) {
+    showChangeFailed(ctx, s, fitted(dos::H_VERTRA(tree.lines, k)), failure);
+    return;
+  }
   std::string shown = dos::H_VERTRA(tree.lines, k);
-  if (drives.directory(letter) != chosen || shown.empty()) {
+  if (shown.empty()) {
     shown = drives.dosPath(letter);
   }
   shown = fitted(shown);

@@ -163,14 +163,7 @@ void DRUCKWAHL(Context& ctx, Session& s) {
 
 void DRUCKAUSWA(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DRUCKAUSWA");
-  int unit = 1;
-  {
-    FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
-    H_CENTS(ctx, 10, "Bitte geben Sie"_cp);
-    H_CENTS(ctx, 11, "die Nummer der gewünschten"_cp);
-    H_CENTS(ctx, 12, "Lerneinheit ein:"_cp);
-    unit = static_cast<int>(H_CENTG(ctx, 14, Value(1), "@! 9999").numberOr(1));
-  }
+  const int unit = askUnit(ctx, s);
   // Whatever key ended the entry, the order menu follows.
   DRUCKSORT(ctx, s, unit, unit);
 }

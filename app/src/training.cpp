@@ -15,6 +15,7 @@
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
+#include "app/vocabulary_dialogs.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
 #include "learning/review_order.h"
@@ -435,13 +436,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
 
 void AUSWAHL(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "AUSWAHL");
-  int unit = 1;
-  {
-    FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
-    box.lines(10, {"Bitte geben Sie"_cp, "die Nummer der gewünschten"_cp, "Lerneinheit ein:"_cp});
-    Value u = H_CENTG(ctx, 14, Value(1), "@! 9999");
-    unit = static_cast<int>(u.numberOr(1));
-  }
+  const int unit = askUnit(ctx, s);
   SELEKTION(ctx, s, unit, unit);
 }
 

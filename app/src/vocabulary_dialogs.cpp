@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "framed_box.h"
 #include "platform/cp437.h"
 #include "toolkit/prompts.h"
+#include "widgets/field_entry.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -78,6 +80,15 @@ void showMissingTable(Context& ctx, const Session& s) {
   H_CENTS(ctx, 12, "ist in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 13, "nicht vorhanden!"_cp);
   waitForKey(ctx, 4);
+}
+
+int askUnit(Context& ctx, const Session& s) {
+  FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
+  box.lines(10, {"Bitte geben Sie"_cp, "die Nummer der gewünschten"_cp, "Lerneinheit ein:"_cp});
+  // A text field, where "9" takes digits only: a number field would take a
+  // minus sign and a point too, and no unit has them.
+  Value typed = H_CENTG(ctx, 14, Value(std::string("   1")), "@K 9999");
+  return static_cast<int>(readEntryNumber(typed.textOr("")));
 }
 
 }  // namespace vok

@@ -241,3 +241,88 @@ TEST_F(DirectoryScreens, ALongPathWidensTheNoticeSymmetricallyAndAnOverlongOneIs
     s_.drives->changeDirectory(p.files(), fs::canonical(vocab()).string());
   }
 }
+
+// A size of nine digits or more once lost its first digits (1,234,567,890
+// bytes showed as 34567890).
+TEST_F(DirectoryScreens, ASizeTooLongForItsPlacesIsShownInKMOrG) {
+  struct Case {
+    const char* name;
+    uintmax_t size;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {{"a", 99999999, "99999999"},
+                                   {"b", 100000000, "  97657K"},
+                                   {"c", 1234567890, "1205633K"},
+                                   {"d", 10000000000000ULL, "9536744M"}};
+  for (const Case& c : cases) {
+    std::ofstream(vocab() / c.name) << "";
+    fs::resize_file(vocab() / c.name, c.size);  // sparse: nothing is written
+  }
+  HeadlessPlatform p;
+  std::vector<std::string> sizes;
+  p.keys().at([&] {
+    int heading = rowWith(p, "Name           Größe  Datum");
+    ASSERT_GE(heading, 0) << p.dump();
+    std::size_t col = p.screen().rowText(heading).find("Name");
+    for (int r = heading + 2; r < heading + 2 + static_cast<int>(cases.size()); ++r) {
+      sizes.push_back(p.screen().rowText(r).substr(col + 12, 8));
+    }
+  });
+  p.keys().type(key::kEsc);
+  DATEIEN(p.context(), s_);
+  ASSERT_EQ(sizes.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(sizes[i], cases[i].shown) << cases[i].size;
+  }
+}
+
+namespace {
+
+// A directory without the x permission: changing into it fails (as root,
+// who may enter any directory, the test says so itself).
+class NoEntry : public FilesWrapper {
+ public:
+  explicit NoEntry(std::string refused)
+      : FilesWrapper(makePosixFiles()), refused_(std::move(refused)) {}
+  bool changeDirectory(const std::string& path) override {
+    if (path == refused_) {
+      refusedNow_ = true;
+      return false;
+    }
+    refusedNow_ = false;
+    return FilesWrapper::changeDirectory(path);
+  }
+  int lastErrno() override { return refusedNow_ ? EACCES : FilesWrapper::lastErrno(); }
+
+ private:
+  std::string refused_;
+  bool refusedNow_ = false;
+};
+
+}  // namespace
+
+// A failed change once showed "Der neue Verzeichnispfad ist:" with the old
+// path, as if it had worked.
+TEST_F(DirectoryScreens, AChangeThatFailsSaysSoAndWhy) {
+  fs::create_directories(vocab().parent_path() / "Gesperrt");
+  HeadlessPlatform p(true, true, std::make_unique<NoEntry>(root_ + "/Gesperrt"));
+  const std::string before = here(p);
+  std::vector<std::string> notice;
+  p.keys().type({key::kF2});
+  p.keys().typeText("gesperrt");
+  p.keys().type({key::kReturn, key::kReturn});
+  p.keys().at([&] {
+    for (int r = 10; r <= 14; ++r) {
+      std::string t = p.row(r);
+      t.erase(0, t.find_first_not_of(" │"));
+      t.erase(t.find_last_not_of(" │") + 1);
+      notice.push_back(t);
+    }
+  });
+  VERZEICHNI(p.context(), s_);
+  EXPECT_EQ(notice, (std::vector<std::string>{
+                        "In dieses Verzeichnis ließ sich nicht wechseln:", "C:\\Gesperrt",
+                        "Keine Berechtigung für dieses Verzeichnis.", "",
+                        "Das bisherige Verzeichnis bleibt."}));
+  EXPECT_EQ(here(p), before);
+}

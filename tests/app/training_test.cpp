@@ -779,6 +779,17 @@ TEST_F(Training, AuswahlAsksForTheUnitAndTrainsIt) {
   EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
 }
 
+// The unit prompt once took a minus sign: "-3" trained no unit and said
+// there were no words.
+TEST_F(Training, TheUnitPromptTakesDigitsOnly) {
+  makeVocabulary(kThreeUnits);
+  p.keys().type({'-', '3', '.', key::kReturn});
+  answer("bear");
+  noteResult();
+  AUSWAHL(ctx(), s);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Bär"}));
+}
+
 TEST_F(Training, EscInTheUnitPromptGoesStraightToTheResult) {
   makeVocabulary(kThreeUnits);
   p.keys().type({'3', key::kEsc});

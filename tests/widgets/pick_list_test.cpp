@@ -265,6 +265,24 @@ TEST_F(PickListTest, ItemsArePaddedOrCutToTheWidth) {
   EXPECT_EQ(p.screen().textAt(kArea.top, kArea.right + 1, 1), " ");
 }
 
+// A deep directory tree once showed only branch lines on the highlighted
+// row: its name lay beyond the rectangle.
+TEST_F(PickListTest, TheCurrentItemWiderThanTheRectangleShowsItsEnd) {
+  items = {"ab"_cp, "│  │  │  │  Kapitel     "_cp, "Ein sehr langer Eintrag"_cp};
+  std::vector<std::string> seen;
+  onCall = [&](int mode) {
+    if (mode == 0) {
+      seen.push_back(shown(0) + "|" + shown(1) + "|" + shown(2));
+    }
+  };
+  run({key::kDown, key::kDown, key::kEsc});
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"ab        |" + std::string("│  │  │  │"_cp) + "|Ein sehr l",
+                                      "ab        |" + std::string("«  Kapitel"_cp) + "|Ein sehr l",
+                                      "ab        |" + std::string("│  │  │  │"_cp) + "|" +
+                                          std::string("«r Eintrag"_cp)}));
+}
+
 TEST_F(PickListTest, HandlerKeyRunsItsHandlerAndTheListGoesOn) {
   int ran = 0;
   p.keyboard().setHandler(key::kF1, [&](const HandlerCall&) { ++ran; });

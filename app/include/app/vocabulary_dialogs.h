@@ -22,4 +22,8 @@ void showBadTable(Context& ctx, const Session& s, const Text& why);
 // directory cannot be read. Names the file and why, up to 30 seconds.
 void showTableUnavailable(Context& ctx, const Session& s, const Text& why);
 
+// Asks for the number of one learning unit: digits only, 1 offered. The
+// number typed, or 1 when the entry was left with Esc (lastKey() tells).
+int askUnit(Context& ctx, const Session& s);
+
 }  // namespace vok

@@ -24,6 +24,9 @@ namespace vok {
 
 namespace {
 
+// Begins an item shown from further right: "«" in code page 437.
+constexpr uint8_t kLeftOutMark = 0xAE;
+
 int defaultCallback(Keyboard& keyboard, PickMode mode) {
   if (mode == kPickNoItem) {
     return kPickEnd;
@@ -218,6 +221,18 @@ class PickList {
     }
   }
 
+  // The current item, when it is wider than the rectangle, shows its end
+  // (in a directory tree the name, after the branch lines), "«" marking
+  // what is left out.
+  std::string scrolledToItsEnd(std::string text) const {
+    const std::size_t last = text.find_last_not_of(' ');
+    const auto width = static_cast<std::size_t>(width_);
+    if (last == std::string::npos || last < width || width < 2) {
+      return text;
+    }
+    return static_cast<char>(kLeftOutMark) + text.substr(last + 2 - width, width - 1);
+  }
+
   void drawRow(int r) {
     if (r < 0 || r >= rows_) {
       return;
@@ -230,6 +245,7 @@ class PickList {
       text = items_[item - 1].bytes();
       if (item == current_) {
         attr = screen.enhanced();
+        text = scrolledToItsEnd(text);
       } else if (!selectable(item)) {
         attr = screen.unselected();
       }
