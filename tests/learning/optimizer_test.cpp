@@ -172,14 +172,16 @@ TEST(Optimizer, CancellingLeavesTheCurrentWeights) {
 }
 
 // Worked by hand: two words, one item each. Word A: right, then right after
-// 3 days: p = (1 + 19/81 * 3 / 3.173)^-0.5 = 0.90178, recalled. Word B: wrong,
-// then wrong after 1 day: p = (1 + 19/81 / 0.40255)^-0.5 = 0.79443, missed.
+// 3 days: p = (1 + 19/81 * 3 / 3.173)^-0.5 = 0.90470, recalled. Word B: wrong,
+// then wrong after 1 day: p = (1 + 19/81 / 0.40255)^-0.5 = 0.79488, missed.
 TEST(Optimizer, FiguresAreTheMeanLogLossAndTheBinnedGap) {
   std::vector<History> log = {{{{0, 0, kRight}, {3, 3, kRight}}},
                               {{{0, 0, kWrong}, {1, 1, kWrong}}}};
   Figures f = evaluate(log, kWeights);
   const double pa = 1 / std::sqrt(1 + 19.0 / 81 * 3 / 3.173);
   const double pb = 1 / std::sqrt(1 + 19.0 / 81 / 0.40255);
+  EXPECT_NEAR(pa, 0.90470, 1e-5);
+  EXPECT_NEAR(pb, 0.79488, 1e-5);
   EXPECT_EQ(f.items, 2);
   EXPECT_NEAR(f.logLoss, (-std::log(pa) - std::log(1 - pb)) / 2, 1e-12);
   // Different lapse counts: two bins of one item each.
