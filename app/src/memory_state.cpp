@@ -1,7 +1,5 @@
 #include "app/memory_state.h"
 
-#include <algorithm>
-
 #include "framed_box.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
@@ -52,12 +50,14 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   m.color_ = color;
   m.direction_ = direction;
   store::TableOptions options = store::optionsDatedBy(ctx.clock);
-  auto states = learning::MemoryStates::open(ctx.files, options);
+  auto states = learning::MemoryStates::open(ctx.files, options, "", direction);
   if (!states && isDamage(states.status().code())) {
     showMessage(
         ctx, color,
         {"Der Lernstand (LERNSTAN.DBF)"_cp, "war beschädigt und wird"_cp, "leer neu angelegt."_cp});
-    states = learning::MemoryStates::recreate(ctx.files, options);
+    if (learning::MemoryStates::write(ctx.files, options, "", {})) {
+      states = learning::MemoryStates::open(ctx.files, options, "", direction);
+    }
   }
   if (!states) {
     showUnwritable(ctx, color);
@@ -92,15 +92,14 @@ const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint3
     return nullptr;
   }
   auto [english, german] = pair(vocabulary, recno);
-  return states_->find(english, german);
+  return states_->find(english, german, direction_);
 }
 
-std::vector<const learning::WordState*> RunMemory::findAll(
-    const std::vector<learning::MemoryStates::Key>& keys) const {
+std::vector<const learning::WordState*> RunMemory::findAll(const learning::PairTexts& pairs) const {
   if (!states_) {
-    return std::vector<const learning::WordState*>(keys.size(), nullptr);
+    return std::vector<const learning::WordState*>(pairs.size(), nullptr);
   }
-  return states_->findAll(keys);
+  return states_->findAll(pairs, direction_);
 }
 
 void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,
@@ -109,19 +108,14 @@ void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t 
     return;
   }
   auto [english, german] = pairOf(vocabulary, recno);
-  const learning::Moment now = learning::nowOf(ctx.clock);
   learning::ReviewRecord review;
   review.english = std::string(learning::keyText(english));
   review.german = std::string(learning::keyText(german));
   review.direction = direction_;
-  review.when = now;
+  review.when = learning::nowOf(ctx.clock);
   review.grade = gradeOf(j);
   review.answerMs = answerMs;
-  if (const learning::WordState* before = states_->find(english, german)) {
-    review.elapsedDays = std::max(0.0, learning::daysBetween(before->last, now));
-    review.firstOfDay = before->last.day != now.day;
-  }
-  if (!log_->append(review) || !states_->record(english, german, gradeOf(j), now)) {
+  if (!learning::recordAnswer(*states_, *log_, std::move(review))) {
     states_.reset();  // dropped uncommitted: the tables stay as last committed
     log_.reset();
     showUnwritable(ctx, color_);

@@ -103,15 +103,15 @@ class Comments {
 
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
-// one goTo away, and in file order with the keys of their memory states
-// when those are wanted. The records are tested in one pass in file order
+// one goTo away, and in file order with the texts of their pairs when their
+// memory states are wanted. The records are tested in one pass in file order
 // and the index is then walked for record numbers only: testing them in
 // index order would jump through the whole file when the units were
 // entered mixed.
 struct Selection {
   std::vector<uint32_t> recnos;  // index order
   std::vector<uint32_t> inFileOrder;
-  std::vector<learning::MemoryStates::Key> keys;  // of inFileOrder, when wanted
+  learning::PairTexts pairs;  // of inFileOrder, when wanted
 };
 
 // The selected records in the controlling index's order from the current
@@ -146,7 +146,7 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
   Selection sel;
   sel.inFileOrder.reserve(count);
   if (withKeys) {
-    sel.keys.reserve(count);
+    sel.pairs.reserve(count);
   }
   std::vector<bool> selected(count + 1, false);
   // A record the file does not give reads as blanks (unit 0); the training
@@ -160,7 +160,7 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys
       selected[r] = true;
       sel.inFileOrder.push_back(r);
       if (withKeys) {
-        sel.keys.push_back(learning::MemoryStates::keyOf(words.english(rec), words.german(rec)));
+        sel.pairs.add(words.english(rec), words.german(rec));
       }
     }
     return true;
@@ -217,7 +217,7 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
 }
 
 // Order 4's questions: the due words and the new ones. The states are
-// looked up and read in file order, by the keys taken while the selection
+// looked up and read in file order, by the texts taken while the selection
 // was read; each word's position is where the index order puts it.
 std::vector<long> duePlan(const store::Table& table, const Selection& sel, const RunMemory& memory,
                           const learning::Moment& now) {
@@ -230,14 +230,14 @@ std::vector<long> duePlan(const store::Table& table, const Selection& sel, const
   for (uint32_t r : sel.inFileOrder) {
     positions.push_back(positionOf[r]);
   }
-  return learning::reviewPlan(memory.findAll(sel.keys), positions, now);
+  return learning::reviewPlan(memory.findAll(sel.pairs), positions, now);
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
 // word falls due.
 void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
                     const RunMemory& memory) {
-  std::optional<long> next = learning::nextDueDay(memory.findAll(sel.keys));
+  std::optional<long> next = learning::nextDueDay(memory.findAll(sel.pairs));
   std::vector<Text> lines = {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp,
                              "keine Vokabel fällig."_cp};
   if (next) {

@@ -1,7 +1,8 @@
-// Learning over time on 99,999 words with 99,999 memory states, headless,
-// without speech: from the unit choice to the first question of order 4
-// (due words first), storing one answer's state, and the progress screen
-// LERNSTAND from its call to its first paint. Times are taken with the
+// Learning over time on 99,999 words with a memory state for each in both
+// directions, headless, without speech: from the unit choice to the first
+// question of order 4 (due words first), storing one answer's state,
+// appending one record to the review log, and the progress screen LERNSTAND
+// from its call to its first paint. Times are taken with the
 // steady clock at the moments the screen waits for a key.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "bench_installation.h"
 #include "helpfile/sections.h"
 #include "learning/memory_states.h"
+#include "learning/review_log.h"
 #include "learning_data.h"
 #include "platform/files_wrapper.h"
 #include "platform/headless.h"
@@ -60,12 +62,52 @@ void BM_OrderFourUnitChoiceToFirstQuestion(benchmark::State& state) {
     SELEKTION(p.context(), s, 0, 9999);
     state.SetIterationTime(std::chrono::duration<double>(asked - start).count());
   }
-  state.SetLabel("99,999 words, 99,999 states, a third due");
+  state.SetLabel("99,999 words, 2 x 99,999 states, a third due");
 }
 BENCHMARK(BM_OrderFourUnitChoiceToFirstQuestion)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// LERNSTAN.DBF read into memory for one direction, as a run opens it, and
+// for both, as the progress screen does.
+void BM_OpenMemoryStates(benchmark::State& state) {
+  installation();
+  std::unique_ptr<Files> files = makePosixFiles();
+  store::TableOptions reading;
+  reading.readOnly = true;
+  for (auto _ : state) {
+    auto states = state.range(0) != 0
+                      ? learning::MemoryStates::open(*files, reading, "", learning::kToEnglish)
+                      : learning::MemoryStates::open(*files, reading);
+    if (!states) {
+      std::abort();
+    }
+    benchmark::DoNotOptimize(states->size());
+  }
+  state.SetLabel(state.range(0) != 0 ? "one direction" : "both directions");
+}
+BENCHMARK(BM_OpenMemoryStates)->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The states of all 99,999 pairs looked up at once, as order 4 does.
+void BM_FindAllStates(benchmark::State& state) {
+  installation();
+  std::unique_ptr<Files> files = makePosixFiles();
+  store::TableOptions reading;
+  reading.readOnly = true;
+  auto states = learning::MemoryStates::open(*files, reading, "", learning::kToEnglish);
+  if (!states) {
+    std::abort();
+  }
+  learning::PairTexts pairs;
+  for (int i = 1; i <= kWords; ++i) {
+    pairs.add("word" + std::to_string(i), "Wort" + std::to_string(i));
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(states->findAll(pairs, learning::kToEnglish));
+  }
+}
+BENCHMARK(BM_FindAllStates)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Posix files whose syncs return at once: what is left of a commit
 // without the disk flush.
@@ -104,12 +146,17 @@ void BM_StoreOneAnswer(benchmark::State& state) {
   if (!states) {
     std::abort();
   }
+  static long rounds = 0;
+  const long round = ++rounds;
   int i = 0;
   for (auto _ : state) {
     i = i % kWords + 1;
     std::string english = "word" + std::to_string(i);
     std::string german = "Wort" + std::to_string(i);
-    if (!states->record(english, german, fsrs::kRight, {kToday, 36000})) {
+    // Days after every stored review, another day each benchmark run: each
+    // answer is a long-term review.
+    const long day = kToday + 100 + round;
+    if (!states->record(english, german, learning::kToEnglish, fsrs::kRight, {day, 36000})) {
       std::abort();
     }
   }
@@ -117,6 +164,34 @@ void BM_StoreOneAnswer(benchmark::State& state) {
   state.SetLabel(noSync ? "without the disk flush" : "committed to disk with its syncs");
 }
 BENCHMARK(BM_StoreOneAnswer)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+// One record appended to LERNLOG.DBF kept open, as a run does: the commit
+// with its syncs (argument 0) or without them (argument 1).
+void BM_AppendOneReview(benchmark::State& state) {
+  bool noSync = state.range(0) != 0;
+  installation();
+  NoSyncFiles quick(makePosixFiles());
+  std::unique_ptr<Files> posix = makePosixFiles();
+  Files& files = noSync ? static_cast<Files&>(quick) : *posix;
+  auto log = learning::ReviewLog::open(files, "", {});
+  if (!log) {
+    std::abort();
+  }
+  learning::ReviewRecord r;
+  r.german = "Wort1";
+  r.when = {kToday, 36000};
+  r.answerMs = 1800;
+  int i = 0;
+  for (auto _ : state) {
+    r.english = "word" + std::to_string(++i);
+    if (!log->append(r)) {
+      std::abort();
+    }
+  }
+  (void)log->close();
+  state.SetLabel(noSync ? "without the disk flush" : "committed to disk with its syncs");
+}
+BENCHMARK(BM_AppendOneReview)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 void BM_ProgressScreen(benchmark::State& state) {
   Installation& inst = installation();
@@ -130,7 +205,7 @@ void BM_ProgressScreen(benchmark::State& state) {
     LERNSTAND(p.context(), s);
     state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
   }
-  state.SetLabel("99,999 words, 99,999 states, 100 units");
+  state.SetLabel("99,999 words, 2 x 99,999 states, 100 units");
 }
 BENCHMARK(BM_ProgressScreen)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The learning benchmarks' data: a vocabulary of numbered words over 100
-// units, and a memory state for every word, a third of them due (spread
-// over the days before `today`), the rest due in the month after it.
+// units, and a memory state for every word in each of the two directions, a
+// third of them due (spread over the days before `today`), the rest due in
+// the month after it.
 #pragma once
 
 #include <cstdlib>
@@ -38,12 +39,16 @@ inline void writeLearningData(Context& ctx, const Session& s, long today) {
     std::abort();
   }
   std::vector<std::vector<Value>> states;
-  states.reserve(kLearningWords);
-  for (int i = 1; i <= kLearningWords; ++i) {
-    long due = today + (i % 3 == 0 ? -(i % 20) : 1 + i % 30);
-    states.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
-                      Value(2.0 + i % 50), Value(5.0), Value(learning::dateOfDay(due - 5)),
-                      Value("10:00:00"), Value(learning::dateOfDay(due)), Value(3), Value(1)});
+  states.reserve(std::size_t{2} * kLearningWords);
+  for (int direction : {learning::kToEnglish, learning::kToGerman}) {
+    for (int i = 1; i <= kLearningWords; ++i) {
+      const int k = i + direction;
+      long due = today + (k % 3 == 0 ? -(k % 20) : 1 + k % 30);
+      states.push_back({Value("word" + std::to_string(i)), Value("Wort" + std::to_string(i)),
+                        Value(direction), Value(2.0 + k % 50), Value(5.0),
+                        Value(learning::dateOfDay(due - 5)), Value("10:00:00"),
+                        Value(learning::dateOfDay(due)), Value(3), Value(1), Value(3)});
+    }
   }
   if (!store::Table::create(ctx.files, learning::kMemoryTable, learning::memoryStructure())) {
     std::abort();

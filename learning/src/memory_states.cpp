@@ -1,32 +1,53 @@
 #include "learning/memory_states.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <functional>
+#include <map>
+#include <tuple>
 
-#include "store/field_value.h"
+#include "learning/run_records.h"
+#include "platform/cp437.h"
+#include "record_fields.h"
 
 namespace vok::learning {
+
+using namespace vok::literals;
 
 namespace {
 
 constexpr std::size_t kTextWidth = 40;
-constexpr double kMaxStability = 999999.0;  // fits N 12,4
+constexpr double kMaxStability = 999999.0;  // fits N 18,10
 
+// The fields, found once per table.
 struct Fields {
-  int english, german, stability, difficulty, date, time, due, reviews, lapses;
+  explicit Fields(const store::Structure& s)
+      : english(s, "VOKTARIS"),
+        german(s, "DEUTSCH"),
+        direction(s, "RICHTUNG"),
+        stability(s, "STABIL"),
+        difficulty(s, "SCHWIER"),
+        date(s, "DATUM"),
+        time(s, "ZEIT"),
+        due(s, "FAELLIG"),
+        reviews(s, "WIEDERH"),
+        lapses(s, "FEHLER"),
+        dayGrade(s, "TAGNOTE"),
+        beforeStability(s, "VORSTABIL"),
+        beforeDifficulty(s, "VORSCHWIER"),
+        beforeDate(s, "VORDATUM"),
+        beforeTime(s, "VORZEIT") {}
+  FieldAt english, german, direction, stability, difficulty, date, time, due, reviews, lapses,
+      dayGrade, beforeStability, beforeDifficulty, beforeDate, beforeTime;
 };
 
-Fields fieldsOf(const store::Structure& s) {
-  return {s.find("VOKTARIS"), s.find("DEUTSCH"), s.find("STABIL"),
-          s.find("SCHWIER"),  s.find("DATUM"),   s.find("ZEIT"),
-          s.find("FAELLIG"),  s.find("WIEDERH"), s.find("FEHLER")};
-}
+// The form of the fields an earlier version wrote: one state per pair.
+const char* const kLegacyFields[] = {"VOKTARIS", "DEUTSCH", "STABIL",  "SCHWIER", "DATUM",
+                                     "ZEIT",     "FAELLIG", "WIEDERH", "FEHLER"};
 
-bool isMemoryTable(const store::Structure& s) {
-  store::Structure want = memoryStructure();
+bool hasFields(const store::Structure& s, const store::Structure& want) {
   for (const store::FieldDesc& f : want.fields()) {
     int pos = s.find(f.name);
     if (pos <= 0 || s.field(pos).type != f.type) {
@@ -36,132 +57,75 @@ bool isMemoryTable(const store::Structure& s) {
   return true;
 }
 
-uint64_t mixed(uint64_t a, uint64_t b) {
-  __uint128_t m = static_cast<__uint128_t>(a) * b;
-  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
-}
-
-// A text as the key holds it: trailing blanks removed, then blank-filled
-// (or cut) to the field's width, so that a field's own bytes are its key
-// and the fields of the vocabulary are hashed where they lie.
-struct PaddedText {
-  explicit PaddedText(std::string_view t) {
-    if (t.size() == kTextWidth) {
-      bytes = t.data();
-      return;
-    }
-    t = keyText(t).substr(0, kTextWidth);
-    std::memcpy(own, t.data(), t.size());
-    std::memset(own + t.size(), ' ', kTextWidth - t.size());
-    bytes = own;
-  }
-  const char* bytes;
-  char own[kTextWidth];
-};
-
-// Both texts eight bytes at a time, each in its own lane so that the
-// multiplications overlap; in memory only, never stored: the slots take
-// their place from the low bits, which the final mixing spreads.
-uint64_t hashPair(const char* english, const char* german) {
-  static_assert(kTextWidth % 8 == 0);
-  uint64_t a = 0x243F6A8885A308D3ULL;
-  uint64_t b = 0x13198A2E03707344ULL;
-  for (std::size_t i = 0; i < kTextWidth; i += 8) {
-    uint64_t e;
-    uint64_t g;
-    std::memcpy(&e, english + i, 8);
-    std::memcpy(&g, german + i, 8);
-    a = mixed(a ^ e, 0x9E3779B97F4A7C15ULL);
-    b = mixed(b ^ g, 0xA0761D6478BD642FULL);
-  }
-  uint64_t h = mixed(a ^ 0xE7037ED1A0B428DBULL, b ^ 0x8EBC6AF09C88C6E3ULL);
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
-}
-
-uint64_t hashPair(std::string_view english, std::string_view german) {
-  const PaddedText e(english);
-  const PaddedText g(german);
-  return hashPair(e.bytes, g.bytes);
-}
-
-// Where a field lies in the record, taken once for reading many records.
-struct Span {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-  std::string_view in(const char* rec) const { return {rec + offset, length}; }
-};
-
-Span spanOf(const store::Structure& s, int pos) {
-  return {static_cast<std::size_t>(s.offset(pos)), static_cast<std::size_t>(s.field(pos).length)};
-}
-
-// The plain form the side table writes ("  12.3456") without the store's
-// general parser: the digits as one integer, divided once by the power of
-// ten of the decimals. Anything else goes to the general parser.
-double numberOf(const char* rec, const Span& field) {
-  std::string_view b = field.in(rec);
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
-  std::size_t i = 0;
-  while (i < b.size() && b[i] == ' ') {
-    ++i;
-  }
-  if (b.size() - i >= std::size(kTens)) {
-    return store::parseNumber(b).value_or(0);
-  }
-  int64_t digits = 0;
-  std::size_t point = b.size();
-  for (; i < b.size(); ++i) {
-    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(b[i])) - '0';
-    if (d <= 9) {
-      digits = digits * 10 + d;
-    } else if (b[i] == '.' && point == b.size()) {
-      point = i;
-    } else {
-      return store::parseNumber(b).value_or(0);
+bool isLegacyTable(const store::Structure& s) {
+  for (const char* name : kLegacyFields) {
+    if (s.find(name) <= 0) {
+      return false;
     }
   }
-  const std::size_t decimals = point < b.size() ? b.size() - point - 1 : 0;
-  return static_cast<double>(digits) / kTens[decimals];
+  return s.find("RICHTUNG") <= 0;
 }
 
-// The day number of a date field (0: no date). Many records fall in the
-// same month, whose first day is kept: the day number grows by one a day
-// within a month.
-class DayReader {
- public:
-  explicit DayReader(const Span& field) : field_(field) {}
-  long operator()(const char* rec) {
-    std::string_view b = field_.in(rec);
-    if (b.size() != 8) {
-      return 0;
+// Ten decimals, as the table's field gives them back when read: the same
+// double in memory, in the file and in a replay of the log.
+double rounded10(double x) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.10f", x);
+  return numberOfBytes(text);
+}
+
+fsrs::MemoryState rounded(fsrs::MemoryState m) {
+  return {rounded10(std::min(m.stability, kMaxStability)), rounded10(m.difficulty)};
+}
+
+uint64_t hashOf(std::string_view english, std::string_view german, int direction) {
+  const std::hash<std::string_view> h;
+  uint64_t x = h(english);
+  x ^= h(german) + 0x9E3779B97F4A7C15ULL + (x << 6) + (x >> 2);
+  x ^= static_cast<uint64_t>(direction) + 0x9E3779B97F4A7C15ULL + (x << 6) + (x >> 2);
+  return x;
+}
+
+std::string temporaryOf(const std::string& path) { return path + ".NEU"; }
+
+// The directions an earlier side table's states were trained in: the one
+// every recorded run used, else both.
+std::vector<int> legacyDirections(Files& files, const std::string& dir,
+                                  const store::TableOptions& options) {
+  auto runs = readRuns(files, options, dir);
+  bool toEnglish = false;
+  bool toGerman = false;
+  if (runs) {
+    for (const RunRecord& r : *runs) {
+      (r.direction == 1 ? toGerman : toEnglish) = true;
     }
-    int v[8];
-    for (int i = 0; i < 8; ++i) {
-      if (b[static_cast<std::size_t>(i)] < '0' || b[static_cast<std::size_t>(i)] > '9') {
-        return 0;
-      }
-      v[i] = b[static_cast<std::size_t>(i)] - '0';
-    }
-    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-    const int month = v[4] * 10 + v[5];
-    if (year * 100 + month != month_) {
-      month_ = year * 100 + month;
-      first_ = dayNumber({year, month, 1});
-    }
-    return first_ + static_cast<long>(v[6] * 10 + v[7] - 1);
   }
+  if (toEnglish != toGerman) {
+    return {toGerman ? kToGerman : kToEnglish};
+  }
+  return {kToEnglish, kToGerman};
+}
 
- private:
-  Span field_;
-  int month_ = -1;
-  long first_ = 0;
-};
-
-double rounded4(double x) { return std::round(x * 10000.0) / 10000.0; }
+std::vector<Value> rowOf(std::string_view english, std::string_view german, int direction,
+                         const WordState& w, const DayBefore& before) {
+  auto day = [](long d) { return d == 0 ? Value() : Value(dateOfDay(d)); };
+  const bool hasBefore = before.memory.stability > 0;
+  return {Value(english.substr(0, kTextWidth)),
+          Value(german.substr(0, kTextWidth)),
+          Value(direction),
+          Value(w.memory.stability),
+          Value(w.memory.difficulty),
+          day(w.last.day),
+          Value(timeText(w.last.second)),
+          day(w.due),
+          Value(static_cast<double>(w.reviews)),
+          Value(static_cast<double>(w.lapses)),
+          Value(w.dayGrade),
+          hasBefore ? Value(before.memory.stability) : Value(),
+          hasBefore ? Value(before.memory.difficulty) : Value(),
+          hasBefore ? day(before.last.day) : Value(),
+          hasBefore ? Value(timeText(before.last.second)) : Value()};
+}
 
 }  // namespace
 
@@ -169,31 +133,26 @@ store::Structure memoryStructure() {
   constexpr int kWidth = static_cast<int>(kTextWidth);
   return store::Structure::make({{"VOKTARIS", store::kText, kWidth, 0},
                                  {"DEUTSCH", store::kText, kWidth, 0},
-                                 {"STABIL", store::kNumber, 12, 4},
-                                 {"SCHWIER", store::kNumber, 7, 4},
+                                 {"RICHTUNG", store::kNumber, 1, 0},
+                                 {"STABIL", store::kNumber, 18, 10},
+                                 {"SCHWIER", store::kNumber, 13, 10},
                                  {"DATUM", store::kDate, 8, 0},
                                  {"ZEIT", store::kText, 8, 0},
                                  {"FAELLIG", store::kDate, 8, 0},
                                  {"WIEDERH", store::kNumber, 7, 0},
-                                 {"FEHLER", store::kNumber, 7, 0}})
+                                 {"FEHLER", store::kNumber, 7, 0},
+                                 {"TAGNOTE", store::kNumber, 1, 0},
+                                 {"VORSTABIL", store::kNumber, 18, 10},
+                                 {"VORSCHWIER", store::kNumber, 13, 10},
+                                 {"VORDATUM", store::kDate, 8, 0},
+                                 {"VORZEIT", store::kText, 8, 0}})
       .value();
 }
 
 std::string_view keyText(std::string_view field) {
-  // Eight blanks at a time, then byte by byte: the fields are mostly blanks.
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  // The fields are mostly blanks: eight at a time first (one compare each).
   std::size_t n = field.size();
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, field.data() + n - 8, 8);
-    if (w != kBlanks) {
-      if constexpr (std::endian::native == std::endian::little) {
-        // The last byte that is no blank is the highest one that differs.
-        return field.substr(
-            0, n - 8 + static_cast<std::size_t>(63 - std::countl_zero(w ^ kBlanks)) / 8 + 1);
-      }
-      break;
-    }
+  while (n >= 8 && std::memcmp(field.data() + n - 8, "        ", 8) == 0) {
     n -= 8;
   }
   while (n > 0 && field[n - 1] == ' ') {
@@ -202,49 +161,234 @@ std::string_view keyText(std::string_view field) {
   return field.substr(0, n);
 }
 
-MemoryStates::MemoryStates(std::unique_ptr<store::Table> table) : table_(std::move(table)) {}
-MemoryStates::MemoryStates(MemoryStates&&) noexcept = default;
-MemoryStates& MemoryStates::operator=(MemoryStates&&) noexcept = default;
-MemoryStates::~MemoryStates() = default;
+Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now) {
+  Answered a;
+  if (state == nullptr || state->memory.stability <= 0) {
+    a.state.memory = rounded(fsrs::initialState(g));
+    a.state.last = now;
+    a.state.reviews = 1;
+    a.state.dayGrade = g;
+  } else if (now.day != state->last.day) {
+    // The whole days since the last review, as the model counts them.
+    const double days = static_cast<double>(std::max(0L, now.day - state->last.day));
+    a.state = *state;
+    a.before = {state->memory, state->last};
+    a.state.memory = rounded(fsrs::review(state->memory, g, days, false));
+    a.state.last = now;
+    a.state.reviews = state->reviews + 1;
+    a.state.lapses = state->lapses + (g == fsrs::kWrong ? 1 : 0);
+    a.state.dayGrade = g;
+  } else {
+    a.firstOfDay = false;
+    a.state = *state;
+    a.before = before;
+    // A wrong repetition makes the day's review a lapse; a review whose
+    // grade is unknown (taken over from an earlier file) stays as it is.
+    if (g == fsrs::kWrong && state->dayGrade != 0 && state->dayGrade != fsrs::kWrong) {
+      if (before.memory.stability <= 0) {
+        a.state.memory = rounded(fsrs::initialState(g));
+      } else {
+        const double days = static_cast<double>(std::max(0L, state->last.day - before.last.day));
+        a.state.memory = rounded(fsrs::review(before.memory, g, days, false));
+        a.state.lapses = state->lapses + 1;
+      }
+      a.state.dayGrade = g;
+    } else {
+      return a;
+    }
+  }
+  a.state.due = a.state.last.day + fsrs::intervalDays(a.state.memory.stability);
+  return a;
+}
 
-store::Result<MemoryStates> MemoryStates::open(Files& files, const store::TableOptions& options) {
-  auto table = store::Table::open(files, kMemoryTable, options);
+void PairTexts::reserve(std::size_t pairs) {
+  spans_.reserve(pairs);
+  bytes_.reserve(pairs * 16);
+}
+
+void PairTexts::add(std::string_view english, std::string_view german) {
+  english = keyText(english).substr(0, kTextWidth);
+  german = keyText(german).substr(0, kTextWidth);
+  spans_.push_back({static_cast<uint32_t>(bytes_.size()), static_cast<uint8_t>(english.size()),
+                    static_cast<uint8_t>(german.size())});
+  bytes_.append(english).append(german);
+}
+
+std::string_view PairTexts::english(std::size_t i) const {
+  return std::string_view(bytes_).substr(spans_[i].at, spans_[i].english);
+}
+
+std::string_view PairTexts::german(std::size_t i) const {
+  return std::string_view(bytes_).substr(spans_[i].at + spans_[i].english, spans_[i].german);
+}
+
+// The buffers of the last side table let go, taken up by the next open: a
+// trainer opens the side table for every run, and reading 100,000 states
+// into new memory costs some thousand fresh pages each time. One thread
+// reads side tables; nothing else is kept.
+struct MemoryStates::Pool {
+  std::vector<Entry> entries;
+  std::string texts;
+  std::vector<Slot> slots;
+  std::vector<uint32_t> free;
+  std::vector<uint64_t> hashes;
+};
+
+MemoryStates::Pool& MemoryStates::pool() {
+  static Pool buffers;
+  return buffers;
+}
+
+MemoryStates::MemoryStates(std::unique_ptr<store::Table> table, std::optional<Direction> only)
+    : table_(std::move(table)), only_(only) {
+  Pool& p = pool();
+  entries_ = std::move(p.entries);
+  texts_ = std::move(p.texts);
+  slots_ = std::move(p.slots);
+  free_ = std::move(p.free);
+}
+MemoryStates::MemoryStates(MemoryStates&&) noexcept = default;
+MemoryStates& MemoryStates::operator=(MemoryStates&& other) noexcept {
+  giveBack();
+  table_ = std::move(other.table_);
+  only_ = other.only_;
+  entries_ = std::move(other.entries_);
+  texts_ = std::move(other.texts_);
+  slots_ = std::move(other.slots_);
+  free_ = std::move(other.free_);
+  live_ = other.live_;
+  return *this;
+}
+MemoryStates::~MemoryStates() { giveBack(); }
+
+void MemoryStates::giveBack() {
+  Pool& p = pool();
+  if (entries_.capacity() > p.entries.capacity()) {
+    entries_.clear();
+    p.entries = std::move(entries_);
+  }
+  if (texts_.capacity() > p.texts.capacity()) {
+    texts_.clear();
+    p.texts = std::move(texts_);
+  }
+  if (slots_.capacity() > p.slots.capacity()) {
+    slots_.clear();
+    p.slots = std::move(slots_);
+  }
+  if (free_.capacity() > p.free.capacity()) {
+    free_.clear();
+    p.free = std::move(free_);
+  }
+}
+
+store::Result<MemoryStates> MemoryStates::open(Files& files, const store::TableOptions& options,
+                                               const std::string& dir,
+                                               std::optional<Direction> only) {
+  const std::string path = learningPath(dir, kMemoryTable);
+  auto table = store::Table::open(files, path, options);
   if (!table && table.status().code() == store::Code::kNotFound && !options.readOnly) {
-    return recreate(files, options);
+    if (store::Status st = write(files, options, dir, {}); !st) {
+      return st;
+    }
+    table = store::Table::open(files, path, options);
   }
   if (!table) {
     return table.status();
   }
-  if (!isMemoryTable((*table)->structure())) {
-    return store::Status::error(store::Code::kForeign, Text::ofBytes(kMemoryTable));
+  const store::Structure& s = (*table)->structure();
+  if (hasFields(s, memoryStructure())) {
+    MemoryStates states(std::move(*table), only);
+    if (store::Status st = states.load({}); !st) {
+      return st;
+    }
+    return states;
   }
-  MemoryStates states(std::move(*table));
-  states.load();
-  return states;
-}
-
-store::Result<MemoryStates> MemoryStates::recreate(Files& files,
-                                                   const store::TableOptions& options) {
-  if (store::Status st = store::Table::create(files, kMemoryTable, memoryStructure(), options);
-      !st) {
+  if (!isLegacyTable(s)) {
+    return store::Status::error(store::Code::kForeign, "Die Datei "_cp +
+                                                           TextView::ofBytes(kMemoryTable) +
+                                                           " ist keine Tabelle des Lernstands."_cp);
+  }
+  // An earlier form: taken over as it reads; a writer stores the new form.
+  MemoryStates states(std::move(*table), options.readOnly ? only : std::nullopt);
+  if (store::Status st = states.load(legacyDirections(files, dir, options)); !st) {
     return st;
   }
-  auto table = store::Table::open(files, kMemoryTable, options);
-  if (!table) {
-    return table.status();
+  if (options.readOnly) {
+    return states;
   }
-  MemoryStates states(std::move(*table));
-  states.load();
-  return states;
+  std::vector<Stored> all = states.all();
+  if (store::Status st = states.close(); !st) {
+    return st;
+  }
+  if (store::Status st = write(files, options, dir, all); !st) {
+    return st;
+  }
+  return open(files, options, dir, only);
 }
 
-void MemoryStates::place(uint64_t hash, uint32_t entry, uint32_t recno) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot].entry != 0) {
-    slot = (slot + 1) & mask;
+store::Status MemoryStates::write(Files& files, const store::TableOptions& options,
+                                  const std::string& dir, const std::vector<Stored>& states) {
+  const std::string path = learningPath(dir, kMemoryTable);
+  const std::string temporary = temporaryOf(path);
+  if (store::Status st = store::Table::create(files, temporary, memoryStructure(), options); !st) {
+    return st;
   }
-  slots_[slot] = {hash, entry, recno};
+  auto table = store::Table::open(files, temporary, options);
+  if (!table) {
+    files.remove(temporary);
+    return table.status();
+  }
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(states.size());
+  for (const Stored& s : states) {
+    rows.push_back(rowOf(s.english, s.german, s.direction, s.state, s.before));
+  }
+  store::Status st = (*table)->importRecords(rows);
+  store::Status closed = (*table)->close();
+  if (!st || !closed) {
+    files.remove(temporary);
+    return st ? closed : st;
+  }
+  const std::string existing = resolveName(files, path);
+  if (!files.rename(temporary, existing)) {
+    const int err = files.lastErrno();
+    files.remove(temporary);
+    return store::Status::error(
+        store::Code::kIoError,
+        TextView::ofBytes(kMemoryTable) + " ließ sich nicht ersetzen: "_cp + Files::errorText(err));
+  }
+  const std::size_t slash = existing.rfind('/');
+  files.syncDirectory(slash == std::string::npos ? "." : existing.substr(0, slash));
+  return store::Status::ok();
+}
+
+std::string_view MemoryStates::englishOf(const Entry& e) const {
+  return std::string_view(texts_).substr(e.text, e.english);
+}
+
+std::string_view MemoryStates::germanOf(const Entry& e) const {
+  return std::string_view(texts_).substr(e.text + e.english, e.german);
+}
+
+void MemoryStates::index(uint32_t entry, uint64_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  const auto h32 = static_cast<uint32_t>(hash >> 32);
+  const Entry& e = entries_[entry];
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    Slot& s = slots_[slot];
+    if (s.entry == 0) {
+      s = {h32, entry + 1};
+      return;
+    }
+    Entry& other = entries_[s.entry - 1];
+    if (s.hash == h32 && other.direction == e.direction && englishOf(other) == englishOf(e) &&
+        germanOf(other) == germanOf(e)) {
+      // A pair stored twice: the later record counts.
+      other.shadowed = true;
+      s.entry = entry + 1;
+      return;
+    }
+  }
 }
 
 void MemoryStates::grow() {
@@ -255,241 +399,288 @@ void MemoryStates::grow() {
   if (size <= slots_.size()) {
     return;
   }
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(size, Slot{0, 0, 0});
-  for (const Slot& s : old) {
-    if (s.entry != 0) {
-      place(s.hash, s.entry, s.recno);
+  slots_.assign(size, Slot{0, 0});
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (!e.shadowed && e.recno != 0) {
+      index(i, hashOf(englishOf(e), germanOf(e), e.direction));
     }
   }
 }
 
-void MemoryStates::insert(uint64_t hash, uint32_t recno, const WordState& w) {
-  entries_.push_back({recno, w});
-  grow();
-  place(hash, static_cast<uint32_t>(entries_.size()), recno);
+uint32_t MemoryStates::addEntry(uint32_t recno, std::string_view english, std::string_view german,
+                                int direction, const WordState& w) {
+  english = english.substr(0, kTextWidth);
+  german = german.substr(0, kTextWidth);
+  entries_.push_back({recno, static_cast<uint32_t>(texts_.size()),
+                      static_cast<uint8_t>(english.size()), static_cast<uint8_t>(german.size()),
+                      static_cast<uint8_t>(direction), false, w});
+  texts_.append(english).append(german);
+  return static_cast<uint32_t>(entries_.size() - 1);
 }
 
-void MemoryStates::load() {
+store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   const store::Table& t = *table_;
-  Fields f = fieldsOf(t.structure());
-  english_ = f.english;
-  german_ = f.german;
-  const store::Structure& st = t.structure();
-  const Span english = spanOf(st, f.english), german = spanOf(st, f.german),
-             stability = spanOf(st, f.stability), difficulty = spanOf(st, f.difficulty),
-             date = spanOf(st, f.date), time = spanOf(st, f.time), due = spanOf(st, f.due),
-             reviews = spanOf(st, f.reviews), lapses = spanOf(st, f.lapses);
-  const bool rawKeys = english.length == kTextWidth && german.length == kTextWidth;
-  const std::size_t length = st.recordLength();
-  DayReader lastDay(date), dueDay(due);
+  const Fields f(t.structure());
+  const std::size_t length = t.structure().recordLength();
   const uint32_t count = t.recordCount();
   entries_.clear();
-  entries_.reserve(count);
+  texts_.clear();
   slots_.clear();
   free_.clear();
-  std::vector<uint64_t> hashes;
+  live_ = 0;
+  entries_.reserve(count);
+  texts_.reserve(static_cast<std::size_t>(count) * 16);
+  std::vector<uint64_t> hashes = std::move(pool().hashes);
+  hashes.clear();
   hashes.reserve(count);
-  // A table that cannot be read to its end keeps what was read: the
-  // records it did not give read as blanks, which are no history.
-  (void)t.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
+  store::Status read = t.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
     for (uint32_t k = 0; k < n; ++k) {
       const char* rec = bytes + static_cast<std::size_t>(k) * length;
       const uint32_t r = first + k;
-      if (rec[0] == '*') {
+      if (isDeletedRecord(rec)) {
         free_.push_back(r);
         continue;
       }
+      const int direction = legacyDirections.empty() ? static_cast<int>(f.direction.number(rec))
+                                                     : legacyDirections.front();
+      if (only_ && legacyDirections.empty() && direction != *only_) {
+        continue;  // another direction's: neither read nor reused by this open
+      }
       WordState w;
-      w.memory.stability = numberOf(rec, stability);
+      w.memory.stability = f.stability.number(rec);
       if (w.memory.stability <= 0) {
         free_.push_back(r);  // a record without a state is no history
         continue;
       }
-      w.memory.difficulty = numberOf(rec, difficulty);
-      w.last.day = lastDay(rec);
-      w.last.second = secondOfText(time.in(rec));
-      w.due = dueDay(rec);
-      w.reviews = static_cast<long>(numberOf(rec, reviews));
-      w.lapses = static_cast<long>(numberOf(rec, lapses));
-      hashes.push_back(rawKeys ? hashPair(english.in(rec).data(), german.in(rec).data())
-                               : hashPair(english.in(rec), german.in(rec)));
-      entries_.push_back({r, w});
+      w.memory.difficulty = f.difficulty.number(rec);
+      w.last.day = f.date.day(rec);
+      w.last.second = secondOfText(f.time.text(rec));
+      w.due = f.due.day(rec);
+      w.reviews = static_cast<long>(f.reviews.number(rec));
+      w.lapses = static_cast<long>(f.lapses.number(rec));
+      w.dayGrade = static_cast<int>(f.dayGrade.number(rec));
+      const std::string_view english = f.english.text(rec);
+      const std::string_view german = f.german.text(rec);
+      if (legacyDirections.empty()) {
+        addEntry(r, english, german, direction, w);
+        hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), direction));
+        continue;
+      }
+      for (int d : legacyDirections) {
+        if (!only_ || d == *only_) {
+          addEntry(r, english, german, d, w);
+          hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), d));
+        }
+      }
     }
     return true;
   });
-  grow();
-  // The slots are written where the hashes say: fetched ahead, so that
-  // the writes overlap.
+  std::size_t size = 1024;
+  while (size < 2 * (entries_.size() + 1)) {
+    size *= 2;
+  }
+  slots_.assign(size, Slot{0, 0});
+  // The slots are asked for ahead of their writes, which then overlap: on
+  // 100,000 states this takes a third off the time of filling them.
   constexpr std::size_t kAhead = 16;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
     if (i + kAhead < hashes.size()) {
       __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
     }
-    place(hashes[i], static_cast<uint32_t>(i + 1), entries_[i].recno);
+    index(i, hashes[i]);
   }
-  live_ = entries_.size();
+  pool().hashes = std::move(hashes);
+  live_ = static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.shadowed; }));
   std::reverse(free_.begin(), free_.end());  // lowest record reused first
+  // A table that cannot be read to its end is no table to build on.
+  return read;
 }
 
-MemoryStates::Key MemoryStates::keyOf(std::string_view english, std::string_view german) {
-  return {hashPair(english, german)};
-}
-
-long MemoryStates::locate(const Key& key) const {
-  long s = slotOf(key);
-  return s < 0 ? -1 : static_cast<long>(slots_[static_cast<std::size_t>(s)].entry) - 1;
-}
-
-long MemoryStates::slotOf(const Key& key) const {
+long MemoryStates::locate(std::string_view english, std::string_view german, int direction,
+                          uint64_t hash) const {
   if (slots_.empty()) {
     return -1;
   }
   const std::size_t mask = slots_.size() - 1;
-  long found = -1;
-  for (std::size_t slot = key.hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
-    const Slot& sl = slots_[slot];
-    // The latest of duplicates: the one written last.
-    if (sl.hash == key.hash && sl.recno != 0 &&
-        (found < 0 || sl.entry > slots_[static_cast<std::size_t>(found)].entry)) {
-      found = static_cast<long>(slot);
+  const auto h32 = static_cast<uint32_t>(hash >> 32);
+  for (std::size_t slot = hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+    const Slot& s = slots_[slot];
+    if (s.hash != h32) {
+      continue;
+    }
+    const Entry& e = entries_[s.entry - 1];
+    if (e.recno != 0 && e.direction == direction && englishOf(e) == english &&
+        germanOf(e) == german) {
+      return static_cast<long>(s.entry) - 1;
     }
   }
-  return found;
+  return -1;
 }
 
-long MemoryStates::locate(std::string_view english, std::string_view german) const {
-  return locate(keyOf(english, german));
+const WordState* MemoryStates::find(std::string_view english, std::string_view german,
+                                    Direction d) const {
+  english = keyText(english).substr(0, kTextWidth);
+  german = keyText(german).substr(0, kTextWidth);
+  long i = locate(english, german, d, hashOf(english, german, d));
+  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
 }
 
-std::vector<const WordState*> MemoryStates::findAll(const std::vector<Key>& keys) const {
-  constexpr std::size_t kAhead = 16;
-  std::vector<const WordState*> out(keys.size(), nullptr);
+std::vector<const WordState*> MemoryStates::findAll(const PairTexts& pairs, Direction d) const {
+  std::vector<const WordState*> out(pairs.size(), nullptr);
   if (slots_.empty()) {
     return out;
   }
+  // The slots are random places in a table larger than the processor's
+  // cache: asked for a batch ahead of the lookups, their reads overlap.
+  // On 100,000 pairs this halves the time of the lookups.
+  constexpr std::size_t kBatch = 16;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i + kAhead < keys.size()) {
-      __builtin_prefetch(&slots_[keys[i + kAhead].hash & mask]);
+  uint64_t hashes[kBatch];
+  for (std::size_t first = 0; first < pairs.size(); first += kBatch) {
+    const std::size_t n = std::min(kBatch, pairs.size() - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      hashes[k] = hashOf(pairs.english(first + k), pairs.german(first + k), d);
+      __builtin_prefetch(&slots_[hashes[k] & mask]);
     }
-    long e = locate(keys[i]);
-    out[i] = e < 0 ? nullptr : &entries_[static_cast<std::size_t>(e)].state;
+    for (std::size_t k = 0; k < n; ++k) {
+      long e = locate(pairs.english(first + k), pairs.german(first + k), d, hashes[k]);
+      if (e >= 0) {
+        out[first + k] = &entries_[static_cast<std::size_t>(e)].state;
+      }
+    }
   }
   return out;
 }
 
-const WordState* MemoryStates::find(std::string_view english, std::string_view german) const {
-  long i = locate(english, german);
-  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
+DayBefore MemoryStates::dayBeforeOf(uint32_t recno) const {
+  const Fields f(table_->structure());
+  const char* rec = table_->recordBytes(recno);
+  DayBefore b;
+  b.memory.stability = f.beforeStability.number(rec);
+  b.memory.difficulty = f.beforeDifficulty.number(rec);
+  b.last.day = f.beforeDate.day(rec);
+  b.last.second = secondOfText(f.beforeTime.text(rec));
+  return b;
 }
 
-WordState MemoryStates::graded(const WordState* before, fsrs::Grade g, const Moment& now) {
-  WordState w;
-  if (before == nullptr || before->memory.stability <= 0) {
-    w.memory = fsrs::initialState(g);
-  } else {
-    w = *before;
-    double days = std::max(0.0, daysBetween(before->last, now));
-    w.memory = fsrs::review(before->memory, g, days, now.day == before->last.day);
-  }
-  w.memory.stability = std::min(w.memory.stability, kMaxStability);
-  w.last = now;
-  w.due = now.day + fsrs::intervalDays(w.memory.stability);
-  w.reviews = (before ? before->reviews : 0) + 1;
-  w.lapses = (before ? before->lapses : 0) + (g == fsrs::kWrong && before ? 1 : 0);
-  return w;
-}
-
-store::Status MemoryStates::write(uint32_t recno, const WordState& w) {
+store::Status MemoryStates::writeRecord(uint32_t recno, const Answered& a) {
+  // The fields after the texts and the direction, in the order rowOf() gives them.
+  static const char* const kStateFields[] = {"STABIL",    "SCHWIER",    "DATUM",    "ZEIT",
+                                             "FAELLIG",   "WIEDERH",    "FEHLER",   "TAGNOTE",
+                                             "VORSTABIL", "VORSCHWIER", "VORDATUM", "VORZEIT"};
   store::Table& t = *table_;
   t.goTo(recno);
-  Fields f = fieldsOf(t.structure());
-  for (auto [pos, value] : std::initializer_list<std::pair<int, Value>>{
-           {f.stability, Value(rounded4(w.memory.stability))},
-           {f.difficulty, Value(rounded4(w.memory.difficulty))},
-           {f.date, Value(dateOfDay(w.last.day))},
-           {f.time, Value(timeText(w.last.second))},
-           {f.due, Value(dateOfDay(w.due))},
-           {f.reviews, Value(static_cast<double>(w.reviews))},
-           {f.lapses, Value(static_cast<double>(w.lapses))}}) {
-    if (store::Status st = t.put(pos, value); !st) {
+  const std::vector<Value> row = rowOf("", "", 0, a.state, a.before);
+  for (std::size_t i = 0; i < std::size(kStateFields); ++i) {
+    if (store::Status st = t.put(kStateFields[i], row[i + 3]); !st) {
       return st;
     }
   }
   return store::Status::ok();
 }
 
-store::Status MemoryStates::record(std::string_view english, std::string_view german, fsrs::Grade g,
-                                   const Moment& now) {
-  english = keyText(english);
-  german = keyText(german);
-  long i = locate(english, german);
-  WordState w = graded(i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state, g, now);
+store::Status MemoryStates::record(std::string_view english, std::string_view german, Direction d,
+                                   fsrs::Grade g, const Moment& now, bool* firstOfDay) {
+  if (only_ && d != *only_) {
+    return store::Status::error(store::Code::kIoError,
+                                "Der Lernstand ist für eine andere Richtung geöffnet."_cp);
+  }
+  english = keyText(english).substr(0, kTextWidth);
+  german = keyText(german).substr(0, kTextWidth);
+  const uint64_t hash = hashOf(english, german, d);
+  const long i = locate(english, german, d, hash);
+  const WordState* before = i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
+  const uint32_t known = i < 0 ? 0 : entries_[static_cast<std::size_t>(i)].recno;
+  const DayBefore dayBefore =
+      before != nullptr && before->last.day == now.day ? dayBeforeOf(known) : DayBefore{};
+  const Answered a = answer(before, dayBefore, g, now);
+  if (firstOfDay != nullptr) {
+    *firstOfDay = a.firstOfDay;
+  }
+  if (before != nullptr && a.state == *before) {
+    return store::Status::ok();  // a repetition that changes nothing
+  }
   store::Table& t = *table_;
-  uint32_t recno = 0;
-  if (i >= 0) {
-    recno = entries_[static_cast<std::size_t>(i)].recno;
-  } else if (!free_.empty()) {
-    recno = free_.back();
-    t.goTo(recno);
-    if (store::Status st = t.setDeleted(false); !st) {
-      return st;
-    }
-  } else {
-    if (store::Status st = t.appendBlank(); !st) {
-      return st;
-    }
-    recno = t.recno();
-  }
-  if (i < 0) {
-    if (store::Status st = t.put(english_, Value(english)); !st) {
-      return st;
-    }
-    if (store::Status st = t.put(german_, Value(german)); !st) {
-      return st;
-    }
-  }
-  if (store::Status st = write(recno, w); !st) {
+  uint32_t recno = known;
+  auto failed = [this](store::Status st) {
+    (void)load({});  // the table is back at its last commit; so is memory
     return st;
+  };
+  if (recno == 0) {
+    if (!free_.empty()) {
+      recno = free_.back();
+      t.goTo(recno);
+      if (store::Status st = t.setDeleted(false); !st) {
+        return failed(st);
+      }
+    } else {
+      if (store::Status st = t.appendBlank(); !st) {
+        return failed(st);
+      }
+      recno = t.recno();
+    }
+    for (auto [name, value] : {std::pair<const char*, Value>{"VOKTARIS", Value(english)},
+                               {"DEUTSCH", Value(german)},
+                               {"RICHTUNG", Value(static_cast<int>(d))}}) {
+      if (store::Status st = t.put(name, value); !st) {
+        return failed(st);
+      }
+    }
+  }
+  if (store::Status st = writeRecord(recno, a); !st) {
+    return failed(st);
   }
   if (store::Status st = t.flush(); !st) {
-    load();  // the table is back at its last commit; so is memory
-    return st;
+    return failed(st);
   }
   if (i >= 0) {
-    entries_[static_cast<std::size_t>(i)].state = w;
+    entries_[static_cast<std::size_t>(i)].state = a.state;
+    return store::Status::ok();
+  }
+  if (!free_.empty() && free_.back() == recno) {
+    free_.pop_back();
+  }
+  const uint32_t entry = addEntry(recno, english, german, d, a.state);
+  ++live_;
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    grow();
   } else {
-    if (!free_.empty() && free_.back() == recno) {
-      free_.pop_back();
-    }
-    insert(hashPair(english, german), recno, w);
-    ++live_;
+    index(entry, hash);
   }
   return store::Status::ok();
 }
 
 store::Status MemoryStates::drop(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::vector<uint32_t> gone;
+  std::vector<std::pair<std::string_view, std::string_view>> wanted;
+  wanted.reserve(pairs.size());
   for (const auto& [english, german] : pairs) {
-    const Key key = keyOf(english, german);
-    for (long s = slotOf(key); s >= 0; s = slotOf(key)) {
-      Slot& slot = slots_[static_cast<std::size_t>(s)];
-      table_->goTo(slot.recno);
+    wanted.emplace_back(keyText(english).substr(0, kTextWidth),
+                        keyText(german).substr(0, kTextWidth));
+  }
+  std::sort(wanted.begin(), wanted.end());
+  bool any = false;
+  for (Entry& e : entries_) {
+    if (e.recno == 0 ||
+        !std::binary_search(wanted.begin(), wanted.end(), std::pair(englishOf(e), germanOf(e)))) {
+      continue;
+    }
+    table_->goTo(e.recno);
+    if (!table_->deleted()) {
       if (store::Status st = table_->setDeleted(true); !st) {
-        load();
+        (void)load({});
         return st;
       }
-      gone.push_back(slot.recno);
-      slot.recno = 0;  // no longer found
     }
+    any = true;
   }
-  if (gone.empty()) {
+  if (!any) {
     return store::Status::ok();
   }
   store::Status st = table_->flush();
-  load();
+  (void)load({});
   return st;
 }
 
@@ -502,20 +693,78 @@ store::Status MemoryStates::close() {
   return st;
 }
 
+std::vector<MemoryStates::Stored> MemoryStates::all() const {
+  std::vector<Stored> out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) {
+    if (e.shadowed || e.recno == 0) {
+      continue;
+    }
+    Stored s;
+    s.english = std::string(englishOf(e));
+    s.german = std::string(germanOf(e));
+    s.direction = e.direction;
+    s.state = e.state;
+    if (table_ && e.state.last.day != 0 && table_->structure().find("VORSTABIL") > 0) {
+      s.before = dayBeforeOf(e.recno);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 store::Status dropMemoryStatesOf(Files& files, const store::TableOptions& options,
-                                 const std::vector<std::pair<std::string, std::string>>& pairs) {
-  auto table = store::Table::open(files, kMemoryTable, options);
-  if (!table) {
-    return table.status().code() == store::Code::kNotFound ? store::Status::ok() : table.status();
+                                 const std::vector<std::pair<std::string, std::string>>& pairs,
+                                 const std::string& dir) {
+  if (!files.exists(resolveName(files, learningPath(dir, kMemoryTable)))) {
+    return store::Status::ok();
   }
-  if (!isMemoryTable((*table)->structure())) {
-    return store::Status::error(store::Code::kForeign, Text::ofBytes(kMemoryTable));
+  auto states = MemoryStates::open(files, options, dir);
+  if (!states) {
+    return states.status();
   }
-  MemoryStates states(std::move(*table));
-  states.load();
-  store::Status st = states.drop(pairs);
-  store::Status closed = states.close();
+  store::Status st = states->drop(pairs);
+  store::Status closed = states->close();
   return st ? closed : st;
+}
+
+store::Status recordAnswer(MemoryStates& states, ReviewLog& log, ReviewRecord review) {
+  const auto d = static_cast<Direction>(review.direction);
+  if (const WordState* before = states.find(review.english, review.german, d)) {
+    review.elapsedDays = std::max(0.0, daysBetween(before->last, review.when));
+    review.firstOfDay = before->last.day != review.when.day;
+  } else {
+    review.elapsedDays = -1;
+    review.firstOfDay = true;
+  }
+  if (store::Status st = log.append(review); !st) {
+    return st;
+  }
+  return states.record(review.english, review.german, d, static_cast<fsrs::Grade>(review.grade),
+                       review.when);
+}
+
+std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log) {
+  std::vector<MemoryStates::Stored> out;
+  std::map<std::tuple<std::string, std::string, int>, std::size_t> at;
+  for (const ReviewRecord& r : log) {
+    if (r.grade < fsrs::kWrong || r.direction < 1 || r.direction > kDirections) {
+      continue;
+    }
+    const std::string english(keyText(r.english).substr(0, kTextWidth));
+    const std::string german(keyText(r.german).substr(0, kTextWidth));
+    auto [it, fresh] = at.try_emplace({english, german, r.direction}, out.size());
+    if (fresh) {
+      out.push_back({english, german, r.direction, {}, {}});
+    }
+    MemoryStates::Stored& s = out[it->second];
+    // Grades above right (an imported "easy") count as right.
+    const auto g = static_cast<fsrs::Grade>(std::min(r.grade, static_cast<int>(fsrs::kRight)));
+    const Answered a = answer(fresh ? nullptr : &s.state, s.before, g, r.when);
+    s.state = a.state;
+    s.before = a.before;
+  }
+  return out;
 }
 
 }  // namespace vok::learning

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "platform/cp437.h"
-#include "store/field_value.h"
+#include "record_fields.h"
 
 namespace vok::learning {
 using namespace vok::literals;
@@ -49,16 +49,18 @@ std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
     UnitProgress& row = byUnit[w.unit];
     row.unit = w.unit;
     ++row.words;
-    if (w.state == nullptr) {
-      continue;
-    }
-    ++row.known;
-    row.sumR += fsrs::retrievability(std::max(0.0, daysBetween(w.state->last, now)),
-                                     w.state->memory.stability);
-    if (w.state->due <= now.day) {
-      ++row.dueToday;
-    } else if (w.state->due <= now.day + 7) {
-      ++row.dueWeek;
+    for (const WordState* state : {w.state, w.other}) {
+      if (state == nullptr) {
+        continue;
+      }
+      ++row.known;
+      row.sumR += fsrs::retrievability(std::max(0.0, daysBetween(state->last, now)),
+                                       state->memory.stability);
+      if (state->due <= now.day) {
+        ++row.dueToday;
+      } else if (state->due <= now.day + 7) {
+        ++row.dueWeek;
+      }
     }
   }
   std::vector<UnitProgress> rows;
@@ -79,29 +81,31 @@ std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
                                           const MemoryStates* states,
                                           const std::vector<RunRecord>& runs, const Moment& now) {
   const store::Structure& st = vocabulary.structure();
-  const int unit = st.find("UNIT");
-  const int english = st.find("VOKTARIS");
-  const int german = st.find("DEUTSCH");
-  auto bytes = [&st](const char* rec, int pos) {
-    return std::string_view(rec + st.offset(pos), static_cast<std::size_t>(st.field(pos).length));
-  };
+  const FieldAt unit(st, "UNIT");
+  const FieldAt english(st, "VOKTARIS");
+  const FieldAt german(st, "DEUTSCH");
+  const std::size_t length = st.recordLength();
   std::vector<WordOfUnit> words;
-  std::vector<MemoryStates::Key> keys;
+  PairTexts pairs;
   words.reserve(vocabulary.recordCount());
-  keys.reserve(vocabulary.recordCount());
-  for (uint32_t r = 1; r <= vocabulary.recordCount(); ++r) {
-    const char* rec = vocabulary.recordBytes(r);
-    if (rec[0] == '*') {
-      continue;
+  pairs.reserve(vocabulary.recordCount());
+  (void)vocabulary.scanRecords([&](uint32_t, uint32_t n, const char* bytes) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const char* rec = bytes + static_cast<std::size_t>(k) * length;
+      if (isDeletedRecord(rec)) {
+        continue;
+      }
+      words.push_back({static_cast<int>(unit.number(rec)), nullptr, nullptr});
+      pairs.add(english.text(rec), german.text(rec));
     }
-    int u = static_cast<int>(store::parseNumber(bytes(rec, unit)).value_or(0));
-    words.push_back({u, nullptr});
-    keys.push_back(MemoryStates::keyOf(bytes(rec, english), bytes(rec, german)));
-  }
+    return true;
+  });
   if (states != nullptr) {
-    std::vector<const WordState*> found = states->findAll(keys);
+    std::vector<const WordState*> toEnglish = states->findAll(pairs, kToEnglish);
+    std::vector<const WordState*> toGerman = states->findAll(pairs, kToGerman);
     for (std::size_t i = 0; i < words.size(); ++i) {
-      words[i].state = found[i];
+      words[i].state = toEnglish[i];
+      words[i].other = toGerman[i];
     }
   }
   return unitProgress(words, runs, now);

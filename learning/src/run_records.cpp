@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "learning/review_log.h"
 #include "platform/cp437.h"
 
 namespace vok::learning {
@@ -30,13 +31,15 @@ store::Structure runStructure() {
       .value();
 }
 
-store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run) {
-  auto table = store::Table::open(files, kRunTable, options);
+store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run,
+                        const std::string& dir) {
+  const std::string path = learningPath(dir, kRunTable);
+  auto table = store::Table::open(files, path, options);
   if (!table && table.status().code() == store::Code::kNotFound) {
-    if (store::Status st = store::Table::create(files, kRunTable, runStructure(), options); !st) {
+    if (store::Status st = store::Table::create(files, path, runStructure(), options); !st) {
       return st;
     }
-    table = store::Table::open(files, kRunTable, options);
+    table = store::Table::open(files, path, options);
   }
   if (!table) {
     return table.status();
@@ -66,10 +69,11 @@ store::Status appendRun(Files& files, const store::TableOptions& options, const 
   return st ? closed : st;
 }
 
-store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableOptions& options) {
+store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableOptions& options,
+                                               const std::string& dir) {
   store::TableOptions reading = options;
   reading.readOnly = true;
-  auto table = store::Table::open(files, kRunTable, reading);
+  auto table = store::Table::open(files, learningPath(dir, kRunTable), reading);
   std::vector<RunRecord> runs;
   if (!table) {
     if (table.status().code() == store::Code::kNotFound) {

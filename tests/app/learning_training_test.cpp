@@ -43,7 +43,8 @@ class LearningTraining : public VocabularyScreen {
                                              const std::string& german) {
     auto states = learning::MemoryStates::open(ctx().files, {});
     EXPECT_TRUE(states.isOk());
-    const learning::WordState* w = states->find(cp437::fromUtf8(english), cp437::fromUtf8(german));
+    const learning::WordState* w =
+        states->find(cp437::fromUtf8(english), cp437::fromUtf8(german), learning::kToEnglish);
     return w ? std::optional(*w) : std::nullopt;
   }
   std::vector<std::string> asked;
@@ -110,6 +111,83 @@ TEST_F(LearningTraining, EveryAnswerIsLoggedWithItsDirectionGradeTimeAndFirstOfD
   }
 }
 
+TEST_F(LearningTraining, DrillingAWordInOrderTwoIsOneReviewOfTheDay) {
+  // Eleven right answers within minutes once put "lion" 97 days away.
+  makeVocabulary({{3, "lion", "Löwe"}});
+  s.settings.NMODUS = 2;
+  for (int i = 0; i < 11; ++i) {
+    answer("lion");
+  }
+  p.keys().type(key::kEsc);
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 3, 3);
+  ASSERT_EQ(asked.size(), 11u);
+  auto lion = stateOf("lion", "Löwe");
+  ASSERT_TRUE(lion);
+  EXPECT_EQ(lion->reviews, 1);
+  EXPECT_NEAR(lion->memory.stability, 3.173, 1e-9);
+  EXPECT_EQ(lion->due, learning::dayNumber({2026, 12, 25}));
+  auto log = learning::readReviews(ctx().files, "", {});
+  ASSERT_TRUE(log.isOk());
+  ASSERT_EQ(log->size(), 11u);
+  EXPECT_TRUE((*log)[0].firstOfDay);
+  for (std::size_t i = 1; i < log->size(); ++i) {
+    EXPECT_FALSE((*log)[i].firstOfDay) << i;
+    EXPECT_EQ((*log)[i].grade, 3) << i;
+  }
+  // A wrong one at the end makes the day's review a lapse.
+  asked.clear();
+  answer("tiger");
+  p.keys().type(key::kEsc);
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 3, 3);
+  lion = stateOf("lion", "Löwe");
+  EXPECT_EQ(lion->reviews, 1);
+  EXPECT_EQ(lion->dayGrade, fsrs::kWrong);
+  EXPECT_NEAR(lion->memory.stability, 0.40255, 1e-9);
+  EXPECT_EQ(lion->due, learning::dayNumber({2026, 12, 23}));
+}
+
+TEST_F(LearningTraining, EachDirectionIsLearnedOnItsOwn) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;
+  answer("tree");
+  answer("dog");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);  // German to English
+  ASSERT_EQ(asked, (std::vector<std::string>{"Baum", "Hund"}));
+  // English to German: both words are new this way round.
+  asked.clear();
+  s.NSPRACHE = 1;
+  s.settings.NMODUS = 4;
+  answer("Baum");
+  answer("Hund");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"tree", "dog"}));
+  auto states = learning::MemoryStates::open(ctx().files, {});
+  ASSERT_TRUE(states.isOk());
+  EXPECT_EQ(states->size(), 4u);
+  for (learning::Direction d : {learning::kToEnglish, learning::kToGerman}) {
+    const learning::WordState* tree = states->find("tree", "Baum", d);
+    ASSERT_NE(tree, nullptr) << d;
+    EXPECT_EQ(tree->reviews, 1) << d;
+  }
+  ASSERT_TRUE(states->close());
+  // German to English again, in order 4: nothing due that way.
+  asked.clear();
+  s.NSPRACHE = 0;
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_TRUE(asked.empty());
+  auto log = learning::readReviews(ctx().files, "", {});
+  ASSERT_TRUE(log.isOk());
+  ASSERT_EQ(log->size(), 4u);
+  EXPECT_EQ((*log)[0].direction, learning::kToEnglish);
+  EXPECT_EQ((*log)[2].direction, learning::kToGerman);
+  EXPECT_TRUE((*log)[2].firstOfDay);
+}
+
 TEST_F(LearningTraining, OrderFourAsksDueWordsByLowestRecallThenNewOnesAndAWrongOneAgain) {
   makeVocabulary(kWords);
   {
@@ -118,10 +196,11 @@ TEST_F(LearningTraining, OrderFourAsksDueWordsByLowestRecallThenNewOnesAndAWrong
     long today = learning::dayNumber({2026, 12, 22});
     // Haus: asked 10 days ago, due long since; Bär: due today, recall higher;
     // Baum: not due.
-    ASSERT_TRUE(states->record("house", "Haus", fsrs::kWrong, {today - 10, 0}));
-    ASSERT_TRUE(states->record(cp437::fromUtf8("bear"), cp437::fromUtf8("Bär"), fsrs::kRight,
-                               {today - 3, 0}));
-    ASSERT_TRUE(states->record("tree", "Baum", fsrs::kRight, {today, 0}));
+    ASSERT_TRUE(
+        states->record("house", "Haus", learning::kToEnglish, fsrs::kWrong, {today - 10, 0}));
+    ASSERT_TRUE(states->record(cp437::fromUtf8("bear"), cp437::fromUtf8("Bär"),
+                               learning::kToEnglish, fsrs::kRight, {today - 3, 0}));
+    ASSERT_TRUE(states->record("tree", "Baum", learning::kToEnglish, fsrs::kRight, {today, 0}));
     ASSERT_TRUE(states->close());
   }
   s.settings.NMODUS = 4;
@@ -135,8 +214,11 @@ TEST_F(LearningTraining, OrderFourAsksDueWordsByLowestRecallThenNewOnesAndAWrong
   EXPECT_EQ(asked, (std::vector<std::string>{"Haus", "Bär", "Hund", "Straße", "Bär"}));
   auto bear = stateOf("bear", "Bär");
   ASSERT_TRUE(bear);
-  EXPECT_EQ(bear->reviews, 3);
+  // The right answer at the end is a repetition of the day: logged, no
+  // review of its own; the day's review stays the lapse.
+  EXPECT_EQ(bear->reviews, 2);
   EXPECT_EQ(bear->lapses, 1);
+  EXPECT_EQ(bear->dayGrade, fsrs::kWrong);
   EXPECT_EQ(stateOf("tree", "Baum")->reviews, 1);  // not due, not asked
 }
 
@@ -290,7 +372,8 @@ TEST_F(LearningTraining, TheProgressScreenShowsOneLinePerUnitAndTheChartOfTheRun
   {
     auto states = learning::MemoryStates::open(ctx().files, {});
     ASSERT_TRUE(states.isOk());
-    ASSERT_TRUE(states->record("word1", "Wort1", fsrs::kRight, {today - 3, 12 * 3600}));
+    ASSERT_TRUE(states->record("word1", "Wort1", learning::kToEnglish, fsrs::kRight,
+                               {today - 3, 12 * 3600}));
     ASSERT_TRUE(states->close());
   }
   for (long f : {100L, -50L}) {
@@ -388,7 +471,7 @@ TEST_F(LearningTraining, TheReorganisationDropsTheStatesOfRemovedPairsAndKeepsTh
     ASSERT_TRUE(states.isOk());
     long today = learning::dayNumber({2026, 12, 22});
     for (auto [e, g] : {std::pair{"tree", "Baum"}, {"dog", "Hund"}, {"house", "Haus"}}) {
-      ASSERT_TRUE(states->record(e, g, fsrs::kRight, {today, 0}));
+      ASSERT_TRUE(states->record(e, g, learning::kToEnglish, fsrs::kRight, {today, 0}));
     }
     ASSERT_TRUE(states->close());
   }

@@ -23,19 +23,19 @@ TEST_F(MemoryStatesTest, FirstUseCreatesTheSideTableEmpty) {
   MemoryStates states = open();
   EXPECT_TRUE(files_.exists(kMemoryTable));
   EXPECT_EQ(states.size(), 0u);
-  EXPECT_EQ(states.find("house", "Haus"), nullptr);
+  EXPECT_EQ(states.find("house", "Haus", kToEnglish), nullptr);
 }
 
 TEST_F(MemoryStatesTest, RecordedStateIsCommittedAndReadBackByText) {
   {
     MemoryStates states = open();
-    ASSERT_TRUE(states.record("house", "Haus", fsrs::kRight, {kToday, 3600}));
-    ASSERT_TRUE(states.record("tree   ", "Baum", fsrs::kWrong, {kToday, 3700}));
+    ASSERT_TRUE(states.record("house", "Haus", kToEnglish, fsrs::kRight, {kToday, 3600}));
+    ASSERT_TRUE(states.record("tree   ", "Baum", kToEnglish, fsrs::kWrong, {kToday, 3700}));
     // No close: every answer is on disk already.
   }
   MemoryStates states = open();
   EXPECT_EQ(states.size(), 2u);
-  const WordState* house = states.find("house    ", "Haus");
+  const WordState* house = states.find("house    ", "Haus", kToEnglish);
   ASSERT_NE(house, nullptr);
   EXPECT_NEAR(house->memory.stability, 3.173, 1e-4);
   EXPECT_NEAR(house->memory.difficulty, 5.2824, 1e-4);
@@ -44,38 +44,38 @@ TEST_F(MemoryStatesTest, RecordedStateIsCommittedAndReadBackByText) {
   EXPECT_EQ(house->last.second, 3600);
   EXPECT_EQ(house->reviews, 1);
   EXPECT_EQ(house->lapses, 0);
-  const WordState* tree = states.find("tree", "Baum");
+  const WordState* tree = states.find("tree", "Baum", kToEnglish);
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->due, kToday + 1);
   // The key is the text of both sides: another German side is another pair.
-  EXPECT_EQ(states.find("house", "Gebäude"), nullptr);
+  EXPECT_EQ(states.find("house", "Gebäude", kToEnglish), nullptr);
 }
 
 TEST_F(MemoryStatesTest, SecondReviewCountsAndALapseIsCounted) {
   MemoryStates states = open();
-  ASSERT_TRUE(states.record("house", "Haus", fsrs::kRight, {kToday, 0}));
-  ASSERT_TRUE(
-      states.record("house", "Haus", fsrs::kWrong, {kToday + 3, 14947}));  // after 3.173 days
-  const WordState* w = states.find("house", "Haus");
+  ASSERT_TRUE(states.record("house", "Haus", kToEnglish, fsrs::kRight, {kToday, 0}));
+  // Three whole days later, whatever the hour: the model counts days.
+  ASSERT_TRUE(states.record("house", "Haus", kToEnglish, fsrs::kWrong, {kToday + 3, 14947}));
+  const WordState* w = states.find("house", "Haus", kToEnglish);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->reviews, 2);
   EXPECT_EQ(w->lapses, 1);
-  EXPECT_NEAR(w->memory.stability, 1.0669, 1e-3);
+  EXPECT_NEAR(w->memory.stability, 1.05556, 1e-4);  // the reference's value
   EXPECT_EQ(states.size(), 1u);
 }
 
 TEST_F(MemoryStatesTest, DroppedPairsVanishAndTheirRecordsAreReused) {
   {
     MemoryStates states = open();
-    ASSERT_TRUE(states.record("house", "Haus", fsrs::kRight, {kToday, 0}));
-    ASSERT_TRUE(states.record("tree", "Baum", fsrs::kRight, {kToday, 0}));
+    ASSERT_TRUE(states.record("house", "Haus", kToEnglish, fsrs::kRight, {kToday, 0}));
+    ASSERT_TRUE(states.record("tree", "Baum", kToEnglish, fsrs::kRight, {kToday, 0}));
     ASSERT_TRUE(states.close());
   }
   ASSERT_TRUE(dropMemoryStatesOf(files_, {}, {{"house", "Haus"}}));
   MemoryStates states = open();
-  EXPECT_EQ(states.find("house", "Haus"), nullptr);
-  EXPECT_NE(states.find("tree", "Baum"), nullptr);
-  ASSERT_TRUE(states.record("cat", "Katze", fsrs::kRight, {kToday, 0}));
+  EXPECT_EQ(states.find("house", "Haus", kToEnglish), nullptr);
+  EXPECT_NE(states.find("tree", "Baum", kToEnglish), nullptr);
+  ASSERT_TRUE(states.record("cat", "Katze", kToEnglish, fsrs::kRight, {kToday, 0}));
   ASSERT_TRUE(states.close());
   auto table = store::Table::open(files_, kMemoryTable, {});
   ASSERT_TRUE(table.isOk());
@@ -111,6 +111,7 @@ TEST_F(MemoryStatesTest, ASideTableWrittenElsewhereIsReadAsItStands) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     put(i, "VOKTARIS", rows[i].en);
     put(i, "DEUTSCH", rows[i].de);
+    put(i, "RICHTUNG", "1");
     put(i, "STABIL", rows[i].stability);
     put(i, "SCHWIER", "5");
     put(i, "FAELLIG", "20261225");
@@ -119,22 +120,22 @@ TEST_F(MemoryStatesTest, ASideTableWrittenElsewhereIsReadAsItStands) {
   ASSERT_TRUE(store::Table::write(files_, kMemoryTable, st, {}, records,
                                   static_cast<uint32_t>(rows.size())));
   MemoryStates states = open();
-  EXPECT_EQ(states.find("cat", "Katze"), nullptr) << "no state";
-  const WordState* house = states.find("house", "Haus");
+  EXPECT_EQ(states.find("cat", "Katze", kToEnglish), nullptr) << "no state";
+  const WordState* house = states.find("house", "Haus", kToEnglish);
   ASSERT_NE(house, nullptr);
   EXPECT_DOUBLE_EQ(house->memory.stability, 12.25);
   EXPECT_EQ(house->reviews, 4);
   EXPECT_EQ(house->due, kToday + 3);
-  const WordState* dog = states.find("dog", "Hund");
+  const WordState* dog = states.find("dog", "Hund", kToEnglish);
   ASSERT_NE(dog, nullptr);
   EXPECT_DOUBLE_EQ(dog->memory.stability, 15);
   EXPECT_EQ(dog->reviews, 2);
   const std::string tree(40, ' ');
-  std::vector<MemoryStates::Key> keys = {MemoryStates::keyOf(std::string("tree") + tree.substr(4),
-                                                             std::string("Baum") + tree.substr(4)),
-                                         MemoryStates::keyOf("tree", "Baum"),
-                                         MemoryStates::keyOf("tree", "Bau")};
-  std::vector<const WordState*> found = states.findAll(keys);
+  PairTexts pairs;
+  pairs.add(std::string("tree") + tree.substr(4), std::string("Baum") + tree.substr(4));
+  pairs.add("tree", "Baum");
+  pairs.add("tree", "Bau");
+  std::vector<const WordState*> found = states.findAll(pairs, kToEnglish);
   ASSERT_NE(found[0], nullptr);
   EXPECT_DOUBLE_EQ(found[0]->memory.stability, 3.173);
   EXPECT_EQ(found[1], found[0]);
@@ -142,8 +143,9 @@ TEST_F(MemoryStatesTest, ASideTableWrittenElsewhereIsReadAsItStands) {
   ASSERT_TRUE(states.close());
   ASSERT_TRUE(dropMemoryStatesOf(files_, {}, {{"house", "Haus"}}));
   MemoryStates after = open();
-  EXPECT_EQ(after.find("house", "Haus"), nullptr) << "both records of the pair are gone";
-  EXPECT_NE(after.find("tree", "Baum"), nullptr);
+  EXPECT_EQ(after.find("house", "Haus", kToEnglish), nullptr)
+      << "both records of the pair are gone";
+  EXPECT_NE(after.find("tree", "Baum", kToEnglish), nullptr);
 }
 
 TEST_F(MemoryStatesTest, DroppingWithoutASideTableIsNoFailure) {
@@ -159,7 +161,8 @@ TEST_F(MemoryStatesTest, AFileThatIsNoSideTableIsReportedNotUsed) {
   }
   auto states = MemoryStates::open(files_, {});
   EXPECT_FALSE(states.isOk());
-  auto fresh = MemoryStates::recreate(files_, {});
+  ASSERT_TRUE(MemoryStates::write(files_, {}, "", {}));
+  auto fresh = MemoryStates::open(files_, {});
   ASSERT_TRUE(fresh.isOk());
   EXPECT_EQ(fresh->size(), 0u);
 }

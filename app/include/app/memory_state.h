@@ -3,8 +3,9 @@
 // records from memory, and one committed record per answer; beside it the
 // review log LERNLOG.DBF, kept open for the run, one record per answer.
 //
-// A missing side table is created; a damaged one, or a file of that name
-// that is no side table, is replaced by an empty one with a framed message.
+// The run reads and writes the states of its own direction only. A missing
+// side table is created; a damaged one, or a file of that name that is no
+// side table, is replaced by an empty one with a framed message.
 // A side table that cannot be opened or written (held by another program,
 // a read-only disk) never stops a training: the run goes on without
 // memory states after a framed message, shown once.
@@ -41,10 +42,8 @@ class RunMemory {
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).
   const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
-  // The states of many pairs whose keys were taken already, in their order
-  // (nullptr: none).
-  std::vector<const learning::WordState*> findAll(
-      const std::vector<learning::MemoryStates::Key>& keys) const;
+  // The states of many pairs, in their order (nullptr: none).
+  std::vector<const learning::WordState*> findAll(const learning::PairTexts& pairs) const;
   // Stores the grade of an answer that took `answerMs` and logs it; a
   // failure to write shows a message once and ends the storing for this run.
   void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,

@@ -1,27 +1,45 @@
-// MemoryStates: the memory state of every word pair, kept in the side table
-// LERNSTAN.DBF beside the vocabulary (created on first use).
+// MemoryStates: the memory state of every word pair in each training
+// direction, kept in the side table LERNSTAN.DBF beside the vocabulary (or in
+// the learner's own learning directory; created on first use).
 //
-// One record per pair, keyed by its English and its German text (trailing
-// blanks do not count), so that new numbers from the reorganisation and a
-// change of unit keep the history while a pair whose text is edited starts
-// afresh. Fields: VOKTARIS and DEUTSCH (the key), STABIL and SCHWIER
-// (stability and difficulty), DATUM and ZEIT (the last review), FAELLIG
-// (due date), WIEDERH (reviews) and FEHLER (lapses).
+// One record per pair and direction, keyed by the pair's English and German
+// text (trailing blanks do not count) and the direction, so that new numbers
+// from the reorganisation and a change of unit keep the history while a pair
+// whose text is edited starts afresh; knowing a pair one way round is not
+// knowing it the other. Fields: VOKTARIS and DEUTSCH (the texts), RICHTUNG
+// (the direction, see review_log.h), STABIL and SCHWIER (stability and
+// difficulty), DATUM and ZEIT (the last long-term review), FAELLIG (due date),
+// WIEDERH (long-term reviews) and FEHLER (lapses); for the day of the last
+// review TAGNOTE (the grade it counts as) and VORSTABIL, VORSCHWIER, VORDATUM
+// and VORZEIT (the state before it; no stability: the pair was new that day).
+//
+// One long-term review per pair, direction and day: the day's first answer
+// moves the state; later answers that day leave it alone, except that a
+// wrong one turns the day's review into a lapse (answer() below).
+//
+// A side table of the earlier form (one state per pair, no RICHTUNG) is
+// taken over: each state goes to the direction every recorded run
+// (ERGEBNIS.DBF) was trained in, or to both directions when the runs were
+// mixed or none was recorded. An open for writing rewrites the file in the
+// new form; a reader takes it over in memory only.
 //
 // open() reads the whole table once into memory; find() then answers from
-// memory only, so matching a selection costs no search on disk. record()
-// changes one record and commits it at once (flush: complete or not at
-// all, under the table's exclusive lock). Records of removed pairs are
-// marked deleted and their places reused by new pairs.
+// memory only. A hash finds a pair's slot, its texts decide. record()
+// changes one record and commits it at once (flush: complete or not at all,
+// under the table's exclusive lock). Records of removed pairs are marked
+// deleted and their places reused by new pairs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "learning/moment.h"
+#include "learning/review_log.h"
 #include "learning/scheduler.h"
 #include "platform/files.h"
 #include "store/table.h"
@@ -34,96 +52,165 @@ store::Structure memoryStructure();
 
 struct WordState {
   fsrs::MemoryState memory;
-  Moment last;
+  Moment last;   // the last long-term review: the first answer of its day
   long due = 0;  // day number
   long reviews = 0;
   long lapses = 0;
+  int dayGrade = 0;  // the grade the review of `last` counts as
+  friend bool operator==(const WordState& a, const WordState& b) {
+    return a.memory.stability == b.memory.stability && a.memory.difficulty == b.memory.difficulty &&
+           a.last == b.last && a.due == b.due && a.reviews == b.reviews && a.lapses == b.lapses &&
+           a.dayGrade == b.dayGrade;
+  }
 };
+
+// The state before the review of a day (stability 0: the pair was new).
+struct DayBefore {
+  fsrs::MemoryState memory;
+  Moment last;
+  friend bool operator==(const DayBefore& a, const DayBefore& b) {
+    return a.memory.stability == b.memory.stability && a.memory.difficulty == b.memory.difficulty &&
+           a.last == b.last;
+  }
+};
+
+// What an answer makes of a pair's state in one direction.
+struct Answered {
+  WordState state;
+  DayBefore before;  // the state before the day's review
+  bool firstOfDay = true;
+};
+
+// The pure rule: the day's first answer (or the first answer ever) is a
+// long-term review over the whole days since the last one; a later answer
+// the same day changes nothing but, when wrong, makes the day's review a
+// lapse (recomputed from `before`). Stability and difficulty are kept to the
+// ten decimals the table holds, so that memory, file and a replay of the
+// log agree to the digit.
+Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now);
 
 // The text of a pair as the key compares it: trailing blanks removed.
 std::string_view keyText(std::string_view field);
 
-class MemoryStates;
-store::Status dropMemoryStatesOf(Files& files, const store::TableOptions& options,
-                                 const std::vector<std::pair<std::string, std::string>>& pairs);
+// The texts of many pairs, for looking them up at once (a selection, the
+// progress screen): kept in one block, trailing blanks removed.
+class PairTexts {
+ public:
+  void reserve(std::size_t pairs);
+  void add(std::string_view english, std::string_view german);
+  std::size_t size() const { return spans_.size(); }
+  std::string_view english(std::size_t i) const;
+  std::string_view german(std::size_t i) const;
+
+ private:
+  struct Span {
+    uint32_t at;
+    uint8_t english;
+    uint8_t german;
+  };
+  std::string bytes_;
+  std::vector<Span> spans_;
+};
 
 class MemoryStates {
  public:
-  // Opens LERNSTAN.DBF (creating it when missing) and reads every record.
-  // The store's failures pass through (kDamaged, kNotATable, kForeign for a
-  // table of another structure, kInUse, kIoError).
-  static store::Result<MemoryStates> open(Files& files, const store::TableOptions& options);
-  // Replaces LERNSTAN.DBF by an empty one and opens it.
-  static store::Result<MemoryStates> recreate(Files& files, const store::TableOptions& options);
+  // Opens LERNSTAN.DBF in `dir` ("": the current directory), creating it
+  // when missing, and reads every record (with `only`, just those of one
+  // direction: a training run needs no other). The store's failures pass
+  // through (kDamaged, kNotATable, kForeign for a table of another
+  // structure, kInUse, kIoError).
+  static store::Result<MemoryStates> open(Files& files, const store::TableOptions& options,
+                                          const std::string& dir = "",
+                                          std::optional<Direction> only = std::nullopt);
+  // Writes a new LERNSTAN.DBF in `dir` holding these states (an existing
+  // file is replaced): the rebuild from a replay of the log or from what a
+  // damaged file still held.
+  struct Stored {
+    std::string english;
+    std::string german;
+    int direction = kToEnglish;
+    WordState state;
+    DayBefore before;
+  };
+  static store::Status write(Files& files, const store::TableOptions& options,
+                             const std::string& dir, const std::vector<Stored>& states);
   MemoryStates(MemoryStates&&) noexcept;
   MemoryStates& operator=(MemoryStates&&) noexcept;
   ~MemoryStates();
 
-  // The state of a pair, nullptr when it was never asked. Valid until the
-  // next record().
-  const WordState* find(std::string_view english, std::string_view german) const;
-  // The key of a pair, for looking many up at once.
-  struct Key {
-    uint64_t hash;
-  };
-  static Key keyOf(std::string_view english, std::string_view german);
-  // find() for many keys: the states in the keys' order (nullptr: none).
-  // Reads the table's slots ahead, so that the lookups overlap.
-  std::vector<const WordState*> findAll(const std::vector<Key>& keys) const;
+  // The state of a pair in a direction, nullptr when it was never asked
+  // that way. Valid until the next record().
+  const WordState* find(std::string_view english, std::string_view german, Direction d) const;
+  // find() for many pairs: the states in the pairs' order (nullptr: none).
+  std::vector<const WordState*> findAll(const PairTexts& pairs, Direction d) const;
 
-  // Grades the pair at `now` (a first review when it has no state) and
-  // commits its record.
-  store::Status record(std::string_view english, std::string_view german, fsrs::Grade g,
-                       const Moment& now);
-  // Marks the records of these pairs deleted, in one commit.
+  // Grades the pair's answer at `now` by answer() and commits its record.
+  // `firstOfDay` (when given) tells whether it was the day's review.
+  store::Status record(std::string_view english, std::string_view german, Direction d,
+                       fsrs::Grade g, const Moment& now, bool* firstOfDay = nullptr);
+  // Marks the records of these pairs deleted (every direction), in one commit.
   store::Status drop(const std::vector<std::pair<std::string, std::string>>& pairs);
   store::Status close();
+  // The states held (of the direction asked for at open()).
   std::size_t size() const { return live_; }
-
-  // The state after grading `g` at `now`, without storing it.
-  static WordState graded(const WordState* before, fsrs::Grade g, const Moment& now);
+  // Every state held, in record order.
+  std::vector<Stored> all() const;
 
  private:
   struct Entry {
     uint32_t recno;
+    uint32_t text;  // where its texts lie in texts_
+    uint8_t english;
+    uint8_t german;
+    uint8_t direction;
+    bool shadowed;  // an earlier record of a pair stored twice
     WordState state;
   };
-  friend store::Status dropMemoryStatesOf(
-      Files& files, const store::TableOptions& options,
-      const std::vector<std::pair<std::string, std::string>>& pairs);
-  explicit MemoryStates(std::unique_ptr<store::Table> table);
-  void load();
-  void insert(uint64_t hash, uint32_t recno, const WordState& w);
-  void place(uint64_t hash, uint32_t entry, uint32_t recno);
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // the entry's index + 1; 0: free
+  };
+  struct Pool;
+  static Pool& pool();
+  void giveBack();
+  explicit MemoryStates(std::unique_ptr<store::Table> table, std::optional<Direction> only);
+  store::Status load(const std::vector<int>& legacyDirections);
+  std::string_view englishOf(const Entry& e) const;
+  std::string_view germanOf(const Entry& e) const;
+  long locate(std::string_view english, std::string_view german, int direction,
+              uint64_t hash) const;
+  void index(uint32_t entry, uint64_t hash);
   void grow();
-  long locate(std::string_view english, std::string_view german) const;  // entry index or -1
-  long locate(const Key& key) const;
-  long slotOf(const Key& key) const;  // -1: none
-  store::Status write(uint32_t recno, const WordState& w);
+  uint32_t addEntry(uint32_t recno, std::string_view english, std::string_view german,
+                    int direction, const WordState& w);
+  DayBefore dayBeforeOf(uint32_t recno) const;
+  store::Status writeRecord(uint32_t recno, const Answered& a);
 
   std::unique_ptr<store::Table> table_;
-  int english_ = 0;
-  int german_ = 0;
+  std::optional<Direction> only_;
   std::vector<Entry> entries_;
-  // Open addressing over the entries by the pair's 64-bit hash: a lookup
-  // reads slots only (two pairs of the same hash would be taken for one;
-  // for 100,000 pairs the chance is below one in a billion). A power of
-  // two, at most half full; entry is the entry's index + 1 (0: a free
-  // slot), recno its record (0: dropped).
-  struct Slot {
-    uint64_t hash;
-    uint32_t entry;
-    uint32_t recno;
-  };
+  std::string texts_;
+  // Open addressing over the entries, a power of two, at most half full.
   std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;  // deleted records to reuse
+  std::vector<uint32_t> free_;  // deleted records to reuse, the lowest last
   std::size_t live_ = 0;
 };
 
-// Opens LERNSTAN.DBF in the directory of `files` and drops the records of
-// these pairs: the reorganisation's hook for the pairs it removes. A
-// missing side table is no failure.
+// Opens LERNSTAN.DBF in `dir` and drops the records of these pairs: the
+// reorganisation's hook for the pairs it removes. A missing side table is
+// no failure.
 store::Status dropMemoryStatesOf(Files& files, const store::TableOptions& options,
-                                 const std::vector<std::pair<std::string, std::string>>& pairs);
+                                 const std::vector<std::pair<std::string, std::string>>& pairs,
+                                 const std::string& dir = "");
+
+// One answer of a training run: logged first (the log is what the states
+// can be rebuilt from), then the state recorded. `review` holds the pair's
+// texts, its direction, the moment, the grade and the answer time; the
+// elapsed days and the first-of-day mark are filled in here.
+store::Status recordAnswer(MemoryStates& states, ReviewLog& log, ReviewRecord review);
+
+// The states a log leads to: every review replayed by answer() in file
+// order, one result per pair and direction in the order they first appear.
+std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log);
 
 }  // namespace vok::learning

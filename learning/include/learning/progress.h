@@ -1,7 +1,9 @@
 // The progress figures of the screen LERNSTAND and of `voktaris-db stats`:
 // one row per unit (words, due today, due in the next 7 days, mean chance
 // of recall, the figure of the last run that covered the unit) and a bar
-// chart of the figures of the last runs, as code page 437 text.
+// chart of the figures of the last runs, as code page 437 text. Each
+// direction of a pair has its state: the due counts and the mean count
+// questions (a pair due both ways counts twice), the words count pairs.
 #pragma once
 
 #include <optional>
@@ -29,7 +31,8 @@ struct UnitProgress {
 
 struct WordOfUnit {
   int unit;
-  const WordState* state;  // nullptr: never asked
+  const WordState* state;            // German to English; nullptr: never asked
+  const WordState* other = nullptr;  // English to German
 };
 
 // Rows by ascending unit; the runs in file order.

@@ -6,6 +6,7 @@
 // An append is one commit, complete or not at all.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "learning/moment.h"
@@ -32,9 +33,12 @@ struct RunRecord {
 
 store::Structure runStructure();
 
-store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run);
+// In `dir` ("": the current directory).
+store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run,
+                        const std::string& dir = "");
 
 // Every run in file order; none when the table is missing.
-store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableOptions& options);
+store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableOptions& options,
+                                               const std::string& dir = "");
 
 }  // namespace vok::learning
