@@ -11,6 +11,7 @@
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "record_fields.h"
+#include "store/field_value.h"
 
 namespace vok::learning {
 
@@ -71,7 +72,7 @@ bool isLegacyTable(const store::Structure& s) {
 double rounded10(double x) {
   char text[48];
   std::snprintf(text, sizeof text, "%.10f", x);
-  return numberOfBytes(text);
+  return store::parseNumber(text).value_or(0);
 }
 
 fsrs::MemoryState rounded(fsrs::MemoryState m) {
@@ -422,7 +423,6 @@ uint32_t MemoryStates::addEntry(uint32_t recno, std::string_view english, std::s
 store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   const store::Table& t = *table_;
   const Fields f(t.structure());
-  const std::size_t length = t.structure().recordLength();
   const uint32_t count = t.recordCount();
   entries_.clear();
   texts_.clear();
@@ -434,44 +434,40 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   std::vector<uint64_t> hashes = std::move(pool().hashes);
   hashes.clear();
   hashes.reserve(count);
-  store::Status read = t.scanRecords([&](uint32_t first, uint32_t n, const char* bytes) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = bytes + static_cast<std::size_t>(k) * length;
-      const uint32_t r = first + k;
-      if (isDeletedRecord(rec)) {
-        free_.push_back(r);
-        continue;
-      }
-      const int direction = legacyDirections.empty() ? static_cast<int>(f.direction.number(rec))
-                                                     : legacyDirections.front();
-      if (only_ && legacyDirections.empty() && direction != *only_) {
-        continue;  // another direction's: neither read nor reused by this open
-      }
-      WordState w;
-      w.memory.stability = f.stability.number(rec);
-      if (w.memory.stability <= 0) {
-        free_.push_back(r);  // a record without a state is no history
-        continue;
-      }
-      w.memory.difficulty = f.difficulty.number(rec);
-      w.last.day = f.date.day(rec);
-      w.last.second = secondOfText(f.time.text(rec));
-      w.due = f.due.day(rec);
-      w.reviews = static_cast<long>(f.reviews.number(rec));
-      w.lapses = static_cast<long>(f.lapses.number(rec));
-      w.dayGrade = static_cast<int>(f.dayGrade.number(rec));
-      const std::string_view english = f.english.text(rec);
-      const std::string_view german = f.german.text(rec);
-      if (legacyDirections.empty()) {
-        addEntry(r, english, german, direction, w);
-        hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), direction));
-        continue;
-      }
-      for (int d : legacyDirections) {
-        if (!only_ || d == *only_) {
-          addEntry(r, english, german, d, w);
-          hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), d));
-        }
+  store::Status read = store::forEachRecord(t, [&](uint32_t r, store::RecordView rec) {
+    if (rec.deleted()) {
+      free_.push_back(r);
+      return true;
+    }
+    const int direction = legacyDirections.empty() ? static_cast<int>(f.direction.number(rec))
+                                                   : legacyDirections.front();
+    if (only_ && legacyDirections.empty() && direction != *only_) {
+      return true;  // another direction's: neither read nor reused by this open
+    }
+    WordState w;
+    w.memory.stability = f.stability.number(rec);
+    if (w.memory.stability <= 0) {
+      free_.push_back(r);  // a record without a state is no history
+      return true;
+    }
+    w.memory.difficulty = f.difficulty.number(rec);
+    w.last.day = f.date.day(rec);
+    w.last.second = secondOfText(f.time.text(rec));
+    w.due = f.due.day(rec);
+    w.reviews = static_cast<long>(f.reviews.number(rec));
+    w.lapses = static_cast<long>(f.lapses.number(rec));
+    w.dayGrade = static_cast<int>(f.dayGrade.number(rec));
+    const std::string_view english = f.english.text(rec);
+    const std::string_view german = f.german.text(rec);
+    if (legacyDirections.empty()) {
+      addEntry(r, english, german, direction, w);
+      hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), direction));
+      return true;
+    }
+    for (int d : legacyDirections) {
+      if (!only_ || d == *only_) {
+        addEntry(r, english, german, d, w);
+        hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), d));
       }
     }
     return true;
@@ -557,7 +553,7 @@ std::vector<const WordState*> MemoryStates::findAll(const PairTexts& pairs, Dire
 
 DayBefore MemoryStates::dayBeforeOf(uint32_t recno) const {
   const Fields f(table_->structure());
-  const char* rec = table_->recordBytes(recno);
+  const store::RecordView rec = store::recordOf(*table_, recno);
   DayBefore b;
   b.memory.stability = f.beforeStability.number(rec);
   b.memory.difficulty = f.beforeDifficulty.number(rec);

@@ -6,7 +6,8 @@
 #include <map>
 
 #include "platform/cp437.h"
-#include "record_fields.h"
+#include "store/field_reader.h"
+#include "vocabulary/word.h"
 
 namespace vok::learning {
 using namespace vok::literals;
@@ -80,23 +81,15 @@ std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
 std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
                                           const MemoryStates* states,
                                           const std::vector<RunRecord>& runs, const Moment& now) {
-  const store::Structure& st = vocabulary.structure();
-  const FieldAt unit(st, "UNIT");
-  const FieldAt english(st, "VOKTARIS");
-  const FieldAt german(st, "DEUTSCH");
-  const std::size_t length = st.recordLength();
+  const vocabulary::WordReader word(vocabulary);
   std::vector<WordOfUnit> words;
   PairTexts pairs;
   words.reserve(vocabulary.recordCount());
   pairs.reserve(vocabulary.recordCount());
-  (void)vocabulary.scanRecords([&](uint32_t, uint32_t n, const char* bytes) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = bytes + static_cast<std::size_t>(k) * length;
-      if (isDeletedRecord(rec)) {
-        continue;
-      }
-      words.push_back({static_cast<int>(unit.number(rec)), nullptr, nullptr});
-      pairs.add(english.text(rec), german.text(rec));
+  (void)store::forEachRecord(vocabulary, [&](uint32_t, store::RecordView rec) {
+    if (!rec.deleted()) {
+      words.push_back({static_cast<int>(word.unit(rec)), nullptr, nullptr});
+      pairs.add(word.english(rec).bytes(), word.german(rec).bytes());
     }
     return true;
   });

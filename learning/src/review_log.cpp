@@ -171,31 +171,27 @@ store::Result<std::vector<ReviewRecord>> readReviews(Files& files, const std::st
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     f[i] = FieldAt(s, kFields[i]);
   }
-  const std::size_t length = s.recordLength();
   out.reserve(t.recordCount());
-  store::Status read = t.scanRecords([&](uint32_t, uint32_t n, const char* bytes) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const char* rec = bytes + static_cast<std::size_t>(k) * length;
-      if (isDeletedRecord(rec)) {
-        continue;
-      }
-      ReviewRecord r;
-      r.english = std::string(f[0].text(rec));
-      r.german = std::string(f[1].text(rec));
-      r.direction = static_cast<int>(f[2].number(rec));
-      r.when.day = f[3].day(rec);
-      r.when.second = secondOfText(f[4].text(rec));
-      r.grade = static_cast<int>(f[5].number(rec));
-      bool blank = false;
-      r.elapsedDays = f[6].number(rec, &blank);
-      if (blank) {
-        r.elapsedDays = -1;
-      }
-      r.answerMs = static_cast<long>(f[7].number(rec));
-      r.firstOfDay = f[8].logical(rec);
-      r.mistake = std::string(f[9].text(rec));
-      out.push_back(std::move(r));
+  store::Status read = store::forEachRecord(t, [&](uint32_t, store::RecordView rec) {
+    if (rec.deleted()) {
+      return true;
     }
+    ReviewRecord r;
+    r.english = std::string(f[0].text(rec));
+    r.german = std::string(f[1].text(rec));
+    r.direction = static_cast<int>(f[2].number(rec));
+    r.when.day = f[3].day(rec);
+    r.when.second = secondOfText(f[4].text(rec));
+    r.grade = static_cast<int>(f[5].number(rec));
+    bool blank = false;
+    r.elapsedDays = f[6].number(rec, &blank);
+    if (blank) {
+      r.elapsedDays = -1;
+    }
+    r.answerMs = static_cast<long>(f[7].number(rec));
+    r.firstOfDay = f[8].logical(rec);
+    r.mistake = std::string(f[9].text(rec));
+    out.push_back(std::move(r));
     return true;
   });
   if (!read) {
