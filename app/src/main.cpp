@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include "app/speech_context.h"
 #include "app/start_files.h"
 #include "app/voktaris.h"
 #include "dos/heimat.h"
-#include "platform/headless.h"
 #include "printer/cups_printer.h"
 #include "sound/alsa_sound.h"
 #include "sound/loudspeaker.h"
@@ -62,18 +60,6 @@ int main() {
       vok::userConfigDirectory([](const char* name) { return std::getenv(name); });
   startUp.userConfig.makeDirectory = makeDirectories;
 
-  // The fatal start-up checks run before the terminal is taken over, so
-  // their messages stand on the console as it was.
-  {
-    vok::HeadlessPlatform check;  // only its files are used
-    check.context().programPath = program;
-    vok::Text failure;
-    if (!vok::openStartFiles(check.context(), startUp.userConfig, failure)) {
-      std::cout << failure.utf8() << "\n\n" << std::flush;
-      return 1;
-    }
-  }
-
   vok::AlsaSound sound;
   vok::LoudspeakerPort speaker(sound);
   vok::TerminalOptions options;
@@ -81,12 +67,9 @@ int main() {
   options.sound = std::make_unique<SoundHandle>(sound);
   options.speaker = std::make_unique<SpeakerHandle>(speaker);
   options.printer = std::make_unique<vok::CupsPrinter>();
-  std::string error;
-  auto terminal = vok::TerminalPlatform::open(std::move(options), error);
-  if (!terminal) {
-    std::cerr << error << "\n";
-    return 1;
-  }
+  // The terminal is taken only once the fatal start-up checks have passed,
+  // so their messages stand on the console as it was.
+  auto terminal = vok::TerminalPlatform::prepare(std::move(options));
   vok::Context& ctx = terminal->context();
   vok::SpeechContext speechContext(ctx);
   // The pronunciation dictionaries: the main one beside the program, the
@@ -97,14 +80,15 @@ int main() {
   startUp.mainDictionary = vok::siblingPath(program, vok::speech::kMainDictionaryFile);
   startUp.customDictionary = vok::speech::kCustomDictionaryFile;
 
-  // Should a file change between the check and the start, the message is
-  // kept until the terminal is given back.
-  std::ostringstream console;
-  startUp.console = &console;
+  startUp.console = &std::cout;
+  std::string error;
+  startUp.beforeFirstScreen = [&terminal, &error] { return terminal->start(error); };
   startUp.speech = &engine;
   startUp.processorFigure = [&ctx] { return vok::processorSpeedFigure(ctx.clock); };
   int rc = vok::VOKTARIS(ctx, startUp);
   terminal->close();
-  std::cout << console.str() << std::flush;
+  if (!error.empty()) {
+    std::cerr << error << "\n";
+  }
   return rc;
 }

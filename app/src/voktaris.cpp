@@ -38,8 +38,9 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   if (!files) {
     return fatal(startUp, failure);
   }
-  if (startUp.beforeFirstScreen) {
-    startUp.beforeFirstScreen();
+  if (startUp.beforeFirstScreen && !startUp.beforeFirstScreen()) {
+    ctx.handles.close(files->NHANDLE);
+    return 1;
   }
 
   Session s;

@@ -113,7 +113,10 @@ class Installation : public ::testing::Test {
   StartUp startUp(speech::SpeechEngine* engine = nullptr) {
     StartUp s;
     s.console = &console_;
-    s.beforeFirstScreen = [this] { ++screensStarted_; };
+    s.beforeFirstScreen = [this] {
+      ++screensStarted_;
+      return true;
+    };
     s.speech = engine;
     s.userConfig.directory = (configHome() / "voktaris").string();
     s.userConfig.makeDirectory = [](const std::string& dir) {

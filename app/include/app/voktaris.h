@@ -18,8 +18,9 @@ struct StartUp {
   // The fatal start-up messages go here, before any screen is drawn.
   std::ostream* console = nullptr;
   // Called once the fatal checks passed, right before the first screen is
-  // drawn.
-  std::function<void()> beforeFirstScreen;
+  // drawn (the terminal program takes the terminal here); false ends the
+  // start-up with exit code 1, the hook having said why.
+  std::function<bool()> beforeFirstScreen;
   // The speech engine, started on a SpeechContext (which reads the samples
   // beside the program); none: no speech.
   speech::SpeechEngine* speech = nullptr;

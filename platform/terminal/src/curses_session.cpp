@@ -144,62 +144,74 @@ std::string clearScreen() {
 
 std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& streams,
                                                    std::string& error) {
+  std::unique_ptr<CursesSession> s = closed();
+  if (!s->begin(streams, error)) {
+    return nullptr;
+  }
+  return s;
+}
+
+std::unique_ptr<CursesSession> CursesSession::closed() {
+  return std::unique_ptr<CursesSession>(new CursesSession);
+}
+
+bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
+  if (open_) {
+    return true;
+  }
   if (gLive != nullptr) {
     error = "Das Terminal ist schon in Gebrauch.";
-    return nullptr;
+    return false;
   }
   const int inFd = ::fileno(streams.in);
   const int outFd = ::fileno(streams.out);
   if (streams.requireTerminal && (!::isatty(inFd) || !::isatty(outFd))) {
     error = "Kein Terminal: Ein- und Ausgabe müssen ein Terminal sein.";
-    return nullptr;
+    return false;
   }
-  std::unique_ptr<CursesSession> s(new CursesSession);
-  s->inFd_ = inFd;
-  s->outFd_ = outFd;
-  s->ownsProcess_ = inFd == STDIN_FILENO && outFd == STDOUT_FILENO;
+  inFd_ = inFd;
+  outFd_ = outFd;
+  ownsProcess_ = inFd == STDIN_FILENO && outFd == STDOUT_FILENO;
   std::setlocale(LC_ALL, "");
   if (!localeIsUtf8()) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
-  s->utf8_ = localeIsUtf8();
+  utf8_ = localeIsUtf8();
 
-  if (s->ownsProcess_) {
+  if (ownsProcess_) {
     gRestore.haveModes = ::tcgetattr(inFd, &gRestore.modes) == 0;
     gRestore.inFd = inFd;
     gRestore.outFd = outFd;
-  }
-  if (s->ownsProcess_) {
     // Before newterm, which leaves a handler it finds in place alone.
     struct sigaction stop {};
     stop.sa_handler = onStop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = 0;  // a wait the stop broke off ends, so the return is seen
     ::sigaction(SIGTSTP, &stop, &gPreviousStop);
-    s->stopHandler_ = true;
+    stopHandler_ = true;
   }
   const char* envTerm = std::getenv("TERM");
   std::string term = !streams.term.empty() ? streams.term : envTerm != nullptr ? envTerm : "";
   SCREEN* screen =
       newterm(streams.term.empty() ? nullptr : streams.term.c_str(), streams.out, streams.in);
   if (screen == nullptr) {
-    if (s->stopHandler_) {
+    if (stopHandler_) {
       ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
-      s->stopHandler_ = false;
+      stopHandler_ = false;
     }
     error = "Das Terminal \"" + term + "\" ist unbekannt.";
-    return nullptr;
+    return false;
   }
-  s->screen_ = screen;
-  s->open_ = true;
+  screen_ = screen;
+  open_ = true;
   if (capability("cup").empty()) {
-    s->close();
+    close();
     error = "Das Terminal \"" + term +
             "\" kann den Cursor nicht setzen und keinen Vollbildschirm zeigen.";
-    return nullptr;
+    return false;
   }
-  s->altScreen_ = !capability("smcup").empty();
-  gLive = s.get();
+  altScreen_ = !capability("smcup").empty();
+  gLive = this;
   static bool exitHook = (std::atexit(onExit), true);
   (void)exitHook;
 
@@ -221,24 +233,24 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
     ::tcsetattr(inFd, TCSANOW, &t);
     def_prog_mode();
   }
-  s->setUpColors();
-  s->setUpExtendedKeys();
+  setUpColors();
+  setUpExtendedKeys();
   // curses never reads a mouse report: "Esc [ M" and "Esc [ <" come as
   // bytes, for CursesInput to read (mousemask is never called either).
   keyok(KEY_MOUSE, FALSE);
-  s->hasMouse_ =
+  hasMouse_ =
       !capability("kmous").empty() || !capability("XM").empty() || term.rfind("xterm", 0) == 0;
-  s->requestFullSize();
+  requestFullSize();
   // Until the first return from endwin, ncurses 6.4 flushes its output at
   // every cursor movement: a refresh went out as one write() a run of
   // cells. One round trip now (nothing is drawn yet) puts it in its
   // running state, where a refresh is written at once at its end.
   endwin();
   doupdate();
-  if (!s->ownsProcess_) {
-    return s;  // the process's exit and signals belong to its own terminal
+  if (!ownsProcess_) {
+    return true;  // the process's exit and signals belong to its own terminal
   }
-  s->prepareRestore();
+  prepareRestore();
 
   struct sigaction sa {};
   sa.sa_handler = onFatalSignal;
@@ -247,9 +259,9 @@ std::unique_ptr<CursesSession> CursesSession::open(const TerminalStreams& stream
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     ::sigaction(kFatalSignals[i], &sa, &gPrevious[i]);
   }
-  s->signals_ = true;
+  signals_ = true;
   gRestore.armed = 1;
-  return s;
+  return true;
 }
 
 CursesSession::~CursesSession() { close(); }

@@ -28,6 +28,11 @@ class CursesSession {
   // Opens the session on the streams; nullptr with a German message in
   // `error` when they are not a usable terminal.
   static std::unique_ptr<CursesSession> open(const TerminalStreams& streams, std::string& error);
+  // A session not yet begun: nothing is shown, no key comes.
+  static std::unique_ptr<CursesSession> closed();
+  // Takes the terminal for a closed session (open() is closed() and this);
+  // false with the message in `error` as open() gives it.
+  bool begin(const TerminalStreams& streams, std::string& error);
   ~CursesSession();
   CursesSession(const CursesSession&) = delete;
   CursesSession& operator=(const CursesSession&) = delete;

@@ -13,7 +13,8 @@ namespace vok {
 
 struct TerminalPlatform::Impl {
   Impl(std::unique_ptr<CursesSession> s, TerminalOptions& o)
-      : session(std::move(s)),
+      : streams(o.streams),
+        session(std::move(s)),
         clock(makeRealClock()),
         files(makePosixFiles()),
         sound(o.sound ? std::move(o.sound) : std::make_unique<QuietSound>()),
@@ -47,11 +48,22 @@ struct TerminalPlatform::Impl {
     return rd() ^ static_cast<std::mt19937::result_type>(t);
   }
 
+  // Takes the terminal; the screen shows it from the next present on.
+  bool start(std::string& error) {
+    if (!session->begin(streams, error)) {
+      return false;
+    }
+    screen.setColorDisplay(session->colorMode() != terminal::ColorMode::kMonochrome);
+    keys.setExtendedKeys(session->extendedKeys());
+    return true;
+  }
+
   void close() {
     mouse.stop();
     session->close();
   }
 
+  TerminalStreams streams;
   std::unique_ptr<CursesSession> session;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Files> files;
@@ -70,13 +82,19 @@ struct TerminalPlatform::Impl {
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::open(TerminalOptions options,
                                                          std::string& error) {
-  auto session = CursesSession::open(options.streams, error);
-  if (!session) {
+  auto platform = prepare(std::move(options));
+  if (!platform->start(error)) {
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>(std::move(session), options);
+  return platform;
+}
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::prepare(TerminalOptions options) {
+  auto impl = std::make_unique<Impl>(CursesSession::closed(), options);
   return std::unique_ptr<TerminalPlatform>(new TerminalPlatform(std::move(impl)));
 }
+
+bool TerminalPlatform::start(std::string& error) { return impl_->start(error); }
 
 TerminalPlatform::TerminalPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

@@ -69,6 +69,8 @@ class TerminalKeys : public KeySource {
                terminal::ExtendedKeys extended, Hooks hooks);
 
   std::optional<int> read(std::optional<double> timeout) override;
+  // The terminal's extended keys, once the session has found them.
+  void setExtendedKeys(terminal::ExtendedKeys extended) { extended_ = std::move(extended); }
 
   // Seconds between two showings while the program only looks for keys.
   static constexpr double kFrame = 0.04;

@@ -54,6 +54,14 @@ class TerminalPlatform {
   // Opens the terminal; nullptr and a German one-line message in `error`
   // when standard input and output are not a usable terminal.
   static std::unique_ptr<TerminalPlatform> open(TerminalOptions options, std::string& error);
+  // The platform without the terminal yet: its files, clock and devices
+  // work, nothing is shown and no key comes (a wait for ever gets Esc), so
+  // a program can check its files first and print why it cannot start on
+  // the console as it is. start() then takes the terminal.
+  static std::unique_ptr<TerminalPlatform> prepare(TerminalOptions options);
+  // Takes the terminal for a prepared platform; false and the message open()
+  // would give in `error` when the streams are not a usable terminal.
+  bool start(std::string& error);
   ~TerminalPlatform();
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
