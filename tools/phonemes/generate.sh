@@ -6,7 +6,8 @@
 # record.py speaks the 36 phonemes of phonemes.txt with festival's kal
 # diphone voice and cuts one block of each at the recording rate; the
 # phoneme-encoder of BUILD_DIR (default build/, built with the rest) turns
-# them into one-bit blocks for the playback cone model. Needs festival,
+# them into one-bit blocks for the playback cone model; the recordings are
+# kept in targets/ for the tests. Needs festival,
 # festvox-kallpc16k and sox; the build itself never needs them, it uses the
 # committed file. The run is deterministic: the same inputs give the same
 # file.
@@ -26,7 +27,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/record.py" "$work"
 # OH and EE 10 dB up: at the common level their formants drown in the
-# one-bit noise (measured with bench/sound/intelligibility.py).
-"$encoder" "$work" "$work/VOKTARIS.BIN" --boost 26,30:10
+# one-bit noise (measured with bench/sound/intelligibility.py). 512
+# survivors in the search: 2 words of 100 more than 128, 1024 no more.
+"$encoder" "$work" "$work/VOKTARIS.BIN" --boost 26,30:10 --survivors 512
 mv "$work/VOKTARIS.BIN" "$root/data/VOKTARIS.BIN"
-echo "wrote $root/data/VOKTARIS.BIN"
+# The recordings themselves, for the tests that check what the blocks are
+# made from.
+rm -f "$here"/targets/*.wav
+mkdir -p "$here/targets"
+cp "$work"/[0-9][0-9].wav "$here/targets/"
+echo "wrote $root/data/VOKTARIS.BIN and $here/targets/"

@@ -2,6 +2,7 @@
 """Records the 36 phoneme targets for phoneme-encoder with festival and sox.
 
     record.py WORKDIR [--rate HZ] [--table FILE] [--speed S] [--f0 HZ] [--hold MS]
+              [--bright CODES:DB]...
 
 Speaks every phoneme of phonemes.txt with festival's kal diphone voice,
 cuts one block from it, resamples it to the recording rate and writes
@@ -11,7 +12,9 @@ shorter, like a smaller speaker; default SPEED below); --f0 sets the
 monotone pitch in whole Hz (default F0 below), --hold the length of a held phone
 (default HOLD_MS below); --rate and --table
 replace the recording rate of sound/timing.h and phonemes.txt (for trying
-others).
+others). --bright raises the band of 2 to 4 kHz of the given codes by DB
+(default BRIGHT below): the dark sonorants have almost nothing there, and
+one-bit noise fills that band, so without it they drown.
 Needs festival, festvox-kallpc16k and sox; uses only the standard library.
 """
 import argparse
@@ -26,6 +29,23 @@ TIMING_H = os.path.join(HERE, '..', '..', 'platform', 'sound', 'include', 'sound
 HOLD_MS = 320  # length of a held phone; its middle gives the block
 SPEED = 1.05  # a little higher and shorter: recognised as well, and more evenly over delays 18 to 22
 F0 = 110      # monotone pitch in Hz; 95, 125 and 140 measured no better
+# Codes whose 2 to 4 kHz band is raised, and by how many dB: R most (alone
+# one-bit, it cost 10 words of 100), then the schwa U and UH, W, N, L, H.
+# Measured (bench/sound/intelligibility.py, two lists): R 8 and 15 dB both
+# help, 15 the more; the others at 6 dB as good as without, at 10 and 18
+# dB, or all at 12, worse.
+BRIGHT = {13: 15, 1: 6, 24: 6, 11: 6, 16: 6, 14: 6, 20: 6}
+BRIGHT_HZ = 3000   # centre of the raised band
+BRIGHT_Q = 1.5     # its width: about 2 to 4 kHz
+
+
+def parse_bright(specs):
+    bright = dict(BRIGHT)
+    for spec in specs:
+        codes, _, db = spec.partition(':')
+        for code in codes.split(','):
+            bright[int(code)] = float(db)
+    return bright
 
 
 def recording_rate():
@@ -70,10 +90,12 @@ def main():
     ap.add_argument('--speed', type=float, default=SPEED)
     ap.add_argument('--f0', type=int, default=F0)
     ap.add_argument('--hold', type=float, default=HOLD_MS)
+    ap.add_argument('--bright', action='append', default=[])
     args = ap.parse_args()
     work = os.path.abspath(args.workdir)
     os.makedirs(work, exist_ok=True)
     rate, table, speed = args.rate, args.table, args.speed
+    bright = parse_bright(args.bright)
     steps = block_steps()
     block_ms = steps / rate * 1000.0
 
@@ -122,9 +144,15 @@ def main():
         else:
             begin = start + offset / 1000.0
         first = max(0, int(round(begin / speed * rate)))
+        raise_band = []
+        if bright.get(code, 0):
+            # Headroom first, so that the raised band does not clip.
+            raise_band = ['gain', '-%g' % bright[code], 'equalizer', '%d' % BRIGHT_HZ,
+                          '%gq' % BRIGHT_Q, '%g' % bright[code]]
         subprocess.run(['sox', '-V1', '-D', '-R', wav, '-b', '16', '-c', '1',
                         os.path.join(work, '%02d.wav' % code),
-                        'gain', '-3', 'speed', '%.4f' % speed, 'rate', '-v', '%d' % rate,
+                        'gain', '-3'] + raise_band +
+                       ['speed', '%.4f' % speed, 'rate', '-v', '%d' % rate,
                         'trim', '%ds' % first, '%ds' % steps], check=True)
     return 0
 
