@@ -51,6 +51,7 @@ const std::string& ankiPackage() {
 const std::string& kvtmlFile() {
   static const std::string bytes = [] {
     std::vector<ExportWord> words;
+    words.reserve(10000);
     for (int k = 0; k < 10000; ++k) {
       words.push_back(
           {"english word " + std::to_string(k), "deutsches Wort " + std::to_string(k), k % 40});
