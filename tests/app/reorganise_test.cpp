@@ -31,6 +31,7 @@ class Reorganise : public test::Installation {
   // VOKTARIS.DBF with the words w1, w2, ... in these units, NUMMER = record
   // number, and the deleted marks given.
   void seed(const std::vector<Word>& words) {
+    fs::remove("VOKTARIS.DBF");  // a new vocabulary never replaces an old one
     HeadlessPlatform p;
     auto made = vocabulary::createVocabulary(
         p.files(), vocabulary::vocabularyStructure(),

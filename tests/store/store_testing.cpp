@@ -282,6 +282,15 @@ bool FailingFiles::rename(const std::string& from, const std::string& to) {
   return FilesWrapper::rename(from, to);
 }
 
+bool FailingFiles::renameNoReplace(const std::string& from, const std::string& to) {
+  if (!admit(Fault::kRename)) {
+    ownErrno_ = err_;
+    return false;
+  }
+  ownErrno_ = 0;
+  return FilesWrapper::renameNoReplace(from, to);
+}
+
 bool FailingFiles::syncDirectory(const std::string& dir) {
   if (!admit(Fault::kSync)) {
     ownErrno_ = err_;

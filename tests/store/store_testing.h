@@ -112,6 +112,7 @@ class FailingFiles : public FilesWrapper {
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<File> create(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool renameNoReplace(const std::string& from, const std::string& to) override;
   bool syncDirectory(const std::string& dir) override;
   int lastErrno() override { return ownErrno_ != 0 ? ownErrno_ : FilesWrapper::lastErrno(); }
 

@@ -4,7 +4,7 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats | times | log
+#                                   stats | times | create | log
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -468,6 +468,64 @@ case_times() {
   [[ $rc == 1 ]] || fail "check after a change in place: exit $rc"
   grep -q 'VOKTARIS.NTX passt nicht mehr zur Datenbank' "$work/err" ||
     fail "change in place not seen: $(head -3 "$work/err")"
+}
+
+# --------------------------------------------------------------------------
+# Creating the table never wipes one that another program made meanwhile:
+# an import held up just before its create (strace delays its first call
+# on VOKTARIS.DBF) while a second import creates the table and commits, and
+# a kill at each early step of the first import into an empty directory,
+# which never leaves a VOKTARIS.DBF that is not a complete table.
+case_create() {
+  if ! command -v strace >/dev/null; then
+    echo "strace missing: the create cannot be held up" >&2
+    exit 77
+  fi
+  local calls=openat,rename,renameat,renameat2,link,linkat
+  words 50000 first Erst 300 >"$work/a.csv"
+  words 50000 second Zweit 300 >"$work/b.csv"
+  local d="$work/v"
+  mkdir "$d"
+  (cd "$d" && exec strace -f -qq -o /dev/null -P VOKTARIS.DBF -e trace=$calls \
+    -e inject=$calls:delay_enter=2500000:when=1 "$db" import "$work/b.csv" >"$work/b.out" 2>"$work/b.err") &
+  local b=$!
+  sleep 0.7
+  [[ -e "$d/VOKTARIS.DBF" ]] && fail "the held-up import was not held up before its create"
+  run_in "$d" import "$work/a.csv"
+  [[ $rc == 0 ]] || fail "the first import: exit $rc: $(head -3 "$work/err")"
+  wait "$b"
+  local rcb=$?
+  local want=50000
+  if [[ $rcb == 0 ]]; then
+    want=100000
+  else
+    grep -q 'Es wurde nichts importiert' "$work/b.err" || fail "held-up import: exit $rcb: $(head -3 "$work/b.err")"
+  fi
+  local got
+  got=$( (cd "$d" && "$db" export) | tail -n +2 | wc -l)
+  ((got == want)) || fail "$got words in the table, $want imported"
+  (cd "$d" && "$db" export) | grep -q '^1,first00001,Erst00001$' || fail "the first import's words are gone"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after both imports: exit $rc: $(head -3 "$work/err")"
+
+  # Killed at each step of the first calls of an import into an empty
+  # directory: no table, or a complete one; the next import works.
+  words 20 early Frueh 2 >"$work/small.csv"
+  local k
+  for k in 1 2 3 4 5 6 7 8 9 10; do
+    for name in pwrite64 fsync renameat2; do
+      rm -rf "$d" && mkdir "$d"
+      { (cd "$d" && exec strace -f -qq -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$k" \
+        "$db" import "$work/small.csv" >/dev/null 2>&1); } 2>/dev/null
+      if [[ -e "$d/VOKTARIS.DBF" ]]; then
+        # A table, perhaps still without its indexes (made at the next open).
+        run_in "$d" export
+        [[ $rc == 0 ]] || fail "killed at $name #$k: export: exit $rc: $(head -3 "$work/err")"
+      fi
+      run_in "$d" import "$work/small.csv"
+      [[ $rc == 0 ]] || fail "killed at $name #$k: the next import: exit $rc: $(head -3 "$work/err")"
+    done
+  done
 }
 
 "case_$case"

@@ -45,12 +45,21 @@ store::Result<std::unique_ptr<store::Table>> createVocabulary(Files& files,
   if (store::Status st = checkVocabularyStructure(structure); !st) {
     return st;
   }
-  if (store::Status st = store::Table::create(files, kVocabularyTable, structure, options); !st) {
-    return st;
-  }
-  auto opened = openVocabulary(files, options);
+  auto opened = store::Table::createNew(files, kVocabularyTable, structure, options);
   if (!opened) {
-    return opened.status();
+    if (opened.status().code() != store::Code::kExists) {
+      return opened.status();
+    }
+    // Another program (an import) made the table since the caller looked:
+    // that one is used, never replaced.
+    auto existing = openVocabulary(files, options);
+    if (!existing) {
+      return existing.status();
+    }
+    if (store::Status st = existing.value()->openIndexes(vocabularyIndexes()); !st) {
+      return st;
+    }
+    return existing;
   }
   store::Table& table = *opened.value();
   for (const store::IndexSpec& ix : {englishIndex(), germanIndex(), unitIndex()}) {

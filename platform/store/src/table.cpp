@@ -4,7 +4,10 @@
 // table_copies.cpp.
 #include "store/table.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -54,9 +57,7 @@ Status readOnlyError(const std::string& path) {
 
 Date dateOr(const TableOptions& o, Date fallback) { return o.today ? o.today() : fallback; }
 
-Status writeNewTable(Files& files, const std::string& path, const Structure& structure,
-                     const TableOptions& options, const std::vector<char>& records,
-                     uint32_t count) {
+dbf::Header newHeader(const Structure& structure, const TableOptions& options, uint32_t count) {
   dbf::Header h;
   h.structure = structure;
   h.recordCount = count;
@@ -64,7 +65,13 @@ Status writeNewTable(Files& files, const std::string& path, const Structure& str
   h.headerLength =
       static_cast<uint32_t>(dbf::kHeaderSize + dbf::kDescriptorSize * structure.count() + 1);
   h.updated = dateOr(options, Date{1980, 1, 1});
-  std::string bytes = dbf::encodeHeader(h);
+  return h;
+}
+
+Status writeNewTable(Files& files, const std::string& path, const Structure& structure,
+                     const TableOptions& options, const std::vector<char>& records,
+                     uint32_t count) {
+  std::string bytes = dbf::encodeHeader(newHeader(structure, options, count));
   bytes.append(records.data(), records.size());
   bytes.push_back(dbf::kEndOfFile);
   auto file = files.create(path);
@@ -173,12 +180,68 @@ Status Table::close() {
   return st;
 }
 
-Status Table::create(Files& files, const std::string& path, const Structure& structure,
-                     const TableOptions& options) {
+Result<std::unique_ptr<Table>> Table::createNew(Files& files, const std::string& path,
+                                                const Structure& structure,
+                                                const TableOptions& options) {
+  return make(files, path, structure, options, false);
+}
+
+Result<std::unique_ptr<Table>> Table::make(Files& files, const std::string& path,
+                                           const Structure& structure, const TableOptions& options,
+                                           bool replace) {
   if (structure.count() == 0) {
     return Status::error(Code::kBadStructure, "Die Tabelle hat keine Felder."_cp);
   }
-  return writeNewTable(files, resolveName(files, path), structure, options, {}, 0);
+  const std::string target = resolveName(files, path);
+  auto exists = [&] {
+    return Status::error(Code::kExists, "Die Datenbank "_cp + Text::fromUtf8(target) +
+                                            " gibt es schon; sie bleibt, wie sie ist."_cp);
+  };
+  if (!replace && files.exists(target)) {
+    return exists();
+  }
+  // A name of this process's own: two programs creating the same table at
+  // once never write into one file.
+  const std::string temporary = target + "." + std::to_string(::getpid()) + ".neu";
+  auto file = files.create(temporary);
+  if (!file) {
+    return ioFailure(IoStep::kCreate, temporary, files.lastErrno());
+  }
+  auto giveUp = [&](Status why) {
+    file.reset();
+    (void)files.remove(temporary);
+    return why;
+  };
+  if (!file->lock(LockKind::kExclusive)) {
+    return giveUp(ioFailure(IoStep::kLock, temporary, file->lastErrno()));
+  }
+  dbf::Header h = newHeader(structure, options, 0);
+  std::string bytes = dbf::encodeHeader(h);
+  bytes.push_back(dbf::kEndOfFile);
+  if (file->writeAt(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    return giveUp(ioFailure(IoStep::kWrite, temporary, file->lastErrno()));
+  }
+  if (!file->sync()) {
+    return giveUp(ioFailure(IoStep::kSync, temporary, file->lastErrno()));
+  }
+  if (replace ? !files.rename(temporary, target) : !files.renameNoReplace(temporary, target)) {
+    const int err = files.lastErrno();
+    return giveUp(err == EEXIST ? exists() : ioFailure(IoStep::kRename, target, err));
+  }
+  (void)files.syncDirectory(directoryOf(target));  // failing, the name may only be lost
+  std::unique_ptr<Table> t(
+      new Table(files, target, std::move(file), std::move(h), options, bytes.size()));
+  t->goTop();
+  return t;
+}
+
+Status Table::create(Files& files, const std::string& path, const Structure& structure,
+                     const TableOptions& options) {
+  auto t = make(files, path, structure, options, true);
+  if (!t) {
+    return t.status();
+  }
+  return t.value()->close();
 }
 
 Result<std::unique_ptr<Table>> Table::open(Files& files, const std::string& path,

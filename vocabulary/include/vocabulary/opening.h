@@ -42,7 +42,9 @@ store::Result<std::unique_ptr<store::Table>> openVocabulary(Files& files,
 
 // Creates VOKTARIS.DBF with `structure` (refused unless it is a vocabulary
 // structure) and its three indexes, and returns it open with all three,
-// UNIT.NTX controlling. An existing table of that name is replaced.
+// UNIT.NTX controlling. A table of that name that exists (another program
+// made it since the caller looked) is never replaced: it is opened instead,
+// as openVocabulary() and with the three indexes.
 store::Result<std::unique_ptr<store::Table>> createVocabulary(Files& files,
                                                               const store::Structure& structure,
                                                               const store::TableOptions& options);

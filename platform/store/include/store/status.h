@@ -28,6 +28,7 @@ enum class Code {
   kNotOpen,        // no table in the slot, no index where one is needed
   kInUse,          // the file is already open in another slot
   kReadOnly,       // a write to a table opened for reading only
+  kExists,         // a new file where a file of that name exists already
 };
 
 class [[nodiscard]] Status {

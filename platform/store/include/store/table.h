@@ -85,8 +85,16 @@ class Table {
   // The vocabulary's limit (its NUMMER has five digits), for maxRecords.
   static constexpr uint32_t kMaxRecords = 99999;
 
-  // Writes a new, empty table file (an existing file of that name in any
-  // case is replaced).
+  // Writes a new, empty table under a name of its own and puts it in place
+  // only where no file of that name (in any case) exists: kExists when one
+  // does, also one that another program made meanwhile, which stays as it
+  // is. The name never shows a half-written file. Returns the table open for
+  // writing, locked before it appeared under its name.
+  static Result<std::unique_ptr<Table>> createNew(Files& files, const std::string& path,
+                                                  const Structure& structure,
+                                                  const TableOptions& options = {});
+  // Writes a new, empty table file under a name of its own and renames it
+  // over `path` (an existing file of that name in any case is replaced).
   static Status create(Files& files, const std::string& path, const Structure& structure,
                        const TableOptions& options = {});
   // Opens an existing table (the name is found in any case) and locks it.
@@ -267,6 +275,11 @@ class Table {
 
   Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::Header header,
         TableOptions options, uint64_t fileSize);
+
+  // createNew(), or with `replace` create()'s step, left open.
+  static Result<std::unique_ptr<Table>> make(Files& files, const std::string& path,
+                                             const Structure& structure,
+                                             const TableOptions& options, bool replace);
 
   // Records.
   const char* record(uint32_t recno) const;
