@@ -43,6 +43,7 @@ class RecordView {
 
  private:
   friend class FieldReader;
+  friend class NewRecords;
   friend RecordView recordOf(const Table& table, uint32_t recno);
   friend Status forEachRecord(const Table& table,
                               const std::function<bool(uint32_t recno, RecordView record)>& each);
