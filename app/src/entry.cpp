@@ -91,8 +91,8 @@ class EntryScreen {
 
   // The current record's unit and its own record number as its number.
   void SCHLUESSEL() {
-    put("UNIT", Value(NUNIT));
-    put("NUMMER", Value(static_cast<double>(table_.recno())));
+    put(vocabulary::kUnitField, Value(NUNIT));
+    put(vocabulary::kNumberField, Value(static_cast<double>(table_.recno())));
   }
 
   void FUNCN(const std::string& name, int index, bool append, bool insert) {
@@ -105,11 +105,11 @@ class EntryScreen {
         put(index, Value(withoutLeadingBlanks(v.text())));
       }
     }
-    if (name == "UNIT") {
-      NUNIT = static_cast<int>(table_.get("UNIT").numberOr(0));
+    if (name == vocabulary::kUnitField) {
+      NUNIT = static_cast<int>(table_.get(vocabulary::kUnitField).numberOr(0));
     }
-    if (name == "VOKTARIS" && s_.settings.NVOICE == 2 && s_.speech != nullptr) {
-      std::string word = table_.get("VOKTARIS").textOr("");
+    if (name == vocabulary::kEnglishField && s_.settings.NVOICE == 2 && s_.speech != nullptr) {
+      std::string word = table_.get(vocabulary::kEnglishField).textOr("");
       word.erase(word.find_last_not_of(' ') + 1);
       (void)s_.speech->V_PKSPEAK(s_.speech->V_WPACK(word));
     }
@@ -121,10 +121,10 @@ class EntryScreen {
       return;  // a copy keeps the unit and number of its source
     }
     if (phase == 1) {
-      NEINFUNIT = static_cast<int>(table_.get("UNIT").numberOr(0));
+      NEINFUNIT = static_cast<int>(table_.get(vocabulary::kUnitField).numberOr(0));
     } else {
-      put("UNIT", Value(NEINFUNIT));
-      put("NUMMER", Value(static_cast<double>(table_.recno())));
+      put(vocabulary::kUnitField, Value(NEINFUNIT));
+      put(vocabulary::kNumberField, Value(static_cast<double>(table_.recno())));
     }
   }
 

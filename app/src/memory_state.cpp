@@ -3,6 +3,7 @@
 #include "framed_box.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
+#include "vocabulary/word.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -35,16 +36,6 @@ fsrs::Grade gradeOf(Judgement j) {
                                    : fsrs::kWrong;
 }
 
-std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabulary,
-                                                     uint32_t recno) {
-  const store::Structure& s = vocabulary.structure();
-  const char* rec = vocabulary.recordBytes(recno);
-  const int e = s.find("VOKTARIS");
-  const int g = s.find("DEUTSCH");
-  return {{rec + s.offset(e), static_cast<std::size_t>(s.field(e).length)},
-          {rec + s.offset(g), static_cast<std::size_t>(s.field(g).length)}};
-}
-
 RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Direction direction) {
   RunMemory m;
   m.color_ = color;
@@ -74,25 +65,12 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   return m;
 }
 
-std::pair<std::string_view, std::string_view> RunMemory::pair(const store::Table& vocabulary,
-                                                              uint32_t recno) const {
-  const store::Structure& s = vocabulary.structure();
-  if (fieldsOf_ != &vocabulary) {
-    fieldsOf_ = &vocabulary;
-    english_ = s.find("VOKTARIS");
-    german_ = s.find("DEUTSCH");
-  }
-  const char* rec = vocabulary.recordBytes(recno);
-  return {{rec + s.offset(english_), static_cast<std::size_t>(s.field(english_).length)},
-          {rec + s.offset(german_), static_cast<std::size_t>(s.field(german_).length)}};
-}
-
-const learning::WordState* RunMemory::find(const store::Table& vocabulary, uint32_t recno) const {
+const learning::WordState* RunMemory::find(const store::Table& table, uint32_t recno) const {
   if (!states_) {
     return nullptr;
   }
-  auto [english, german] = pair(vocabulary, recno);
-  return states_->find(english, german, direction_);
+  const vocabulary::Word w = vocabulary::wordAt(table, recno);
+  return states_->find(w.english, w.german, direction_);
 }
 
 std::vector<const learning::WordState*> RunMemory::findAll(const learning::PairTexts& pairs) const {
@@ -102,12 +80,14 @@ std::vector<const learning::WordState*> RunMemory::findAll(const learning::PairT
   return states_->findAll(pairs, direction_);
 }
 
-void RunMemory::answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,
+void RunMemory::answered(Context& ctx, const store::Table& table, uint32_t recno, Judgement j,
                          long answerMs) {
   if (!states_ || !log_) {
     return;
   }
-  auto [english, german] = pairOf(vocabulary, recno);
+  const vocabulary::Word w = vocabulary::wordAt(table, recno);
+  const std::string_view english = w.english;
+  const std::string_view german = w.german;
   learning::ReviewRecord review;
   review.english = std::string(learning::keyText(english));
   review.german = std::string(learning::keyText(german));

@@ -7,6 +7,7 @@
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "app/vocabulary_dialogs.h"
+#include "vocabulary/names.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
@@ -125,8 +126,8 @@ bool printList(Context& ctx, store::Table& table, int first, int last, int order
     if (ctx.keyboard.inkey() == key::kEsc) {
       break;
     }
-    std::string english = table.get("VOKTARIS").textOr("");
-    std::string german = table.get("DEUTSCH").textOr("");
+    std::string english = table.get(vocabulary::kEnglishField).textOr("");
+    std::string german = table.get(vocabulary::kGermanField).textOr("");
     out.lineBreak();
     out.text(" " + (germanFirst ? german : english) + " " + (germanFirst ? english : german) + " ");
   }

@@ -1,7 +1,6 @@
 #include "app/reorganise.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,11 +12,13 @@
 #include "framed_box.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
-#include "store/field_value.h"
+#include "store/field_reader.h"
+#include "store/new_records.h"
 #include "store/table.h"
 #include "toolkit/prompts.h"
 #include "vocabulary/names.h"
 #include "vocabulary/opening.h"
+#include "vocabulary/word.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -38,25 +39,17 @@ struct Kept {
 };
 
 // Reads TEMP.DBF back and compares it with the records it should hold.
-store::Status verify(Files& files, const store::Structure& structure,
-                     const std::vector<char>& records, uint32_t count, Clock& clock) {
-  store::TableOptions options = vocabulary::vocabularyOptions(clock, vocabulary::Access::kRead);
-  auto opened = store::Table::open(files, kReorganiseWork, options);
-  if (!opened) {
-    return opened.status();
-  }
-  store::Table& t = *opened.value();
-  auto length = static_cast<std::size_t>(structure.recordLength());
-  bool same = t.structure() == structure && t.recordCount() == count;
-  for (uint32_t i = 1; same && i <= count; ++i) {
-    same = std::memcmp(t.recordBytes(i), records.data() + (i - 1) * length, length) == 0;
-  }
-  store::Status closed = t.close();
+store::Status verify(Files& files, const store::NewRecords& records, Clock& clock) {
+  auto same = records.heldBy(files, kReorganiseWork,
+                             vocabulary::vocabularyOptions(clock, vocabulary::Access::kRead));
   if (!same) {
+    return same.status();
+  }
+  if (!*same) {
     return store::Status::error(store::Code::kDamaged,
                                 "TEMP.DBF enthält nach dem Schreiben nicht alle Sätze."_cp);
   }
-  return closed;
+  return store::Status::ok();
 }
 
 // The English and German texts of the removed records, but for pairs that
@@ -68,10 +61,11 @@ std::vector<std::pair<std::string, std::string>> removedPairsOf(
   if (removed.empty()) {
     return pairs;
   }
-  auto textOf = [&table](uint32_t r) {
-    auto [english, german] = pairOf(table, r);
-    return std::make_pair(std::string(learning::keyText(english)),
-                          std::string(learning::keyText(german)));
+  const vocabulary::WordReader words(table);
+  auto textOf = [&](uint32_t r) {
+    const store::RecordView rec = store::recordOf(table, r);
+    return std::make_pair(std::string(learning::keyText(words.english(rec))),
+                          std::string(learning::keyText(words.german(rec))));
   };
   std::set<std::pair<std::string, std::string>> gone;
   for (uint32_t r : removed) {
@@ -103,11 +97,7 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     return failed(ReorganiseOutcome::kUnchanged, opened.status().message());
   }
   std::unique_ptr<store::Table> table = std::move(opened.value());
-  const store::Structure structure = table->structure();
-  int unitPos = structure.find("UNIT");
-  int nummerPos = structure.find("NUMMER");
-  const store::FieldDesc& unitField = structure.field(unitPos);
-  const store::FieldDesc& nummerField = structure.field(nummerPos);
+  const vocabulary::WordReader words(*table);
 
   // The unmarked records in unit order, within a unit by NUMMER (ties in
   // record order).
@@ -115,26 +105,21 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
   kept.reserve(table->recordCount());
   std::vector<uint32_t> removed;  // their memory states go with them
   for (uint32_t r = 1; r <= table->recordCount(); ++r) {
-    const char* rec = table->recordBytes(r);
-    if (rec[0] == '*') {
+    const store::RecordView rec = store::recordOf(*table, r);
+    if (rec.deleted()) {
       removed.push_back(r);
       continue;
     }
-    kept.push_back({decodeField(unitField, rec + structure.offset(unitPos)).numberOr(0),
-                    decodeField(nummerField, rec + structure.offset(nummerPos)).numberOr(0), r});
+    kept.push_back({words.unit(rec), words.number(rec), r});
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     return a.unit != b.unit ? a.unit < b.unit : a.nummer < b.nummer;
   });
-  auto length = static_cast<std::size_t>(structure.recordLength());
-  std::vector<char> records(kept.size() * length);
+  store::NewRecords records(table->structure());
+  records.reserve(static_cast<uint32_t>(kept.size()));
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    char* out = records.data() + i * length;
-    std::memcpy(out, table->recordBytes(kept[i].recno), length);
-    out[0] = ' ';
-    if (auto st = encodeField(nummerField, Value(static_cast<double>(i + 1)),
-                              out + structure.offset(nummerPos));
-        !st) {
+    records.add(store::recordOf(*table, kept[i].recno));
+    if (auto st = records.put(vocabulary::kNumberField, Value(static_cast<double>(i + 1))); !st) {
       (void)table->close();
       return failed(ReorganiseOutcome::kUnchanged, st.message());
     }
@@ -152,12 +137,11 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     files.remove(kReorganiseWork);
     return failed(ReorganiseOutcome::kUnchanged, why);
   };
-  if (auto st = store::Table::write(files, kReorganiseWork, structure, options, records, count);
-      !st) {
+  if (auto st = records.writeTo(files, kReorganiseWork, options); !st) {
     (void)table->close();
     return giveUp(st.message());
   }
-  if (auto st = verify(files, structure, records, count, clock); !st) {
+  if (auto st = verify(files, records, clock); !st) {
     (void)table->close();
     return giveUp(st.message());
   }

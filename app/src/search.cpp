@@ -4,6 +4,7 @@
 
 #include "app/screens.h"
 #include "app/vocabulary.h"
+#include "vocabulary/names.h"
 #include "framed_box.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -54,8 +55,8 @@ std::string searchKey(std::string_view entry) {
 
 // Shows the pair the table stands on.
 void showPair(Context& ctx, const SearchSettings& ss, const store::Table& table) {
-  Text english = Text::ofBytes(table.get("VOKTARIS").textOr(""));
-  Text german = Text::ofBytes(table.get("DEUTSCH").textOr(""));
+  Text english = Text::ofBytes(table.get(vocabulary::kEnglishField).textOr(""));
+  Text german = Text::ofBytes(table.get(vocabulary::kGermanField).textOr(""));
   if (ss.english) {
     H_CENTS(ctx, 12, "Die gefundene Englische Vokabel ist:"_cp);
     H_CENTS(ctx, 14, english, std::nullopt, ss.englishWords);

@@ -29,10 +29,6 @@ namespace vok {
 // right 3, partly right 2, wrong 1.
 fsrs::Grade gradeOf(Judgement j);
 
-// The English and the German text of a vocabulary record (blank-filled).
-std::pair<std::string_view, std::string_view> pairOf(const store::Table& vocabulary,
-                                                     uint32_t recno);
-
 class RunMemory {
  public:
   // Opens the side table and the log for a run in `direction` (see
@@ -56,12 +52,6 @@ class RunMemory {
   std::optional<learning::ReviewLog> log_;
   learning::Direction direction_ = learning::kToEnglish;
   std::string color_;
-  // The vocabulary's text fields, found once.
-  mutable const store::Table* fieldsOf_ = nullptr;
-  mutable int english_ = 0;
-  mutable int german_ = 0;
-  std::pair<std::string_view, std::string_view> pair(const store::Table& vocabulary,
-                                                     uint32_t recno) const;
 };
 
 }  // namespace vok
