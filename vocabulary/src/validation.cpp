@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
-#include "store/dbf_format.h"
+#include "store/field_reader.h"
 #include "store/field_value.h"
 #include "vocabulary/names.h"
 #include "vocabulary/structure.h"
@@ -51,13 +53,6 @@ Text quoted(std::string_view bytes) {
   return "\""_cp + TextView::ofBytes(out) + "\""_cp;
 }
 
-store::Status ioError(Files& files, const std::string& path) {
-  Text why = files.lastError();
-  return store::Status::error(store::Code::kIoError,
-                              "Fehler beim Lesen von "_cp + Text::fromUtf8(path) +
-                                  (why.empty() ? Text("."_cp) : ": "_cp + why));
-}
-
 }  // namespace
 
 store::Status checkVocabularyCount(uint64_t records) {
@@ -77,78 +72,53 @@ store::Status validateVocabulary(const store::Table& table) {
 
 store::Result<long> checkVocabularyRecords(Files& files, const std::string& path,
                                            const std::function<void(TextView)>& report) {
-  const std::string resolved = resolveName(files, path);
-  std::unique_ptr<File> file = files.open(resolved, OpenMode::kRead);
-  if (!file) {
-    return ioError(files, resolved);
-  }
-  int64_t size = file->size();
-  if (size < 0) {
-    return ioError(files, resolved);
-  }
-  std::string head(std::min<uint64_t>(static_cast<uint64_t>(size), store::dbf::kMaxHeaderBytes),
-                   '\0');
-  if (file->readAt(0, head.data(), head.size()) != static_cast<long>(head.size())) {
-    return ioError(files, resolved);
-  }
-  auto header = store::dbf::parseHeader(head, static_cast<uint64_t>(size), path);
-  if (!header) {
-    return header.status();
-  }
-  const store::Structure& s = header->structure;
   struct Check {
-    int pos;
-    TextView name;
+    const char* name;
     long low, high;
     TextView range;
+    store::FieldReader field;
   };
-  const Check checks[] = {{s.find("UNIT"), "UNIT"_cp, 0, kMaxUnit, "0 und 9999"_cp},
-                          {s.find("NUMMER"), "NUMMER"_cp, 1, kMaxNummer, "1 und 99.999"_cp}};
-  for (const Check& c : checks) {
-    if (c.pos == 0 || s.field(c.pos).type != store::kNumber) {
-      return checkVocabularyStructure(s);
-    }
-  }
-
-  // The records in chunks (the header has promised that the file holds
-  // them all; a read that falls short stops the walk).
-  const uint64_t len = header->recordLength;
-  const uint32_t perChunk = std::max<uint32_t>(1, static_cast<uint32_t>(65536 / len));
-  std::string chunk;
+  std::vector<Check> checks;
+  store::Status wrong = store::Status::ok();
   long problems = 0;
-  for (uint32_t first = 1; first <= header->recordCount; first += perChunk) {
-    uint32_t n = std::min(perChunk, header->recordCount - first + 1);
-    chunk.resize(n * len);
-    long got = file->readAt(header->headerLength + (first - 1) * len, chunk.data(), chunk.size());
-    if (got < 0) {
-      return ioError(files, resolved);
-    }
-    uint32_t whole = static_cast<uint32_t>(static_cast<uint64_t>(got) / len);
-    for (uint32_t k = 0; k < whole; ++k) {
-      const char* rec = chunk.data() + k * len;
-      for (const Check& c : checks) {
-        std::string_view bytes(rec + s.offset(c.pos),
-                               static_cast<std::size_t>(s.field(c.pos).length));
-        std::optional<double> v = store::parseNumber(bytes);
-        Text what;
-        if (!v) {
-          what = TextView(c.name) + " "_cp + quoted(bytes) + " ist keine Zahl."_cp;
-        } else if (*v != std::floor(*v) || *v < c.low || *v > c.high) {
-          std::string_view trimmed =
-              bytes.substr(std::min(bytes.find_first_not_of(' '), bytes.size()));
-          what = TextView(c.name) + " "_cp +
-                 (trimmed.empty() ? Text("(leer)"_cp) : Text::ofBytes(std::string(trimmed))) +
-                 " liegt nicht zwischen "_cp + c.range + "."_cp;
-        } else {
-          continue;
-        }
-        report("Satz "_cp + Text::number(first + k) + ": "_cp + what);
-        ++problems;
+  auto start = [&](const store::Structure& s) {
+    checks = {{kUnitField, 0, kMaxUnit, "0 und 9999"_cp, {s, kUnitField}},
+              {kNumberField, 1, kMaxNummer, "1 und 99.999"_cp, {s, kNumberField}}};
+    for (const Check& c : checks) {
+      if (c.field.type() != store::kNumber) {
+        wrong = checkVocabularyStructure(s);
+        return false;
       }
     }
-    if (whole < n) {
-      break;
+    return true;
+  };
+  auto each = [&](uint32_t recno, store::RecordView rec) {
+    for (const Check& c : checks) {
+      const std::string_view bytes = c.field.text(rec);
+      std::optional<double> v = store::parseNumber(bytes);
+      Text what;
+      const TextView name = TextView::ofBytes(c.name);
+      if (!v) {
+        what = name + " "_cp + quoted(bytes) + " ist keine Zahl."_cp;
+      } else if (*v != std::floor(*v) || *v < c.low || *v > c.high) {
+        std::string_view trimmed =
+            bytes.substr(std::min(bytes.find_first_not_of(' '), bytes.size()));
+        what = name + " "_cp +
+               (trimmed.empty() ? Text("(leer)"_cp) : Text::ofBytes(std::string(trimmed))) +
+               " liegt nicht zwischen "_cp + c.range + "."_cp;
+      } else {
+        continue;
+      }
+      report("Satz "_cp + Text::number(recno) + ": "_cp + what);
+      ++problems;
     }
+    return true;
+  };
+  if (store::Status st = store::forEachRecordInFile(files, path, start, each); !st) {
+    return st;
+  }
+  if (!wrong) {
+    return wrong;
   }
   return problems;
 }

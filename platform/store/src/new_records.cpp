@@ -26,8 +26,8 @@ void NewRecords::add(RecordView record) {
 Status NewRecords::put(std::string_view name, const Value& value) {
   const int pos = structure_.find(name);
   if (pos == 0) {
-    return Status::error(Code::kNoSuchField, "Das Feld "_cp + TextView::ofBytes(name) +
-                                                 " gibt es nicht."_cp);
+    return Status::error(Code::kNoSuchField,
+                         "Das Feld "_cp + TextView::ofBytes(name) + " gibt es nicht."_cp);
   }
   char* last = bytes_.data() + (static_cast<std::size_t>(count_) - 1) * length_;
   return encodeField(structure_.field(pos), value, last + structure_.offset(pos));

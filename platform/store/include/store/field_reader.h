@@ -24,8 +24,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/value.h"
 #include "store/status.h"
@@ -47,6 +49,10 @@ class RecordView {
   friend RecordView recordOf(const Table& table, uint32_t recno);
   friend Status forEachRecord(const Table& table,
                               const std::function<bool(uint32_t recno, RecordView record)>& each);
+  friend Status forEachRecordInFile(
+      Files& files, const std::string& path,
+      const std::function<bool(const Structure& structure)>& start,
+      const std::function<bool(uint32_t recno, RecordView record)>& each);
   explicit RecordView(const char* bytes) : bytes_(bytes) {}
   const char* bytes_;
 };
@@ -62,6 +68,18 @@ RecordView recordOf(const Table& table, uint32_t recno);
 // could not be read (the records it did not give are handed on blank).
 Status forEachRecord(const Table& table,
                      const std::function<bool(uint32_t recno, RecordView record)>& each);
+
+// Every record of the table file at `path` (found in any case) as the file
+// holds them, read from the file alone: no Table is opened, no lock taken
+// and nothing repaired, so that a check can read a table that is open
+// elsewhere. `start` gets the file's structure before the first record and
+// may stop there by returning false; `each` gets the records in file order
+// until it returns false. A read that falls short ends the pass. The
+// header's failures (kNotATable, kForeign, kDamaged for a file shorter than
+// its header says), or kIoError.
+Status forEachRecordInFile(Files& files, const std::string& path,
+                           const std::function<bool(const Structure& structure)>& start,
+                           const std::function<bool(uint32_t recno, RecordView record)>& each);
 
 class FieldReader {
  public:
