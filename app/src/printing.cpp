@@ -7,13 +7,13 @@
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "app/vocabulary_dialogs.h"
-#include "vocabulary/names.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/menu.h"
 #include "toolkit/prompts.h"
+#include "vocabulary/names.h"
 
 namespace vok {
 using namespace vok::literals;

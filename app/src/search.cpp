@@ -4,11 +4,11 @@
 
 #include "app/screens.h"
 #include "app/vocabulary.h"
-#include "vocabulary/names.h"
 #include "framed_box.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/prompts.h"
+#include "vocabulary/names.h"
 #include "voice.h"
 
 namespace vok {

@@ -38,11 +38,13 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "read_only_files.h"
+#include "store/field_reader.h"
 #include "store/table.h"
 #include "vocabulary/names.h"
 #include "vocabulary/opening.h"
 #include "vocabulary/structure.h"
 #include "vocabulary/validation.h"
+#include "vocabulary/word.h"
 #include "words.h"
 
 namespace vok::dbtool {
@@ -235,11 +237,12 @@ int runExport(Files& realFiles, Clock& clock, const std::string& format) {
     std::size_t b = s.find_last_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(0, b + 1);
   };
+  const vocabulary::WordReader reader(x);
   for (x.goTop(); !x.eof(); x.skip()) {
-    double unit = x.get("UNIT").number();
-    rows.push_back({unit * 100000 + x.get("NUMMER").number(), x.recno(), static_cast<long>(unit),
-                    cp437::toUtf8(trimRight(x.get(1).text())),
-                    cp437::toUtf8(trimRight(x.get(2).text()))});
+    const vocabulary::Word w = reader.word(store::recordOf(x, x.recno()));
+    rows.push_back({w.unit * 100000 + w.number, x.recno(), static_cast<long>(w.unit),
+                    cp437::toUtf8(trimRight(std::string(w.english))),
+                    cp437::toUtf8(trimRight(std::string(w.german)))});
   }
   if (!x.lastStatus()) {
     say(x.lastStatus());
