@@ -6,19 +6,15 @@
 // close, and for the standard streams also at exit and on fatal signals,
 // the terminal is restored (the alternate screen left, or the screen
 // cleared where there is none; the cursor shown, the modes the shell had).
-// CursesDisplay shows a Screen on it; CursesInput reads its events.
+// CursesDisplay (curses_display.h) shows a Screen on it; CursesInput
+// (curses_input.h) reads its events.
 #pragma once
 
-#include <array>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/screen.h"
 #include "terminal/cell_style.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_keys.h"
 #include "terminal/terminal_platform.h"
 
 namespace vok {
@@ -79,56 +75,6 @@ class CursesSession {
   int inFd_ = -1;
   int outFd_ = -1;
   void* screen_ = nullptr;  // the curses SCREEN
-};
-
-class CursesDisplay : public Display {
- public:
-  explicit CursesDisplay(CursesSession& session) : session_(session) {}
-  void show(const Screen& screen) override;
-  // Everything is drawn anew by the next show (after a resize).
-  void invalidate();
-  // The size notice stands instead of the screen.
-  bool tooSmall() const { return small_; }
-
- private:
-  void drawCell(int row, int col, const Cell& cell);
-  void drawTooSmall(int rows, int cols);
-
-  CursesSession& session_;
-  std::array<Cell, static_cast<std::size_t>(kRows) * kCols> shown_{};
-  bool valid_ = false;
-  uint64_t version_ = 0;
-  int shape_ = -1;  // curs_set state sent last; -1 unknown
-  bool small_ = false;
-  int smallRows_ = 0;
-  int smallCols_ = 0;
-};
-
-// Reads bytes and key codes (wgetch) and assembles the characters itself:
-// curses' own wide reading drops what follows a byte that is no UTF-8 and
-// reports it as a wait that ran out. Mouse reports are read here as well,
-// from the bytes (mouse_report.h): curses' own reading of them can be
-// crashed by a malformed report. Reports that come while tracking is off
-// are dropped.
-class CursesInput : public TerminalInput {
- public:
-  explicit CursesInput(CursesSession& session) : session_(session) {}
-  TerminalEvent next(int timeoutMs) override;
-
- private:
-  // The next byte or key code: one put back first, else curses' own; ERR
-  // when none comes in time.
-  int pull(int timeoutMs);
-  // Puts a byte or key code back in front of the others.
-  void putBack(int ch) { held_.push_front(ch); }
-  // A typed character from its first byte; U+FFFD for bytes that are none.
-  TerminalEvent character(int first);
-  // After an Esc byte: the mouse report that follows, if one does (a
-  // report that goes wrong comes as kOther); else nothing is used up.
-  std::optional<TerminalEvent> mouseReport();
-
-  CursesSession& session_;
-  std::deque<int> held_;  // read ahead, not yet used
 };
 
 }  // namespace vok

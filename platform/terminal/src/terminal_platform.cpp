@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#include "curses_display.h"
+#include "curses_input.h"
 #include "curses_session.h"
 #include "platform/files.h"
 #include "terminal/quiet_devices.h"
