@@ -50,8 +50,8 @@ vocabulary "$f"
 (cd "$f" && "$db" optimize >"$work/out" 2>"$work/err")
 rc=$?
 [[ $rc == 0 ]] || fail "few: exit $rc"
-grep -q '^Zu wenige zum Anpassen (mindestens 8): die bisherigen Gewichte bleiben\.$' "$work/out" ||
-  fail "few: $(cat "$work/out")"
+grep -qx 'Zu wenige zum Anpassen (mindestens 8):' "$work/out" &&
+  grep -qx 'die bisherigen Gewichte bleiben.' "$work/out" || fail "few: $(cat "$work/out")"
 [[ -e "$f/LERNGEW.DBF" ]] && fail "few: LERNGEW.DBF written"
 
 # No review log at all: the same.
