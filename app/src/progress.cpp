@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/memory_state.h"
+#include "app/optimize_weights.h"
 #include "app/vocabulary_dialogs.h"
 #include "learning/progress.h"
 #include "platform/cp437.h"
@@ -70,7 +71,8 @@ void paint(Context& ctx, const std::vector<learning::UnitProgress>& rows,
   for (std::size_t i = 0; i < chart.size(); ++i) {
     sc.write(kChartTop + static_cast<int>(i), kChartLeft, TextView::ofBytes(chart[i]));
   }
-  H_CENTS(ctx, kLastRow, " Blättern: <Cursortasten>   Zurück: <Escape> "_cp);
+  H_CENTS(ctx, kLastRow,
+          " Blättern: <Cursortasten>   Gewichte anpassen: <O>   Zurück: <Escape> "_cp);
 }
 
 }  // namespace
@@ -131,6 +133,10 @@ void LERNSTAND(Context& ctx, Session& s) {
         break;
       case key::kEnd:
         top = lastTop;
+        break;
+      case 'o':
+      case 'O':
+        optimizeWeights(ctx, s);
         break;
       default:
         break;
