@@ -145,25 +145,27 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     (void)table->close();
     return giveUp(st.message());
   }
-  // The old table must be closed (its lock released) before it is replaced.
-  if (auto st = table->close(); !st) {
+  // The new table, locked, takes the old one's name while the old one's
+  // lock is still held: no import can commit into the old table between
+  // its reading and its replacement, nor into the new one before its
+  // indexes are built.
+  auto written = store::Table::open(files, kReorganiseWork, options);
+  if (!written) {
+    (void)table->close();
+    return giveUp(written.status().message());
+  }
+  store::Table& fresh = *written.value();
+  if (auto st = fresh.moveTo(tablePath); !st) {
+    written.value().reset();
+    (void)table->close();
     return giveUp(st.message());
   }
+  (void)table->close();  // it was only read: nothing to commit
   table.reset();
-  if (!files.rename(kReorganiseWork, tablePath)) {
-    Text why = files.lastError();
-    return giveUp(why);
-  }
-  files.syncDirectory(".");
   // The side table's records of the removed pairs; should that fail, they
   // only take room (no pair of the vocabulary matches them).
   (void)learning::dropMemoryStatesOf(files, store::optionsDatedBy(clock), removedPairs);
 
-  auto reopened = vocabulary::openVocabulary(files, options);
-  if (!reopened) {
-    return failed(ReorganiseOutcome::kIndexesLater, reopened.status().message());
-  }
-  store::Table& fresh = *reopened.value();
   for (const auto& ix : vocabulary::vocabularyIndexes()) {
     if (auto st = fresh.createIndex(resolveName(files, ix.path), *ix.key); !st) {
       (void)fresh.close();

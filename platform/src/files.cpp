@@ -72,6 +72,13 @@ class PosixFile : public File {
     }
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   }
+  std::optional<FileId> id() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
   bool lock(LockKind kind) override {
     struct flock fl {};
     fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
@@ -134,6 +141,13 @@ class PosixFiles : public Files {
   bool exists(const std::string& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  std::optional<FileId> idOf(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
   bool remove(const std::string& path) override { return check(::unlink(path.c_str()) == 0); }
   bool rename(const std::string& from, const std::string& to) override {

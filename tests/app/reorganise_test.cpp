@@ -353,3 +353,102 @@ TEST_F(Reorganise, ACrashAtAnyStepLeavesACompleteVocabulary) {
   }
   EXPECT_TRUE(finished);
 }
+
+namespace {
+
+// Another writer (an import) trying to commit one word just before and
+// just after the new table takes the old one's name. Two opens in one
+// process exclude each other as two processes do.
+class ImportAtTheRename : public FilesWrapper {
+ public:
+  ImportAtTheRename() : FilesWrapper(makePosixFiles()) {}
+  bool rename(const std::string& from, const std::string& to) override {
+    if (from == kReorganiseWork) {
+      tryImport("before");
+      bool ok = FilesWrapper::rename(from, to);
+      tryImport("after");
+      return ok;
+    }
+    return FilesWrapper::rename(from, to);
+  }
+  std::vector<std::string> committed;  // the words an import committed
+
+ private:
+  void tryImport(const std::string& word) {
+    VirtualClock clock;
+    auto t = vocabulary::openVocabulary(
+        target(), vocabulary::vocabularyOptions(clock, vocabulary::Access::kWrite));
+    if (!t) {
+      EXPECT_EQ(t.status().code(), store::Code::kInUse) << t.status().message().utf8();
+      return;
+    }
+    uint32_t n = t.value()->recordCount();
+    if (t.value()->importRecords(
+            {{Value(word), Value("x"), Value(9), Value(static_cast<double>(n + 1))}}) &&
+        t.value()->close()) {
+      committed.push_back(word);
+    }
+  }
+};
+
+}  // namespace
+
+// A reorganisation once closed the old table before renaming TEMP.DBF over
+// it: an import that committed in that moment said "…enthält jetzt …
+// Datensätze", and its words were gone.
+TEST_F(Reorganise, NoImportCommitsBetweenReadingTheOldTableAndReplacingIt) {
+  seed({{1, false}, {1, false}, {2, true}});
+  ImportAtTheRename files;
+  HeadlessPlatform p;
+  ReorganiseOutcome r = reorganiseVocabulary(files, p.clock());
+  EXPECT_EQ(r.kind, ReorganiseOutcome::kDone);
+  std::vector<std::string> now = contents();
+  for (const std::string& word : files.committed) {
+    bool there = false;
+    for (const std::string& line : now) {
+      there = there || line.rfind(word.substr(0, 3), 0) == 0;
+    }
+    EXPECT_TRUE(there) << "the import of \"" << word << "\" committed, and its word is gone";
+  }
+  EXPECT_TRUE(files.committed.empty()) << "an import got in while the table was replaced";
+}
+
+// A writer that opened the old table and took its lock only after the new
+// one had its name would commit into a file nobody reads again: the lock
+// is given up and the name opened anew.
+TEST(TableOpen, ALockOnAFileThatLostItsNameIsGivenUpForTheNewFile) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "VOKTARIS.DBF").string();
+  const std::string other = (dir.path() / "NEW.DBF").string();
+  std::unique_ptr<Files> real = makePosixFiles();
+  const auto& structure = vocabulary::vocabularyStructure();
+  ASSERT_TRUE(store::Table::create(*real, path, structure));
+  ASSERT_TRUE(store::Table::create(*real, other, structure));
+  {
+    auto t = store::Table::open(*real, other);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t.value()->importRecords({{Value("new"), Value("neu"), Value(1), Value(1)}}));
+    ASSERT_TRUE(t.value()->close());
+  }
+  // The new table takes the name between the open and the lock.
+  class RenamedBeforeTheLock : public FilesWrapper {
+   public:
+    RenamedBeforeTheLock(Files& f, std::string from, std::string to)
+        : FilesWrapper(f), from_(std::move(from)), to_(std::move(to)) {}
+    std::unique_ptr<File> open(const std::string& p, OpenMode mode) override {
+      auto f = FilesWrapper::open(p, mode);
+      if (f && !done_) {
+        done_ = true;
+        EXPECT_TRUE(target().rename(from_, to_));
+      }
+      return f;
+    }
+
+   private:
+    std::string from_, to_;
+    bool done_ = false;
+  } files(*real, other, path);
+  auto t = store::Table::open(files, path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t.value()->recordCount(), 1u) << "still the old, replaced file";
+}

@@ -25,6 +25,12 @@ enum class OpenMode { kRead, kReadWrite };
 // Advisory locks on a whole file: many readers or one writer.
 enum class LockKind { kShared, kExclusive };
 
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -41,6 +47,9 @@ class File {
   // The time of the last change, in nanoseconds since 1970, if the file
   // system tells it for an open file.
   virtual std::optional<int64_t> modifiedNanoseconds() { return std::nullopt; }
+  // Which file this is (device and inode), if the file system tells, to
+  // see whether a name still leads to it (Files::idOf).
+  virtual std::optional<FileId> id() { return std::nullopt; }
   // Takes (or changes to) an advisory lock on the whole file without
   // waiting. Locks belong to this open file, so two opens of one file in
   // one process exclude each other as two processes do. false when another
@@ -66,6 +75,8 @@ class Files {
   // Creates the file, or empties it when it exists; opened for reading and writing.
   virtual std::unique_ptr<File> create(const std::string& path) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // The file a name leads to now (File::id), nullopt when it cannot tell.
+  virtual std::optional<FileId> idOf(const std::string&) { return std::nullopt; }
   virtual bool remove(const std::string& path) = 0;
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   // The same, in one step, only when `to` does not exist; false with EEXIST

@@ -26,6 +26,7 @@ class FileWrapper : public File {
   bool truncate(uint64_t size) override { return target_->truncate(size); }
   bool sync() override { return target_->sync(); }
   std::optional<int64_t> modifiedNanoseconds() override { return target_->modifiedNanoseconds(); }
+  std::optional<FileId> id() override { return target_->id(); }
   bool lock(LockKind kind) override { return target_->lock(kind); }
   void unlock() override { target_->unlock(); }
   int lastErrno() const override { return target_->lastErrno(); }
@@ -48,6 +49,7 @@ class FilesWrapper : public Files {
   }
   std::unique_ptr<File> create(const std::string& path) override { return target_.create(path); }
   bool exists(const std::string& path) override { return target_.exists(path); }
+  std::optional<FileId> idOf(const std::string& path) override { return target_.idOf(path); }
   bool remove(const std::string& path) override { return target_.remove(path); }
   bool rename(const std::string& from, const std::string& to) override {
     return target_.rename(from, to);

@@ -168,6 +168,15 @@ Table::~Table() {
   }
 }
 
+Status Table::moveTo(const std::string& path) {
+  if (!files_.rename(path_, path)) {
+    return ioFailure(IoStep::kRename, path, files_.lastErrno());
+  }
+  path_ = path;
+  (void)files_.syncDirectory(directoryOf(path));  // failing, only a crash could undo it
+  return Status::ok();
+}
+
 Status Table::close() {
   if (!file_) {
     return Status::ok();
@@ -251,12 +260,24 @@ Result<std::unique_ptr<Table>> Table::open(Files& files, const std::string& path
     return Status::error(Code::kNotFound,
                          "Die Datenbank "_cp + Text::fromUtf8(path) + " gibt es nicht."_cp);
   }
-  auto file = files.open(resolved, options.readOnly ? OpenMode::kRead : OpenMode::kReadWrite);
-  if (!file) {
-    return ioFailure(IoStep::kOpen, resolved, files.lastErrno());
-  }
-  if (!file->lock(options.readOnly ? LockKind::kShared : LockKind::kExclusive)) {
-    return ioFailure(IoStep::kLock, resolved, file->lastErrno());
+  std::unique_ptr<File> file;
+  // A file that was replaced under its name between the open and the lock
+  // (a reorganisation renames its new table over the old one while it
+  // still holds the old one's lock) is no longer the table: a writer would
+  // commit into a file nobody reads again. The name is opened anew then.
+  for (int attempt = 0;; ++attempt) {
+    file = files.open(resolved, options.readOnly ? OpenMode::kRead : OpenMode::kReadWrite);
+    if (!file) {
+      return ioFailure(IoStep::kOpen, resolved, files.lastErrno());
+    }
+    if (!file->lock(options.readOnly ? LockKind::kShared : LockKind::kExclusive)) {
+      return ioFailure(IoStep::kLock, resolved, file->lastErrno());
+    }
+    auto mine = file->id();
+    if (!mine || files.idOf(resolved) == mine || attempt == 9) {
+      break;
+    }
+    file->unlock();
   }
   int64_t size = file->size();
   if (size < 0) {

@@ -23,7 +23,8 @@
 //   synced, each open index built once, sorted, and replaced, then the count.
 // - One writer: a table open for writing holds an exclusive lock on its
 //   file, a reader a shared one; a second writer is refused (kInUse) and
-//   changes nothing.
+//   changes nothing. A lock taken on a file that meanwhile lost its name to
+//   another (moveTo()) is given up and the name opened anew.
 // - Readers never write: a table opened read-only changes no file; an index
 //   it cannot trust is built in memory for the time it is open.
 // - An index file that is not ours, is damaged, or no longer matches its
@@ -103,6 +104,11 @@ class Table {
   // writes: it removes the records of an interrupted append of ours.
   static Result<std::unique_ptr<Table>> open(Files& files, const std::string& path,
                                              const TableOptions& options = {});
+  // Renames the open table's file over `path` (replacing what is there),
+  // keeping it open and locked: a table written under another name takes
+  // the place of an old one whose lock its owner still holds, so that no
+  // other writer gets between the two.
+  Status moveTo(const std::string& path);
   // Commits what is pending (flush()) and closes the table and its indexes,
   // releasing the lock; the table is closed afterwards whatever the result,
   // and nothing but its destruction may follow.
