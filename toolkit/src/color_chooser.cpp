@@ -100,28 +100,19 @@ int cleanLists(List& names, List& colors, std::size_t& longest) {
   if (colors.size() < names.size()) {
     colors.resize(names.size());
   }
-  for (std::size_t i = 1; i <= names.size();) {
-    Value& name = names[i - 1];
-    if (name.isEmpty()) {
-      if (i == 1) {
-        return -4;
-      }
-      names.resize(i - 1);
-      break;
-    }
-    if (!name.isText()) {
-      names.erase(names.begin() + static_cast<long>(i - 1));
-      colors.erase(colors.begin() + static_cast<long>(i - 1));
-      continue;
-    }
-    longest = std::max(longest, name.text().size());
-    if (!colors[i - 1].isText()) {
-      colors[i - 1] = Value(kDefaultEntryColor);
-    }
-    ++i;
+  const int bad = list_keys::cleanItems(names, 1, longest, [&colors](std::size_t slot) {
+    colors.erase(colors.begin() + static_cast<long>(slot - 1));
+  });
+  if (bad < 0) {
+    return bad;
   }
   colors.resize(names.size());
-  return names.empty() ? -2 : 0;
+  for (Value& color : colors) {
+    if (!color.isText()) {
+      color = Value(kDefaultEntryColor);
+    }
+  }
+  return names.empty() ? kMenuNothingToShow : 0;
 }
 
 }  // namespace
@@ -129,7 +120,7 @@ int cleanLists(List& names, List& colors, std::size_t& longest) {
 int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
   ActiveFunction active(ctx.keyboard.trace(), "H_FARBE");
   if (!AARRAY.isList() || AARRAY.list().size() < 2 || !AARRAY.list()[0].isList()) {
-    return -2;
+    return kMenuNothingToShow;
   }
   ChooserContext c;
   c.NZEILE_O = args.top.value_or(0);
@@ -189,7 +180,7 @@ int H_FARBE(Context& ctx, Value& AARRAY, const ColorChooserArgs& args) {
 
   int result = 0;
   if (c.NSPALTE_R - c.NSPALTE_L - 3 < 1) {
-    result = -3;
+    result = kMenuNoRoom;
   } else {
     if (args.color) {
       ctx.screen.setColor(ctx.screen.isColor() ? std::string_view(*args.color) : kMonochrome);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/value.h"
 #include "toolkit/geometry.h"
+#include "toolkit/menu.h"
 #include "widgets/pick_list.h"
 
 namespace vok::list_keys {
@@ -25,6 +29,35 @@ using namespace vok::literals;
 inline constexpr TextView kMenuChoosers = "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789([{ "_cp;
 // Letters and digits only.
 inline constexpr TextView kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZÄÜÖ0123456789"_cp;
+
+// Cleans a list of items as every list of the toolkit does, from slot
+// `first` (1-based; a menu's title comes before it): an empty slot ends the
+// list there, an entry that is not a text is taken out (`removed` is told
+// its slot, so that a list beside it can follow). `longest` grows to the
+// widest text. kMenuFirstItemEmpty when slot `first` is empty, else 0.
+inline int cleanItems(List& items, std::size_t first, std::size_t& longest,
+                      const std::function<void(std::size_t)>& removed = {}) {
+  for (std::size_t i = first; i <= items.size();) {
+    const Value& v = items[i - 1];
+    if (v.isEmpty()) {
+      if (i == first) {
+        return kMenuFirstItemEmpty;
+      }
+      items.resize(i - 1);
+      break;
+    }
+    if (!v.isText()) {
+      items.erase(items.begin() + static_cast<long>(i - 1));
+      if (removed) {
+        removed(i);
+      }
+      continue;
+    }
+    longest = std::max(longest, v.text().size());
+    ++i;
+  }
+  return 0;
+}
 
 // Above the first item the list goes on at the last, below the last at the
 // first, when it wraps. REQUIRES: mode is kPickAboveFirst or kPickBelowLast.

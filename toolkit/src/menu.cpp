@@ -150,23 +150,10 @@ std::string normalSwitches(const std::string& given) {
 // the title (when there is one) stays. Returns the longest item text, or a
 // negative menu result.
 int cleanItems(List& items, bool title, std::size_t& longest) {
-  std::size_t first = title ? 2 : 1;
+  const std::size_t first = title ? 2 : 1;
   longest = 0;
-  for (std::size_t i = first; i <= items.size();) {
-    Value& v = items[i - 1];
-    if (v.isEmpty()) {
-      if (i == first) {
-        return kMenuFirstItemEmpty;
-      }
-      items.resize(i - 1);
-      break;
-    }
-    if (!v.isText()) {
-      items.erase(items.begin() + static_cast<long>(i - 1));
-      continue;
-    }
-    longest = std::max(longest, v.text().size());
-    ++i;
+  if (int bad = list_keys::cleanItems(items, first, longest); bad < 0) {
+    return bad;
   }
   return items.size() < first ? kMenuNothingToShow : 0;
 }

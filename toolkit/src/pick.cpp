@@ -277,7 +277,7 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
   ActiveFunction active(ctx.keyboard.trace(), "H_WAHL");
   WahlContext m{.ctx = ctx};
   if (!AARRAY.isList()) {
-    return -2;
+    return kMenuNothingToShow;
   }
   m.NZEILE_O = args.top.value_or(0);
   m.NSPALTE_L = args.left.value_or(0);
@@ -299,29 +299,17 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
   // Clean the list as the menu does without a title.
   List& items = AARRAY.list();
   std::size_t longest = 0;
-  bool anyMarker = false;
-  for (std::size_t i = 1; i <= items.size();) {
-    Value& v = items[i - 1];
-    if (v.isEmpty()) {
-      if (i == 1) {
-        return -4;
-      }
-      items.resize(i - 1);
-      break;
-    }
-    if (!v.isText()) {
-      items.erase(items.begin() + static_cast<long>(i - 1));
-      continue;
-    }
-    longest = std::max(longest, v.text().size());
-    anyMarker = anyMarker || v.text().find(m.marker()) != std::string::npos;
-    ++i;
+  if (int bad = list_keys::cleanItems(items, 1, longest); bad < 0) {
+    return bad;
   }
+  const bool anyMarker = std::any_of(items.begin(), items.end(), [&m](const Value& v) {
+    return v.text().find(m.marker()) != std::string::npos;
+  });
   if (!anyMarker) {
     m.CSCHALTER[4] = 'F';
   }
   if (items.empty()) {
-    return -2;
+    return kMenuNothingToShow;
   }
   if (items.size() == 1) {
     m.CSCHALTER[2] = 'F';
@@ -353,7 +341,7 @@ int H_WAHL(Context& ctx, Value& AARRAY, const PickArgs& args) {
   int result = 0;
   m.NWEITE = XGESTBILD(m);
   if (m.NWEITE < 1) {
-    result = -3;
+    result = kMenuNoRoom;
   } else {
     std::vector<SavedRect> savedRows;
     if (m.NTASTZEI) {

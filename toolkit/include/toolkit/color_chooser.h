@@ -10,10 +10,10 @@
 // Letters and digits move to the next entry that starts with them. On every
 // way out the colours, the cursor and the key handlers are as before.
 //
-// Results: the chosen entry (from 1, counted in the cleaned lists), 0 for
-// Esc, or a negative code:
-//   -2 not a colour pair or no names, -3 no room for the names,
-//   -4 first name slot empty.
+// Results: the chosen entry (from 1, counted in the cleaned lists),
+// kMenuEscape (0) for Esc, or the negative results of menu.h:
+// kMenuNothingToShow (not a colour pair or no names), kMenuNoRoom (no room
+// for the names), kMenuFirstItemEmpty (the first name slot is empty).
 #pragma once
 
 #include <optional>
@@ -21,6 +21,7 @@
 
 #include "platform/context.h"
 #include "platform/value.h"
+#include "toolkit/menu.h"  // the results
 
 namespace vok {
 

@@ -6,9 +6,10 @@
 // rests on an entry containing the term (pages without a match are skipped a
 // page at a time), and F3 jumps to the next collective-term entry: an entry
 // holding the marker character, which cannot itself be chosen. The list
-// always starts on entry 1. Returns the chosen entry, 0 for Esc, or
-//   -2 not a list or no entries, -3 no room for the entries,
-//   -4 the first slot is empty.
+// always starts on entry 1. Returns the chosen entry, kMenuEscape (0) for
+// Esc, or the negative results of menu.h: kMenuNothingToShow (not a list
+// or no entries), kMenuNoRoom (no room for the entries), kMenuFirstItemEmpty
+// (the first slot is empty).
 // The list is cleaned in place: entries that are not texts are removed and
 // it is cut at the first empty slot.
 #pragma once
@@ -18,6 +19,7 @@
 
 #include "platform/context.h"
 #include "platform/value.h"
+#include "toolkit/menu.h"  // the results
 
 namespace vok {
 
