@@ -1,13 +1,11 @@
 #include "app/menus.h"
 
-#include <functional>
-
+#include "app/menu_loop.h"
 #include "app/progress.h"
 #include "app/screens.h"
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
 #include "platform/cp437.h"
-#include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 
 namespace vok {
@@ -16,109 +14,62 @@ using namespace vok::literals;
 namespace {
 
 constexpr int kMainBottom = 21;
-constexpr int kSubBottom = 22;
 constexpr int kNoticeRow = 22;
-
-// Reads a menu section into a fresh menu pair; false when it cannot be read.
-bool loadMenu(Context& ctx, const Session& s, std::string_view section, Value& pair) {
-  pair = Value(List{Value(List{}), Value(List{})});
-  return H_TEXTAR(ctx, s.NHANDLE, section, pair, ";", false, true) >= 0;
-}
-
-// The loop all looping menus share: show, act on the item, show again with
-// the last choice preselected, until the exit item, Esc or an unreadable
-// section.
-void menuLoop(Context& ctx, Session& s, std::string_view section, int bottom, int exitItem,
-              const std::function<void(int)>& act, const std::function<void()>& beforeShow = {},
-              const std::function<void()>& afterShow = {}) {
-  int last = 0;
-  while (true) {
-    Value pair;
-    if (!loadMenu(ctx, s, section, pair)) {
-      return;
-    }
-    if (beforeShow) {
-      beforeShow();
-    }
-    int choice = standardMenu(ctx, pair, bottom, last, s.color(kColorMenu));
-    if (afterShow) {
-      afterShow();
-    }
-    if (choice <= 0 || choice == exitItem) {
-      return;
-    }
-    last = choice;
-    if (choice < exitItem) {
-      act(choice);
-    }
-  }
-}
-
-// LERNMODUS and SPRUECHE: one display, the current value preselected; a
-// choice becomes the value in force (written back at shutdown when it
-// differs from the stored one).
-void settingMenu(Context& ctx, Session& s, std::string_view section, int& value) {
-  Value pair;
-  if (!loadMenu(ctx, s, section, pair)) {
-    return;
-  }
-  int choice = standardMenu(ctx, pair, kSubBottom, value, s.color(kColorMenu));
-  if (choice > 0) {
-    value = choice;
-  }
-}
 
 }  // namespace
 
 void HAUPTMENUE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "HAUPTMENUE");
   SavedRect notice;
-  menuLoop(
-      ctx, s, "MHAUPT", kMainBottom, 9,
-      [&](int item) {
-        switch (item) {
-          case 1:
-            AUFNAHME(ctx, s, 0);
-            break;
-          case 2:
-            AUFNAHME(ctx, s, 1);
-            break;
-          case 3:
-            TRAINING(ctx, s);
-            break;
-          case 4:
-            SUCHE(ctx, s);
-            break;
-          case 5:
-            DATENVERWA(ctx, s);
-            break;
-          case 6:
-            EINSTELLUN(ctx, s);
-            break;
-          case 7:
-            DATENSTRUK(ctx, s);
-            break;
-          case 8:
-            INFORMATIO(ctx, s);
-            break;
-          default:
-            break;
-        }
-      },
-      [&] {
-        notice = ctx.screen.saveRow(kNoticeRow);
-        uint8_t help = parseColorSpec(s.color(kColorHelp)).standard;
-        ctx.screen.clear({kNoticeRow, 0, kNoticeRow, kLastCol}, help);
-        H_CENTS(ctx, kNoticeRow,
-                "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste aktiviert werden!"_cp,
-                std::nullopt, s.color(kColorHelp));
-      },
-      [&] { ctx.screen.restore(notice); });
+  MenuScreen menu{.section = "MHAUPT",
+                  .exitItem = 9,
+                  .bottom = kMainBottom,
+                  .beforeShow =
+                      [&] {
+                        notice = ctx.screen.saveRow(kNoticeRow);
+                        uint8_t help = parseColorSpec(s.color(kColorHelp)).standard;
+                        ctx.screen.clear({kNoticeRow, 0, kNoticeRow, kLastCol}, help);
+                        H_CENTS(ctx, kNoticeRow,
+                                "Fallbezogene Hilfe kann jederzeit mit der <F1>-Taste "
+                                "aktiviert werden!"_cp,
+                                std::nullopt, s.color(kColorHelp));
+                      },
+                  .afterShow = [&] { ctx.screen.restore(notice); }};
+  runMenu(ctx, s, menu, [&](int item) {
+    switch (item) {
+      case 1:
+        AUFNAHME(ctx, s, 0);
+        break;
+      case 2:
+        AUFNAHME(ctx, s, 1);
+        break;
+      case 3:
+        TRAINING(ctx, s);
+        break;
+      case 4:
+        SUCHE(ctx, s);
+        break;
+      case 5:
+        DATENVERWA(ctx, s);
+        break;
+      case 6:
+        EINSTELLUN(ctx, s);
+        break;
+      case 7:
+        DATENSTRUK(ctx, s);
+        break;
+      case 8:
+        INFORMATIO(ctx, s);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
-  menuLoop(ctx, s, "MSPRACHE1", kSubBottom, 4, [&](int item) {
+  runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 4}, [&](int item) {
     if (item == 3) {
       LERNSTAND(ctx, s);
       return;
@@ -130,7 +81,7 @@ void TRAINING(Context& ctx, Session& s) {
 
 void SUCHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SUCHE");
-  menuLoop(ctx, s, "MSPRACHE2", kSubBottom, 3, [&](int item) {
+  runMenu(ctx, s, {.section = "MSPRACHE2", .exitItem = 3}, [&](int item) {
     s.NSUCHE = item == 1 ? 0 : 1;
     SUCHEN(ctx, s);
   });
@@ -138,7 +89,7 @@ void SUCHE(Context& ctx, Session& s) {
 
 void DATENVERWA(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENVERWA");
-  menuLoop(ctx, s, "MDATENVERW", kSubBottom, 4, [&](int item) {
+  runMenu(ctx, s, {.section = "MDATENVERW", .exitItem = 4}, [&](int item) {
     if (item == 1) {
       DRUCKWAHL(ctx, s);
     }
@@ -153,7 +104,7 @@ void DATENVERWA(Context& ctx, Session& s) {
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  menuLoop(ctx, s, "MEINSTELL", kSubBottom, 6, [&](int item) {
+  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 6}, [&](int item) {
     switch (item) {
       case 1:
         LERNMODUS(ctx, s);
@@ -178,7 +129,7 @@ void EINSTELLUN(Context& ctx, Session& s) {
 
 void DATENSTRUK(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENSTRUK");
-  menuLoop(ctx, s, "MSTRUKTUR", kSubBottom, 4, [&](int item) {
+  runMenu(ctx, s, {.section = "MSTRUKTUR", .exitItem = 4}, [&](int item) {
     if (item == 1) {
       VERZEICHNI(ctx, s);
     }
@@ -193,17 +144,17 @@ void DATENSTRUK(Context& ctx, Session& s) {
 
 void LERNMODUS(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "LERNMODUS");
-  settingMenu(ctx, s, "MLERNMODUS", s.settings.NMODUS);
+  runSettingMenu(ctx, s, "MLERNMODUS", s.settings.NMODUS);
 }
 
 void SPRUECHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
-  settingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
+  runSettingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
 }
 
 void BEWERTUNG(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "BEWERTUNG");
-  settingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
+  runSettingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
 }
 
 void INFORMATIO(Context& ctx, Session& s) {

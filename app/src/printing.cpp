@@ -1,9 +1,9 @@
 #include "app/printing.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/menu_loop.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "app/vocabulary_dialogs.h"
@@ -11,7 +11,6 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 #include "vocabulary/names.h"
 
@@ -20,7 +19,6 @@ using namespace vok::literals;
 
 namespace {
 
-constexpr int kMenuBottom = 22;
 constexpr int kUnitsBackItem = 14;
 constexpr int kOrderBackItem = 4;
 // How often the printer is asked again while the user waits for it.
@@ -28,26 +26,6 @@ constexpr double kPrinterPollSeconds = 1.0;
 constexpr std::string_view kLeftMargin = "          ";  // ten columns
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kFormFeed = "\f";
-
-// Shows a menu section again and again with the last choice preselected and
-// hands each item below `backItem` to `act`; returns on the back item, Esc,
-// a negative result or a section that cannot be read.
-void menuLoop(Context& ctx, Session& s, std::string_view section, int backItem,
-              const std::function<void(int)>& act) {
-  int last = 0;
-  while (true) {
-    Value pair(List{Value(List{}), Value(List{})});
-    if (H_TEXTAR(ctx, s.NHANDLE, section, pair, ";", false, true) < 0) {
-      return;
-    }
-    int choice = standardMenu(ctx, pair, kMenuBottom, last, s.color(kColorMenu));
-    if (choice <= 0 || choice >= backItem) {
-      return;
-    }
-    last = choice;
-    act(choice);
-  }
-}
 
 // The lines of one list as they go to the printer: a line break starts a
 // line, and the first text on a line comes after the left margin.
@@ -149,7 +127,7 @@ void showNotPrinted(Context& ctx, const Session& s) {
 
 void DRUCKWAHL(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DRUCKWAHL");
-  menuLoop(ctx, s, "MDRUCKWAHL", kUnitsBackItem, [&](int item) {
+  runMenu(ctx, s, {.section = "MDRUCKWAHL", .exitItem = kUnitsBackItem}, [&](int item) {
     if (item == 1) {
       DRUCKSORT(ctx, s, 0, kToTheEnd);
     } else if (item == 2) {
@@ -171,8 +149,8 @@ void DRUCKAUSWA(Context& ctx, Session& s) {
 
 void DRUCKSORT(Context& ctx, Session& s, int first, int last) {
   ActiveFunction active(ctx.keyboard.trace(), "DRUCKSORT");
-  menuLoop(ctx, s, "MDRUCKSORT", kOrderBackItem,
-           [&](int item) { DRUCKEN(ctx, s, first, last, item); });
+  runMenu(ctx, s, {.section = "MDRUCKSORT", .exitItem = kOrderBackItem},
+          [&](int item) { DRUCKEN(ctx, s, first, last, item); });
 }
 
 void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {

@@ -4,6 +4,10 @@ namespace vok {
 
 namespace {
 
+constexpr int kFirstOrder = 1;
+constexpr int kInOrder = 3;
+constexpr int kLastOrder = 4;
+
 int wholeOr(const List& config, std::size_t index, int fallback) {
   return index < config.size() && config[index].isNumber()
              ? static_cast<int>(config[index].number())
@@ -20,6 +24,9 @@ Settings Settings::fromConfig(const List& ACONFIG) {
     }
   }
   s.NMODUS = wholeOr(ACONFIG, kConfigModus, s.NMODUS);
+  if (s.NMODUS < kFirstOrder || s.NMODUS > kLastOrder) {
+    s.NMODUS = kInOrder;
+  }
   s.NVOICE = wholeOr(ACONFIG, kConfigVoice, s.NVOICE);
   s.NDELAY = wholeOr(ACONFIG, kConfigDelay, s.NDELAY);
   s.NBEWERT = wholeOr(ACONFIG, kConfigJudging, s.NBEWERT);

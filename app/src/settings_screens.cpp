@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/menu_loop.h"
 #include "app/screens.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
@@ -12,7 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "toolkit/color_chooser.h"
-#include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 
 namespace vok {
@@ -75,24 +75,14 @@ void FARBEN(Context& ctx, Session& s) {
     waitForKey(ctx, 4);
     return;
   }
-  int last = 0;
-  while (true) {
-    Value pair(List{Value(List{}), Value(List{})});
-    if (H_TEXTAR(ctx, s.NHANDLE, "MFARBWAHL", pair, ";", false, true) < 0) {
-      return;
-    }
-    int choice = standardMenu(ctx, pair, kMenuBottom, last, s.color(kColorMenu));
-    if (choice <= 0 || choice >= kBackItem) {
-      return;
-    }
-    last = choice;
-    int entry = kEntryOfItem[choice];
+  runMenu(ctx, s, {.section = "MFARBWAHL", .exitItem = kBackItem}, [&](int item) {
+    int entry = kEntryOfItem[item];
     if (entry == kLogoEntry) {
       FARBEHWAHL(ctx, s, entry);
     } else {
       FARBENWAHL(ctx, s, entry);
     }
-  }
+  });
 }
 
 void FARBENWAHL(Context& ctx, Session& s, int entry) {

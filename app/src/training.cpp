@@ -12,6 +12,7 @@
 
 #include "app/judging.h"
 #include "app/memory_state.h"
+#include "app/menu_loop.h"
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
@@ -24,7 +25,6 @@
 #include "platform/keys.h"
 #include "store/dated_options.h"
 #include "store/field_reader.h"
-#include "toolkit/menu.h"
 #include "toolkit/prompts.h"
 #include "vocabulary/word.h"
 #include "voice.h"
@@ -34,7 +34,6 @@ using namespace vok::literals;
 
 namespace {
 
-constexpr int kMenuBottom = 22;
 constexpr int kExitItem = 14;
 // The widest answer the window holds; a field is as wide as its column.
 constexpr int kMaxAnswerWidth = 40;
@@ -442,27 +441,17 @@ void AUSWAHL(Context& ctx, Session& s) {
 
 void EINHEIT(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINHEIT");
-  int last = 0;
-  while (true) {
-    Value pair(List{Value(List{}), Value(List{})});
-    if (H_TEXTAR(ctx, s.NHANDLE, "MTRAINING", pair, ";", false, true) < 0) {
-      return;
-    }
-    int choice = standardMenu(ctx, pair, kMenuBottom, last, s.color(kColorMenu));
-    if (choice <= 0 || choice == kExitItem) {
-      return;
-    }
-    last = choice;
+  runMenu(ctx, s, {.section = "MTRAINING", .exitItem = kExitItem}, [&](int choice) {
     if (choice == 1) {
       SELEKTION(ctx, s, 0, 9999);
     } else if (choice == 2) {
       AUSWAHL(ctx, s);
     } else if (choice <= 12) {
       SELEKTION(ctx, s, choice - 2, choice - 2);
-    } else if (choice == 13) {
+    } else {
       SELEKTION(ctx, s, 11, 9999);
     }
-  }
+  });
 }
 
 }  // namespace vok

@@ -61,6 +61,16 @@ TEST(Settings, MissingOrMistypedValuesTakeTheirDefaults) {
   Settings numbers = defaults;
   numbers.NMODUS = 3;
   numbers.NDELAY = 55;
+  // An order the program has not got once came through as it was.
+  auto withOrder = [&defaults](int order) {
+    List config = defaults.toConfig();
+    config[kConfigModus] = Value(order);
+    return config;
+  };
+  Settings inOrder = defaults;
+  inOrder.NMODUS = 3;
+  Settings dueFirst = defaults;
+  dueFirst.NMODUS = 4;
   const Case cases[] = {
       {"empty record", {}, defaults},
       {"only a first colour", {Value("W/B")}, colours},
@@ -72,6 +82,9 @@ TEST(Settings, MissingOrMistypedValuesTakeTheirDefaults) {
          s.AFARBE = {"a", "b", "c", "d", "e", "f", "g", "h"};
          return s;
        }()},
+      {"a question order above the last", withOrder(7), inOrder},
+      {"a question order of 0", withOrder(0), inOrder},
+      {"question order 4", withOrder(4), dueFirst},
       {"numbers, speech choice missing",
        {"w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "w+/n,n/w", "n+/w", "n+/n",
         Value(3), Value(), Value(55.7)},

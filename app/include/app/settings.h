@@ -3,9 +3,10 @@
 // The CONFIG section of the help file keeps it as a record list, one value
 // a line: the eight colour specifications (by ColorRole), the question
 // order, the speech choice, the speech speed, the judging of answers, and a
-// filler line of dots that
-// is replaced on every rewrite. fromConfig reads such a list (a value that is
-// missing or of the wrong type takes its default); toConfig gives the list
+// filler line of dots that is replaced on every rewrite. fromConfig reads
+// such a list (a value that is missing or of the wrong type takes its
+// default; a question order outside 1 to 4 is taken as 3, the order every
+// other number has always asked in); toConfig gives the list
 // that H_ARTEXT writes back. The setting screens change a Settings and
 // nothing else, and it is written back only when it differs from the one
 // read (Session::LCONFIG).
@@ -48,7 +49,9 @@ struct Settings {
   // The colour specifications as configured (a monochrome display shows
   // others, Session::color, but keeps these).
   std::array<std::string, 8> AFARBE = kMonochromeColors;
-  int NMODUS = 1;   // 1 random once, 2 random with repetitions, 3 unit and number order
+  // Question order (question_order.h): 1 random once, 2 random with
+  // repetitions, 3 unit and number order, 4 due words first.
+  int NMODUS = 1;
   int NVOICE = 2;   // 1 comments only, 2 words and comments, 3 no speech
   int NDELAY = 20;  // speech speed, 1 (fast) to 100
   // Judging of answers: 1 exactly, 2 umlauts also as ae, oe, ue, ss,
