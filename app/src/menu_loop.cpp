@@ -42,6 +42,16 @@ void runMenu(Context& ctx, Session& s, const MenuScreen& menu,
   }
 }
 
+void runMenu(Context& ctx, Session& s, const MenuScreen& menu,
+             const std::vector<std::function<void()>>& actions) {
+  runMenu(ctx, s, menu, [&actions](int item) {
+    const auto at = static_cast<std::size_t>(item - 1);
+    if (at < actions.size() && actions[at]) {
+      actions[at]();
+    }
+  });
+}
+
 void runSettingMenu(Context& ctx, Session& s, std::string_view section, int& value) {
   Value pair;
   if (!loadMenu(ctx, s, section, pair)) {

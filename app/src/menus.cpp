@@ -35,36 +35,10 @@ void HAUPTMENUE(Context& ctx, Session& s) {
                                 std::nullopt, s.color(kColorHelp));
                       },
                   .afterShow = [&] { ctx.screen.restore(notice); }};
-  runMenu(ctx, s, menu, [&](int item) {
-    switch (item) {
-      case 1:
-        AUFNAHME(ctx, s, 0);
-        break;
-      case 2:
-        AUFNAHME(ctx, s, 1);
-        break;
-      case 3:
-        TRAINING(ctx, s);
-        break;
-      case 4:
-        SUCHE(ctx, s);
-        break;
-      case 5:
-        DATENVERWA(ctx, s);
-        break;
-      case 6:
-        EINSTELLUN(ctx, s);
-        break;
-      case 7:
-        DATENSTRUK(ctx, s);
-        break;
-      case 8:
-        INFORMATIO(ctx, s);
-        break;
-      default:
-        break;
-    }
-  });
+  runMenu(ctx, s, menu,
+          {[&] { AUFNAHME(ctx, s, 0); }, [&] { AUFNAHME(ctx, s, 1); }, [&] { TRAINING(ctx, s); },
+           [&] { SUCHE(ctx, s); }, [&] { DATENVERWA(ctx, s); }, [&] { EINSTELLUN(ctx, s); },
+           [&] { DATENSTRUK(ctx, s); }, [&] { INFORMATIO(ctx, s); }});
 }
 
 void TRAINING(Context& ctx, Session& s) {
@@ -89,57 +63,21 @@ void SUCHE(Context& ctx, Session& s) {
 
 void DATENVERWA(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENVERWA");
-  runMenu(ctx, s, {.section = "MDATENVERW", .exitItem = 4}, [&](int item) {
-    if (item == 1) {
-      DRUCKWAHL(ctx, s);
-    }
-    if (item == 2) {
-      REORGANISI(ctx, s);
-    }
-    if (item == 3) {
-      IMPORTIERE(ctx, s);
-    }
-  });
+  runMenu(ctx, s, {.section = "MDATENVERW", .exitItem = 4},
+          {[&] { DRUCKWAHL(ctx, s); }, [&] { REORGANISI(ctx, s); }, [&] { IMPORTIERE(ctx, s); }});
 }
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 6}, [&](int item) {
-    switch (item) {
-      case 1:
-        LERNMODUS(ctx, s);
-        break;
-      case 2:
-        FARBEN(ctx, s);
-        break;
-      case 3:
-        SPRUECHE(ctx, s);
-        break;
-      case 4:
-        DELAY(ctx, s);
-        break;
-      case 5:
-        BEWERTUNG(ctx, s);
-        break;
-      default:
-        break;
-    }
-  });
+  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 6},
+          {[&] { LERNMODUS(ctx, s); }, [&] { FARBEN(ctx, s); }, [&] { SPRUECHE(ctx, s); },
+           [&] { DELAY(ctx, s); }, [&] { BEWERTUNG(ctx, s); }});
 }
 
 void DATENSTRUK(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "DATENSTRUK");
-  runMenu(ctx, s, {.section = "MSTRUKTUR", .exitItem = 4}, [&](int item) {
-    if (item == 1) {
-      VERZEICHNI(ctx, s);
-    }
-    if (item == 2) {
-      LAUFWERK(ctx, s);
-    }
-    if (item == 3) {
-      DATEIEN(ctx, s);
-    }
-  });
+  runMenu(ctx, s, {.section = "MSTRUKTUR", .exitItem = 4},
+          {[&] { VERZEICHNI(ctx, s); }, [&] { LAUFWERK(ctx, s); }, [&] { DATEIEN(ctx, s); }});
 }
 
 void LERNMODUS(Context& ctx, Session& s) {

@@ -79,14 +79,8 @@ int ZACHFUNC(Context& ctx, const ChooserContext& c, int mode, int current) {
       return list_keys::wrapAround(ctx, static_cast<PickMode>(mode), c.sw(2));
     case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
-      if (k == key::kReturn) {
-        return kPickChoose;
-      }
-      if (k == key::kEsc) {
-        return kPickEnd;
-      }
-      if (list_keys::homeOrEnd(ctx, k)) {
-        return kPickGoOn;
+      if (std::optional<PickAnswer> common = list_keys::commonKey(ctx, k)) {
+        return *common;
       }
       return list_keys::chooser(k, list_keys::kLettersAndDigits) ? kPickSearch : kPickGoOn;
     }

@@ -77,6 +77,21 @@ inline bool homeOrEnd(Context& ctx, int k) {
   return true;
 }
 
+// What a list does on the keys every list knows alike: Return chooses, Esc
+// ends, Home and End go to the ends; nothing for any other key.
+inline std::optional<PickAnswer> commonKey(Context& ctx, int k) {
+  if (k == key::kReturn) {
+    return kPickChoose;
+  }
+  if (k == key::kEsc) {
+    return kPickEnd;
+  }
+  if (homeOrEnd(ctx, k)) {
+    return kPickGoOn;
+  }
+  return std::nullopt;
+}
+
 // A key-help or hint row that the box covers is not used.
 inline void dropCoveredRows(double top, double bottom, std::optional<double>& keyHelpRow,
                             std::optional<double>& hintRow) {

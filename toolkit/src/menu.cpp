@@ -109,14 +109,8 @@ int YACHFUNC(Context& ctx, MenuContext& m, PickMode mode, int current) {
       return list_keys::wrapAround(ctx, mode, m.sw(kWrapAround));
     case kPickOtherKey: {
       int k = ctx.keyboard.lastKey();
-      if (k == key::kReturn) {
-        return kPickChoose;
-      }
-      if (k == key::kEsc) {
-        return kPickEnd;
-      }
-      if (list_keys::homeOrEnd(ctx, k)) {
-        return kPickGoOn;
+      if (std::optional<PickAnswer> common = list_keys::commonKey(ctx, k)) {
+        return *common;
       }
       if (auto c = list_keys::chooser(k, list_keys::kMenuChoosers)) {
         if (m.sw(kFirstLetterChooses)) {

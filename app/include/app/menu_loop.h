@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "app/session.h"
 #include "platform/context.h"
@@ -30,6 +31,10 @@ struct MenuScreen {
 // Runs `menu` until it is left; `act` is called with each chosen item
 // below the exit item.
 void runMenu(Context& ctx, Session& s, const MenuScreen& menu, const std::function<void(int)>& act);
+// The same with one action per item, item 1's first; an item without one
+// does nothing.
+void runMenu(Context& ctx, Session& s, const MenuScreen& menu,
+             const std::vector<std::function<void()>>& actions);
 
 // A setting menu: shown once with `value` preselected; a choice becomes the
 // value (Esc leaves it as it was).
