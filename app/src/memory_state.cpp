@@ -1,9 +1,11 @@
 #include "app/memory_state.h"
 
 #include "framed_box.h"
+#include "learning/rescue.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
 #include "vocabulary/word.h"
+#include "toolkit/prompts.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -18,14 +20,19 @@ void showMessage(Context& ctx, const std::string& color, std::initializer_list<T
   waitForKey(ctx, kMessageWait);
 }
 
+void showMessage(Context& ctx, const std::string& color, const std::vector<Text>& lines) {
+  FramedBox box(ctx, {8, 22, 15, 57}, color);
+  int row = 10;
+  for (const Text& line : lines) {
+    H_CENTS(ctx, row++, line);
+  }
+  waitForKey(ctx, kMessageWait);
+}
+
 void showUnwritable(Context& ctx, const std::string& color) {
   showMessage(ctx, color,
               {"Der Lernstand (LERNSTAN.DBF)"_cp, "kann nicht gespeichert werden."_cp,
                "Das Training läuft ohne ihn."_cp});
-}
-
-bool isDamage(store::Code c) {
-  return c == store::Code::kDamaged || c == store::Code::kNotATable || c == store::Code::kForeign;
 }
 
 }  // namespace
@@ -41,15 +48,16 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   m.color_ = color;
   m.direction_ = direction;
   store::TableOptions options = store::optionsDatedBy(ctx.clock);
-  auto states = learning::MemoryStates::open(ctx.files, options, "", direction);
-  if (!states && isDamage(states.status().code())) {
-    showMessage(
-        ctx, color,
-        {"Der Lernstand (LERNSTAN.DBF)"_cp, "war beschädigt und wird"_cp, "leer neu angelegt."_cp});
-    if (learning::MemoryStates::write(ctx.files, options, "", {})) {
-      states = learning::MemoryStates::open(ctx.files, options, "", direction);
-    }
+  // Damaged learning files are kept as backups and rebuilt, each said so.
+  auto rescued = learning::rescueLearningFiles(ctx.files, "", options);
+  if (!rescued) {
+    showUnwritable(ctx, color);
+    return m;
   }
+  for (const learning::Rescue& r : *rescued) {
+    showMessage(ctx, color, learning::rescueLines(r));
+  }
+  auto states = learning::MemoryStates::open(ctx.files, options, "", direction);
   if (!states) {
     showUnwritable(ctx, color);
     return m;

@@ -35,10 +35,14 @@ std::string dateText(long day) {
 }
 
 void paint(Context& ctx, const std::vector<learning::UnitProgress>& rows,
-           const std::vector<learning::RunRecord>& runs, std::size_t top, long today) {
+           const std::vector<learning::RunRecord>& runs, std::size_t top, long today,
+           const Text& note) {
   Screen& sc = ctx.screen;
   sc.clear({1, 1, 23, 78});
   H_CENTS(ctx, 1, "Lernstand am "_cp + TextView::ofBytes(dateText(today)));
+  if (!note.empty()) {
+    H_CENTS(ctx, 2, note);
+  }
   sc.write(kHeadingRow, 1, TextView::ofBytes(learning::progressHeading()));
   for (int i = 0; i < kRowsShown; ++i) {
     std::size_t r = top + static_cast<std::size_t>(i);
@@ -94,6 +98,13 @@ void LERNSTAND(Context& ctx, Session& s) {
   auto states = learning::MemoryStates::open(ctx.files, reading);
   auto runs = learning::readRuns(ctx.files, reading);
   std::vector<learning::RunRecord> noRuns;
+  // A learning file that cannot be read leaves its columns empty: said so.
+  Text note;
+  if (!states && states.status().code() != store::Code::kNotFound) {
+    note = "LERNSTAN.DBF ist nicht lesbar; das nächste Training baut es neu auf."_cp;
+  } else if (!runs) {
+    note = "ERGEBNIS.DBF ist nicht lesbar; das nächste Training baut es neu auf."_cp;
+  }
   const learning::Moment now = learning::nowOf(ctx.clock);
   std::vector<learning::UnitProgress> rows = learning::progressOfTable(
       **vocabulary, states ? &*states : nullptr, runs ? *runs : noRuns, now);
@@ -107,7 +118,7 @@ void LERNSTAND(Context& ctx, Session& s) {
   std::size_t top = 0;
   const std::size_t lastTop = rows.size() > kRowsShown ? rows.size() - kRowsShown : 0;
   while (true) {
-    paint(ctx, rows, runs ? *runs : noRuns, top, now.day);
+    paint(ctx, rows, runs ? *runs : noRuns, top, now.day, note);
     int k = ctx.keyboard.waitKey();
     if (k == key::kEsc) {
       break;

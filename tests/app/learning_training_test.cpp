@@ -273,23 +273,64 @@ TEST_F(LearningTraining, TheHistoryStaysWithThePairWhenItsUnitChanges) {
   EXPECT_EQ(tree->reviews, 2);
 }
 
-TEST_F(LearningTraining, ADamagedSideTableIsRebuiltEmptyWithAMessageAndTheRunGoesOn) {
+// Regression: a damaged side table was replaced by an empty one without a
+// copy. Now it is kept as a numbered backup, said so, and rebuilt.
+TEST_F(LearningTraining, ADamagedSideTableIsKeptAsABackupRebuiltWithAMessageAndTheRunGoesOn) {
   makeVocabulary({{1, "tree", "Baum"}});
-  {
-    std::ofstream bad(vocab() / learning::kMemoryTable, std::ios::binary);
-    bad << "this is no table at all, not even its header";
-  }
-  std::string shown;
-  p.keys().at([&] { shown = text(11) + "|" + text(12); });
+  const std::string bad = "this is no table at all, not even its header";
+  writeFile("LERNSTAN.DBF", bad);
+  writeFile("LERNSTAN-1.BAK", "an older backup, never overwritten");
+  std::vector<std::string> shown;
+  p.keys().at([&] {
+    for (int r = 10; r <= 13; ++r) {
+      shown.push_back(text(r, 23, 56));
+    }
+  });
   p.keys().type(' ');
   answer("tree");
   p.keys().type(' ');
   SELEKTION(ctx(), s, 1, 1);
-  EXPECT_NE(shown.find("war beschädigt und wird"), std::string::npos) << shown;
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_NE(shown[0].find("LERNSTAN.DBF war beschädigt."), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("Es bleibt als LERNSTAN-2.BAK"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find("erhalten und ist leer"), std::string::npos) << shown[2];
+  EXPECT_EQ(readFile("LERNSTAN-2.BAK"), bad);
+  EXPECT_EQ(readFile("LERNSTAN-1.BAK"), "an older backup, never overwritten");
   EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
   auto tree = stateOf("tree", "Baum");
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->reviews, 1);
+}
+
+TEST_F(LearningTraining, ADamagedSideTableIsRebuiltFromTheReviewLog) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;
+  answer("tree");
+  answer("cat");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  auto before = stateOf("dog", "Hund");
+  ASSERT_TRUE(before);
+  // Cut by two bytes: the count is one too high.
+  std::string bytes = readFile("LERNSTAN.DBF");
+  writeFile("LERNSTAN.DBF", bytes.substr(0, bytes.size() - 2));
+  std::vector<std::string> shown;
+  p.keys().at([&] {
+    for (int r = 10; r <= 13; ++r) {
+      shown.push_back(text(r, 23, 56));
+    }
+  });
+  p.keys().type(' ');
+  p.keys().type(key::kEsc);
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_NE(shown[2].find("erhalten und ist aus LERNLOG.DBF"), std::string::npos) << shown[2];
+  EXPECT_EQ(readFile("LERNSTAN-1.BAK"), bytes.substr(0, bytes.size() - 2));
+  auto after = stateOf("dog", "Hund");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after, *before);
+  EXPECT_TRUE(stateOf("tree", "Baum"));
 }
 
 }  // namespace
@@ -337,7 +378,7 @@ TEST_F(LearningTraining, ARunRecordThatCannotBeWrittenIsSaidSo) {
   makeVocabulary(kWords);
   s.settings.NMODUS = 3;
   s.NSPRACHE = 1;
-  writeFile("ERGEBNIS.DBF", "Das ist keine Tabelle.");
+  std::filesystem::create_directory(vocab() / "ERGEBNIS.DBF");
   answer("Baum");
   answer("falsch");
   std::vector<std::string> message;
@@ -352,8 +393,24 @@ TEST_F(LearningTraining, ARunRecordThatCannotBeWrittenIsSaidSo) {
   ASSERT_EQ(message.size(), 6u);
   EXPECT_NE(message[0].find("Das Ergebnis dieses Trainings"), std::string::npos) << message[0];
   EXPECT_NE(message[1].find("ließ sich nicht in ERGEBNIS.DBF"), std::string::npos) << message[1];
-  EXPECT_NE(message[4].find("Die Datei ERGEBNIS.DBF ist keine"), std::string::npos) << message[4];
-  EXPECT_EQ(readFile("ERGEBNIS.DBF"), "Das ist keine Tabelle.") << "nothing written over it";
+  EXPECT_TRUE(std::filesystem::is_directory(vocab() / "ERGEBNIS.DBF")) << "left as it was";
+}
+
+// A file of the run record's name that is no table is kept, not written
+// over: as a backup beside the new record of runs.
+TEST_F(LearningTraining, AForeignRunRecordFileIsKeptAsABackup) {
+  makeVocabulary(kWords);
+  s.settings.NMODUS = 3;
+  writeFile("ERGEBNIS.DBF", "Das ist keine Tabelle.");
+  answer("tree");
+  p.keys().type(key::kEsc);
+  p.keys().type(' ');
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  EXPECT_EQ(readFile("ERGEBNIS-1.BAK"), "Das ist keine Tabelle.");
+  auto runs = learning::readRuns(ctx().files, {});
+  ASSERT_TRUE(runs.isOk());
+  EXPECT_EQ(runs->size(), 1u);
 }
 
 }  // namespace
@@ -444,6 +501,20 @@ TEST_F(LearningTraining, F1OnTheProgressScreenShowsItsChapterAndEscReturnsToIt) 
   ctx().keyboard.setHandler(key::kF1, {});
   EXPECT_TRUE(help);
   EXPECT_TRUE(back);
+}
+
+// Regression: a damaged side table showed "-" everywhere without a word.
+TEST_F(LearningTraining, TheProgressScreenSaysWhenTheSideTableCannotBeRead) {
+  makeVocabulary(kWords);
+  writeFile("LERNSTAN.DBF", "no table");
+  std::string note;
+  p.keys().at([&] { note = text(2); });
+  p.keys().type(key::kEsc);
+  LERNSTAND(ctx(), s);
+  EXPECT_NE(note.find("LERNSTAN.DBF ist nicht lesbar; das nächste Training baut es neu auf."),
+            std::string::npos)
+      << note;
+  EXPECT_EQ(readFile("LERNSTAN.DBF"), "no table") << "the screen only reads";
 }
 
 TEST_F(LearningTraining, TheProgressScreenWithoutAVocabularyShowsTheMissingTableMessage) {

@@ -403,6 +403,31 @@ PY
   [[ $rc == 2 ]] || fail "log --xml: exit $rc"
 }
 
+# A damaged learning file: check reports it (exit 1) and changes nothing,
+# stats says why its columns are empty (exit 1), check --repair keeps it as
+# LERNSTAN-1.BAK and rebuilds it, and then all is well.
+case_learning() {
+  local d=$work/learning
+  mkdir "$d"
+  words 30 word Wort 3 >"$work/words.csv"
+  run_in "$d" import "$work/words.csv"
+  printf 'no table at all' >"$d/LERNSTAN.DBF"
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check of a damaged LERNSTAN.DBF: exit $rc"
+  grep -q 'LERNSTAN.DBF ist beschädigt' "$work/err" || fail "check message: $(cat "$work/err")"
+  [[ "$(cat "$d/LERNSTAN.DBF")" == "no table at all" ]] || fail "check changed LERNSTAN.DBF"
+  run_in "$d" stats
+  [[ $rc == 1 ]] || fail "stats on a damaged LERNSTAN.DBF: exit $rc"
+  grep -q 'Die Spalten des Lernstands bleiben leer' "$work/err" || fail "stats message: $(cat "$work/err")"
+  [[ $(wc -l <"$work/out") == 4 ]] || fail "stats lines: $(cat "$work/out")"
+  run_in "$d" check --repair
+  [[ $rc == 0 ]] || fail "check --repair: exit $rc: $(cat "$work/err")"
+  grep -q 'LERNSTAN-1.BAK' "$work/out" || fail "check --repair message: $(cat "$work/out")"
+  [[ "$(cat "$d/LERNSTAN-1.BAK")" == "no table at all" ]] || fail "the backup"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after the repair: exit $rc: $(cat "$work/err")"
+}
+
 # --------------------------------------------------------------------------
 # Two imports at once into one table: each either imports all its words or
 # is refused because the other holds the table; no word is lost or doubled.

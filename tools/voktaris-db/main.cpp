@@ -30,6 +30,7 @@
 #include "import.h"
 #include "learning/memory_states.h"
 #include "learning/progress.h"
+#include "learning/rescue.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "message.h"
@@ -38,6 +39,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "read_only_files.h"
+#include "store/dated_options.h"
 #include "store/field_reader.h"
 #include "store/table.h"
 #include "vocabulary/names.h"
@@ -271,7 +273,7 @@ int runExport(Files& realFiles, Clock& clock, const std::string& format) {
 
 // Reads everything; with `repair`, rebuilds the indexes that are missing,
 // stale or wrong. Damage in the records is only reported.
-int runCheck(Files& realFiles, Clock& clock, bool repair) {
+int checkVocabulary(Files& realFiles, Clock& clock, bool repair) {
   ReadOnlyFiles readOnly(realFiles);
   Files& files = repair ? realFiles : static_cast<Files&>(readOnly);
   if (!vocabulary::vocabularyExists(files)) {
@@ -375,6 +377,47 @@ int runCheck(Files& realFiles, Clock& clock, bool repair) {
   return print(ok) ? kExitOk : kExitBad;
 }
 
+// The learning files beside the vocabulary: a damaged one is reported; with
+// `repair` it is kept as a numbered .BAK and rebuilt (learning/rescue.h).
+int checkLearningFiles(Files& realFiles, Clock& clock, bool repair) {
+  ReadOnlyFiles readOnly(realFiles);
+  const store::TableOptions options = store::optionsDatedBy(clock);
+  std::vector<learning::Damage> damaged = learning::damagedLearningFiles(readOnly, "", options);
+  for (const learning::Damage& d : damaged) {
+    say(Message(TextView::ofBytes(d.file)) << " ist beschädigt: "_cp << d.why);
+  }
+  if (damaged.empty()) {
+    return kExitOk;
+  }
+  if (!repair) {
+    say(Message("Nichts geändert. "_cp)
+        << quoted("voktaris-db check --repair")
+        << " hebt beschädigte Lerndateien als .BAK auf und baut sie neu auf."_cp);
+    return kExitBad;
+  }
+  auto rescued = learning::rescueLearningFiles(realFiles, "", options);
+  if (!rescued) {
+    say(rescued.status());
+    return kExitBad;
+  }
+  for (const learning::Rescue& r : *rescued) {
+    Message m;
+    for (const Text& line : learning::rescueLines(r)) {
+      m << (m.utf8().empty() ? ""_cp : " "_cp) << line;
+    }
+    if (!print(m)) {
+      return kExitBad;
+    }
+  }
+  return kExitOk;
+}
+
+int runCheck(Files& files, Clock& clock, bool repair) {
+  const int vocabulary = checkVocabulary(files, clock, repair);
+  const int learning = checkLearningFiles(files, clock, repair);
+  return vocabulary != kExitOk ? vocabulary : learning;
+}
+
 // The progress screen's table as text: a heading and one line per unit,
 // from VOKTARIS.DBF, LERNSTAN.DBF and ERGEBNIS.DBF; nothing is written.
 int runStats(Files& realFiles, Clock& clock) {
@@ -385,13 +428,22 @@ int runStats(Files& realFiles, Clock& clock) {
   }
   store::TableOptions reading;
   reading.readOnly = true;
+  // A file that cannot be read leaves its columns empty: said so, and the
+  // exit code tells it.
+  int rc = kExitOk;
   auto states = learning::MemoryStates::open(files, reading);
   if (!states && states.status().code() != store::Code::kNotFound) {
-    say(Message("LERNSTAN.DBF: "_cp) << states.status().message());
+    say(Message("LERNSTAN.DBF: "_cp)
+        << states.status().message()
+        << " Die Spalten des Lernstands bleiben leer; das nächste Training hebt die Datei als .BAK auf und baut sie neu auf."_cp);
+    rc = kExitBad;
   }
   auto runs = learning::readRuns(files, reading);
   if (!runs) {
-    say(Message("ERGEBNIS.DBF: "_cp) << runs.status().message());
+    say(Message("ERGEBNIS.DBF: "_cp)
+        << runs.status().message()
+        << " Die Spalte des letzten Laufs bleibt leer; das nächste Training hebt die Datei als .BAK auf und baut sie neu auf."_cp);
+    rc = kExitBad;
   }
   std::vector<learning::RunRecord> none;
   const learning::Moment now = learning::nowOf(clock);
@@ -405,7 +457,7 @@ int runStats(Files& realFiles, Clock& clock) {
   for (const learning::UnitProgress& row : rows) {
     out += cp437::toUtf8(trimmed(learning::progressLine(row))) + "\n";
   }
-  return print(out) ? kExitOk : kExitBad;
+  return print(out) ? rc : kExitBad;
 }
 
 // LERNLOG.DBF as CSV, one line per answer in the order they were given:

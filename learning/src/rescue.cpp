@@ -1,0 +1,228 @@
+#include "learning/rescue.h"
+
+#include <limits>
+#include <optional>
+
+#include "learning/memory_states.h"
+#include "learning/review_log.h"
+#include "learning/run_records.h"
+#include "platform/cp437.h"
+#include "store/dbf_format.h"
+#include "store/field_value.h"
+
+namespace vok::learning {
+
+using namespace vok::literals;
+
+namespace {
+
+bool isDamage(store::Code c) {
+  return c == store::Code::kDamaged || c == store::Code::kNotATable || c == store::Code::kForeign;
+}
+
+// What the file's own reader says of it.
+store::Status readerVerdict(Files& files, const std::string& dir, const std::string& name,
+                            const store::TableOptions& reading) {
+  if (name == kMemoryTable) {
+    auto states = MemoryStates::open(files, reading, dir);
+    return states ? store::Status::ok() : states.status();
+  }
+  if (name == kReviewLog) {
+    auto log = readReviews(files, dir, reading);
+    return log ? store::Status::ok() : log.status();
+  }
+  auto runs = readRuns(files, reading, dir);
+  return runs ? store::Status::ok() : runs.status();
+}
+
+std::optional<std::string> bytesOf(Files& files, const std::string& path) {
+  auto f = files.open(path, OpenMode::kRead);
+  if (!f) {
+    return std::nullopt;
+  }
+  const int64_t size = f->size();
+  if (size < 0) {
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const long got = f->readAt(at, bytes.data() + at, bytes.size() - at);
+    if (got <= 0) {
+      bytes.resize(at);
+      break;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+// The whole records of a damaged table whose every field reads as its type
+// says, not marked deleted: what can be taken over. None when even its
+// header cannot be read.
+struct Salvage {
+  store::Structure structure;
+  std::vector<std::vector<Value>> rows;
+};
+
+std::optional<Salvage> salvage(Files& files, const std::string& path) {
+  const std::optional<std::string> bytes = bytesOf(files, path);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  // The header as it stands, whatever the file's length: the count may be
+  // too high for what the file still holds.
+  auto header = store::dbf::parseHeader(*bytes, std::numeric_limits<uint64_t>::max(), path);
+  if (!header) {
+    return std::nullopt;
+  }
+  const store::dbf::Header& h = *header;
+  Salvage out{h.structure, {}};
+  if (bytes->size() <= h.headerLength) {
+    return out;
+  }
+  const std::size_t whole = (bytes->size() - h.headerLength) / h.recordLength;
+  const std::size_t count = std::min<std::size_t>(whole, h.recordCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* rec = bytes->data() + h.headerLength + i * h.recordLength;
+    if (rec[0] != store::dbf::kActive) {
+      continue;  // deleted, or not a record at all
+    }
+    std::vector<Value> row;
+    bool sound = true;
+    for (int pos = 1; pos <= h.structure.count() && sound; ++pos) {
+      const store::FieldDesc& f = h.structure.field(pos);
+      const char* field = rec + h.structure.offset(pos);
+      sound = store::fieldIsValid(f, field);
+      row.push_back(store::decodeField(f, field));
+    }
+    if (sound) {
+      out.rows.push_back(std::move(row));
+    }
+  }
+  return out;
+}
+
+std::string backupName(Files& files, const std::string& dir, const std::string& name) {
+  const std::string base = name.substr(0, name.find('.'));
+  for (int n = 1;; ++n) {
+    std::string candidate = base + "-" + std::to_string(n) + ".BAK";
+    if (!files.exists(learningPath(dir, candidate))) {
+      return candidate;
+    }
+  }
+}
+
+// A new table of this structure holding the rows, in place of `path`.
+store::Status writeRows(Files& files, const std::string& path, const store::Structure& structure,
+                        const std::vector<std::vector<Value>>& rows,
+                        const store::TableOptions& options) {
+  if (store::Status st = store::Table::create(files, path, structure, options); !st) {
+    return st;
+  }
+  auto table = store::Table::open(files, path, options);
+  if (!table) {
+    return table.status();
+  }
+  store::Status st = (*table)->importRecords(rows);
+  store::Status closed = (*table)->close();
+  return st ? closed : st;
+}
+
+store::Structure freshStructure(const std::string& name) {
+  if (name == kMemoryTable) {
+    return memoryStructure();
+  }
+  return name == kReviewLog ? reviewLogStructure() : runStructure();
+}
+
+}  // namespace
+
+std::vector<std::string> learningFileNames() { return {kReviewLog, kMemoryTable, kRunTable}; }
+
+std::vector<Damage> damagedLearningFiles(Files& files, const std::string& dir,
+                                         const store::TableOptions& options) {
+  store::TableOptions reading = options;
+  reading.readOnly = true;
+  std::vector<Damage> out;
+  for (const std::string& name : learningFileNames()) {
+    if (!files.exists(resolveName(files, learningPath(dir, name)))) {
+      continue;
+    }
+    store::Status st = readerVerdict(files, dir, name, reading);
+    if (!st && isDamage(st.code())) {
+      out.push_back({name, st.message()});
+    }
+  }
+  return out;
+}
+
+store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::string& dir,
+                                                       const store::TableOptions& options) {
+  std::vector<Rescue> done;
+  bool logSound = true;
+  for (const Damage& d : damagedLearningFiles(files, dir, options)) {
+    const std::string path = resolveName(files, learningPath(dir, d.file));
+    Rescue r;
+    r.file = d.file;
+    r.backup = backupName(files, dir, d.file);
+    const std::string backup = learningPath(dir, r.backup);
+    if (!files.rename(path, backup)) {
+      return store::Status::error(
+          store::Code::kIoError,
+          TextView::ofBytes(d.file) + " ist beschädigt und lässt sich nicht als "_cp +
+              TextView::ofBytes(r.backup) + " aufbewahren: "_cp + files.lastError());
+    }
+    (void)files.syncDirectory(dir.empty() ? "." : dir);
+    if (d.file == kReviewLog) {
+      logSound = false;
+    }
+    store::Status rebuilt = store::Status::ok();
+    std::optional<std::vector<ReviewRecord>> log;
+    if (d.file == kMemoryTable && logSound) {
+      auto read = readReviews(files, dir, options);
+      if (read && !read->empty()) {
+        log = std::move(*read);
+      }
+    }
+    if (log) {
+      const std::vector<MemoryStates::Stored> states = replay(*log);
+      rebuilt = MemoryStates::write(files, options, dir, states);
+      r.from = Rescue::From::kLog;
+      r.records = static_cast<long>(states.size());
+    } else if (std::optional<Salvage> kept = salvage(files, backup); kept && !kept->rows.empty()) {
+      rebuilt = writeRows(files, learningPath(dir, d.file), kept->structure, kept->rows, options);
+      r.from = Rescue::From::kRecords;
+      r.records = static_cast<long>(kept->rows.size());
+    } else {
+      rebuilt = writeRows(files, learningPath(dir, d.file), freshStructure(d.file), {}, options);
+    }
+    if (!rebuilt) {
+      return rebuilt;
+    }
+    done.push_back(r);
+  }
+  return done;
+}
+
+std::vector<Text> rescueLines(const Rescue& r) {
+  std::vector<Text> lines = {TextView::ofBytes(r.file) + " war beschädigt."_cp,
+                             "Es bleibt als "_cp + TextView::ofBytes(r.backup)};
+  switch (r.from) {
+    case Rescue::From::kLog:
+      lines.push_back("erhalten und ist aus LERNLOG.DBF"_cp);
+      lines.push_back("neu aufgebaut."_cp);
+      break;
+    case Rescue::From::kRecords:
+      lines.push_back("erhalten und ist aus "_cp + Text::number(r.records) + " heilen"_cp);
+      lines.push_back(r.records == 1 ? "Satz neu aufgebaut."_cp : "Sätzen neu aufgebaut."_cp);
+      break;
+    case Rescue::From::kNothing:
+      lines.push_back("erhalten und ist leer"_cp);
+      lines.push_back("neu angelegt."_cp);
+      break;
+  }
+  return lines;
+}
+
+}  // namespace vok::learning
