@@ -1,14 +1,12 @@
 #include "learning/rescue.h"
 
-#include <limits>
 #include <optional>
 
 #include "learning/memory_states.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "platform/cp437.h"
-#include "store/dbf_format.h"
-#include "store/field_value.h"
+#include "store/salvage.h"
 
 namespace vok::learning {
 
@@ -33,74 +31,6 @@ store::Status readerVerdict(Files& files, const std::string& dir, const std::str
   }
   auto runs = readRuns(files, reading, dir);
   return runs ? store::Status::ok() : runs.status();
-}
-
-std::optional<std::string> bytesOf(Files& files, const std::string& path) {
-  auto f = files.open(path, OpenMode::kRead);
-  if (!f) {
-    return std::nullopt;
-  }
-  const int64_t size = f->size();
-  if (size < 0) {
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const long got = f->readAt(at, bytes.data() + at, bytes.size() - at);
-    if (got <= 0) {
-      bytes.resize(at);
-      break;
-    }
-    at += static_cast<std::size_t>(got);
-  }
-  return bytes;
-}
-
-// The whole records of a damaged table whose every field reads as its type
-// says, not marked deleted: what can be taken over. None when even its
-// header cannot be read.
-struct Salvage {
-  store::Structure structure;
-  std::vector<std::vector<Value>> rows;
-};
-
-std::optional<Salvage> salvage(Files& files, const std::string& path) {
-  const std::optional<std::string> bytes = bytesOf(files, path);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  // The header as it stands, whatever the file's length: the count may be
-  // too high for what the file still holds.
-  auto header = store::dbf::parseHeader(*bytes, std::numeric_limits<uint64_t>::max(), path);
-  if (!header) {
-    return std::nullopt;
-  }
-  const store::dbf::Header& h = *header;
-  Salvage out{h.structure, {}};
-  if (bytes->size() <= h.headerLength) {
-    return out;
-  }
-  const std::size_t whole = (bytes->size() - h.headerLength) / h.recordLength;
-  const std::size_t count = std::min<std::size_t>(whole, h.recordCount);
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* rec = bytes->data() + h.headerLength + i * h.recordLength;
-    if (rec[0] != store::dbf::kActive) {
-      continue;  // deleted, or not a record at all
-    }
-    std::vector<Value> row;
-    bool sound = true;
-    for (int pos = 1; pos <= h.structure.count() && sound; ++pos) {
-      const store::FieldDesc& f = h.structure.field(pos);
-      const char* field = rec + h.structure.offset(pos);
-      sound = store::fieldIsValid(f, field);
-      row.push_back(store::decodeField(f, field));
-    }
-    if (sound) {
-      out.rows.push_back(std::move(row));
-    }
-  }
-  return out;
 }
 
 std::string backupName(Files& files, const std::string& dir, const std::string& name) {
@@ -190,7 +120,8 @@ store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::
       rebuilt = MemoryStates::write(files, options, dir, states);
       r.from = Rescue::From::kLog;
       r.records = static_cast<long>(states.size());
-    } else if (std::optional<Salvage> kept = salvage(files, backup); kept && !kept->rows.empty()) {
+    } else if (std::optional<store::Salvage> kept = store::salvageRecords(files, backup);
+               kept && !kept->rows.empty()) {
       rebuilt = writeRows(files, learningPath(dir, d.file), kept->structure, kept->rows, options);
       r.from = Rescue::From::kRecords;
       r.records = static_cast<long>(kept->rows.size());
