@@ -53,17 +53,24 @@ struct Node {
 };
 
 constexpr int kMaxDepth = 200;
+// A file of 100 MB of empty elements would make a tree of gigabytes; real
+// files have some twenty elements an entry.
+constexpr long kMaxNodes = 3000000;
 
 struct Builder {
+  XML_Parser parser = nullptr;
   std::unique_ptr<Node> root;
   std::vector<Node*> open;
+  long nodes = 0;
   bool tooDeep = false;
+  bool tooMany = false;
 };
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
   auto* b = static_cast<Builder*>(data);
-  if (static_cast<int>(b->open.size()) >= kMaxDepth) {
-    b->tooDeep = true;
+  if (static_cast<int>(b->open.size()) >= kMaxDepth || ++b->nodes > kMaxNodes) {
+    (b->nodes > kMaxNodes ? b->tooMany : b->tooDeep) = true;
+    XML_StopParser(b->parser, XML_FALSE);
     return;
   }
   auto node = std::make_unique<Node>();
@@ -392,6 +399,7 @@ ReadResult readKvtml(std::string_view bytes, const ReadOptions& options) {
   if (parser == nullptr) {
     return ReadResult::failed("nicht genug Arbeitsspeicher für den XML-Leser"_cp);
   }
+  b.parser = parser;
   XML_SetUserData(parser, &b);
   XML_SetElementHandler(parser, onStart, onEnd);
   XML_SetCharacterDataHandler(parser, onText);
@@ -400,17 +408,18 @@ ReadResult readKvtml(std::string_view bytes, const ReadOptions& options) {
   const bool parsed =
       XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
   Text why;
-  if (!parsed) {
+  if (b.tooMany) {
+    why = "die Datei hat mehr als 3 Millionen XML-Elemente"_cp;
+  } else if (b.tooDeep) {
+    why = "das XML ist tiefer als 200 Ebenen verschachtelt"_cp;
+  } else if (!parsed) {
     why = "kein gültiges XML (Zeile "_cp +
           Text::number(static_cast<long>(XML_GetCurrentLineNumber(parser))) + ": "_cp +
           Text::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))) + ")"_cp;
   }
   XML_ParserFree(parser);
-  if (!parsed) {
+  if (!why.empty()) {
     return ReadResult::failed(why);
-  }
-  if (b.tooDeep) {
-    return ReadResult::failed("das XML ist tiefer als 200 Ebenen verschachtelt"_cp);
   }
   if (!b.root || b.root->name != "kvtml") {
     return ReadResult::failed("XML, aber keine KVTML-Datei (das Wurzelelement ist "_cp +

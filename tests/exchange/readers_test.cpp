@@ -242,6 +242,23 @@ TEST(Kvtml, RefusesWhatIsNotAnEnglishGermanKvtml) {
   }
 }
 
+// A tree of a deep or huge XML file would take the stack or gigabytes.
+TEST(Kvtml, RefusesADeepOrHugeTreeBeforeBuildingIt) {
+  std::string deep = "<kvtml version=\"2.0\">";
+  for (int k = 0; k < 250; ++k) {
+    deep += "<a>";
+  }
+  ReadResult r = read(deep);
+  EXPECT_NE(r.error.utf8().find("tiefer als 200 Ebenen"), std::string::npos) << r.error.utf8();
+  std::string wide = "<kvtml version=\"2.0\">";
+  for (int k = 0; k < 3000001; ++k) {
+    wide += "<a/>";
+  }
+  wide += "</kvtml>";
+  r = read(wide);
+  EXPECT_NE(r.error.utf8().find("mehr als 3 Millionen"), std::string::npos) << r.error.utf8();
+}
+
 TEST(Kvtml, NeverFetchesAnExternalEntity) {
   ReadResult r = read(R"(<?xml version="1.0"?>
 <!DOCTYPE kvtml [<!ENTITY x SYSTEM "file:///etc/passwd">]>
