@@ -98,6 +98,7 @@ void importWhole(benchmark::State& state, const std::string& bytes) {
     }
     state.counters["words"] = static_cast<double>(plan.words.size());
     state.counters["reviews"] = static_cast<double>(plan.reviews);
+    state.counters["grades"] = static_cast<double>(plan.grades);
   }
 }
 
@@ -123,6 +124,29 @@ void BM_ReadKvtml(benchmark::State& state) {
 BENCHMARK(BM_ReadKvtml)->Unit(benchmark::kMillisecond);
 
 void BM_ImportKvtml(benchmark::State& state) { importWhole(state, kvtmlFile()); }
+
+// Every entry with a Leitner box of 0 to 7 in one direction: some 35,000
+// right answers for the review log and their replay.
+const std::string& gradedKvtmlFile() {
+  static const std::string bytes = [] {
+    std::string out = kvtmlFile();
+    std::size_t at = 0;
+    int k = 0;
+    const std::string mark = "</text>\n      </translation>\n      <translation id=\"1\">";
+    while ((at = out.find(mark, at)) != std::string::npos) {
+      at += mark.size();
+      std::size_t end = out.find("</translation>", at);
+      out.insert(end,
+                 "<grade><currentgrade>" + std::to_string(k++ % 8) +
+                     "</currentgrade><count>3</count><date>2024-01-01T10:00:00</date></grade>");
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+void BM_ImportGradedKvtml(benchmark::State& state) { importWhole(state, gradedKvtmlFile()); }
+BENCHMARK(BM_ImportGradedKvtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ImportKvtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "exchange/history.h"
+#include "learning/memory_states.h"
 #include "plain_text.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
@@ -77,6 +78,41 @@ bool toCp437(std::string_view utf8, std::string& out, std::string& bad) {
     out.push_back(static_cast<char>(*b));
   }
   return true;
+}
+
+// The memory states of the imported pairs are the replay of their
+// history; the states of every other pair stay as they are. The imported
+// pairs were not in the table, so their history starts with the import.
+store::Status replayIntoStates(Files& files, const store::TableOptions& options,
+                               const std::vector<learning::ReviewRecord>& log) {
+  std::vector<learning::MemoryStates::Stored> fresh = learning::replay(log);
+  auto keyOf = [](const learning::MemoryStates::Stored& s) {
+    std::string k = pairKey(s.english, s.german);
+    k.push_back('\0');
+    k.push_back(static_cast<char>('0' + s.direction));
+    return k;
+  };
+  std::unordered_set<std::string> replayed;
+  replayed.reserve(fresh.size() * 2);
+  for (const auto& s : fresh) {
+    replayed.insert(keyOf(s));
+  }
+  auto states = learning::MemoryStates::open(files, options);
+  if (!states) {
+    return states.status();
+  }
+  std::vector<learning::MemoryStates::Stored> merged;
+  for (auto& s : states->all()) {
+    if (replayed.count(keyOf(s)) == 0) {
+      merged.push_back(std::move(s));
+    }
+  }
+  if (store::Status st = states->close(); !st) {
+    return st;
+  }
+  merged.insert(merged.end(), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+  return learning::MemoryStates::write(files, options, "", merged);
 }
 
 constexpr std::size_t kLineWidth = 76;
@@ -346,11 +382,18 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
     std::tm today = clock.localTime();
     const int64_t nowMs = static_cast<int64_t>(std::mktime(&today)) * 1000;
     std::vector<learning::ReviewRecord> log = historyOf(list, plan, nowMs);
-    if (store::Status st = learning::appendReviews(files, "", store::optionsDatedBy(clock), log);
-        !st) {
+    const store::TableOptions options = store::optionsDatedBy(clock);
+    if (store::Status st = learning::appendReviews(files, "", options, log); !st) {
       return store::Status::error(st.code(),
                                   "Die Vokabeln sind importiert, ihr Lernverlauf "_cp
                                   "(LERNLOG.DBF) nicht: "_cp +
+                                      st.message());
+    }
+    report(90);
+    if (store::Status st = replayIntoStates(files, options, log); !st) {
+      return store::Status::error(st.code(),
+                                  "Die Vokabeln und ihr Lernverlauf sind importiert, die "_cp
+                                  "Lernstände (LERNSTAN.DBF) nicht: "_cp +
                                       st.message());
     }
   }

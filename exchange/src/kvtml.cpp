@@ -96,9 +96,18 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
 
 void XMLCALL onText(void* data, const XML_Char* s, int len) {
   auto* b = static_cast<Builder*>(data);
-  if (!b->open.empty() && !b->tooDeep) {
-    b->open.back()->text.append(s, static_cast<std::size_t>(len));
+  if (b->open.empty() || b->tooDeep) {
+    return;
   }
+  std::string& text = b->open.back()->text;
+  // The indentation between elements: every text is tidied, so blanks at
+  // its start never count.
+  if (text.empty() &&
+      std::string_view(s, static_cast<std::size_t>(len)).find_first_not_of(" \t\r\n") ==
+          std::string_view::npos) {
+    return;
+  }
+  text.append(s, static_cast<std::size_t>(len));
 }
 
 // An element name from the file, shown in a message: letters, digits and

@@ -417,7 +417,13 @@ std::optional<long long> isoDateMs(std::string_view s) {
       return std::nullopt;
     }
   }
-  // KDE writes the local time of the learner.
+  // KDE writes the local time of the learner. mktime() reads the time
+  // zone anew each call; a file's dates repeat, so the last one is kept.
+  thread_local std::string lastText;
+  thread_local long long lastMs = 0;
+  if (!lastText.empty() && s == lastText) {
+    return lastMs;
+  }
   std::tm t{};
   t.tm_year = y - 1900;
   t.tm_mon = mo - 1;
@@ -430,7 +436,9 @@ std::optional<long long> isoDateMs(std::string_view s) {
   if (at == static_cast<std::time_t>(-1)) {
     return std::nullopt;
   }
-  return static_cast<long long>(at) * 1000;
+  lastText = std::string(s);
+  lastMs = static_cast<long long>(at) * 1000;
+  return lastMs;
 }
 
 }  // namespace vok::exchange

@@ -7,6 +7,7 @@
 #include "anki_builder.h"
 #include "exchange/import_plan.h"
 #include "exchange/readers.h"
+#include "learning/memory_states.h"
 #include "learning/review_log.h"
 #include "platform/memory_files.h"
 
@@ -59,6 +60,47 @@ TEST(History, AnkiAnswersGoToTheReviewLogOneForOne) {
     EXPECT_NEAR(log[2].elapsedDays, 3 - 600.0 / 86400, 1e-3);
     EXPECT_EQ(log[3].elapsedDays, -1) << "the first answer in the other direction";
   }
+}
+
+// The states are what the log leads to; the states of the pairs that were
+// there before stay as they were.
+TEST(History, TheMemoryStatesAreTheReplayOfTheImportedLog) {
+  MemoryFiles files;
+  VirtualClock clock;
+  {
+    auto states = learning::MemoryStates::open(files, {});
+    ASSERT_TRUE(states);
+    ASSERT_TRUE(states->record("bird", "Vogel", learning::kToGerman, fsrs::kRight,
+                               learning::Moment{20000, 3600}));
+    ASSERT_TRUE(states->close());
+  }
+  Collection c;
+  c.notes = {Note{.id = 1, .fields = {"cat", "Katze"}, .cards = 2},
+             Note{.id = 2, .fields = {"dog", "Hund"}}};
+  const int64_t t0 = 1700000000000;
+  c.answers = {{.id = t0, .card = 10, .ease = 3},
+               {.id = t0 + 2 * 86400000LL, .card = 10, .ease = 1},
+               {.id = t0 + 5 * 86400000LL, .card = 10, .ease = 3},
+               {.id = t0 + 86400000LL, .card = 11, .ease = 4},
+               {.id = t0 + 3 * 86400000LL, .card = 20, .ease = 2}};
+  auto log = imported(files, clock, testing::packageOf(c, Generation::kLatest));
+  ASSERT_EQ(log.size(), 5u);
+  const auto want = learning::replay(log);
+  ASSERT_EQ(want.size(), 3u) << "cat both ways, dog one way";
+  auto states = learning::MemoryStates::open(files, {});
+  ASSERT_TRUE(states);
+  EXPECT_EQ(states->size(), 4u);
+  for (const auto& w : want) {
+    const learning::WordState* got =
+        states->find(w.english, w.german, static_cast<learning::Direction>(w.direction));
+    ASSERT_NE(got, nullptr) << w.english;
+    EXPECT_EQ(*got, w.state) << w.english << " " << w.direction;
+  }
+  const learning::WordState* cat = states->find("cat", "Katze", learning::kToGerman);
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(cat->reviews, 3);
+  EXPECT_EQ(cat->lapses, 1);
+  EXPECT_NE(states->find("bird", "Vogel", learning::kToGerman), nullptr) << "kept";
 }
 
 TEST(History, AKvtmlBoxBecomesTheRightAnswersThatLeadToIt) {
