@@ -136,19 +136,12 @@ Result<std::unique_ptr<Index>> Index::open(Files& files, const std::string& path
   return ix;
 }
 
-Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& path,
-                                             const std::string& keyText, const Layout& layout,
-                                             std::vector<char> entries, const TableStamp& stamp,
-                                             bool clean, bool publish) {
-  const std::size_t e = layout.entrySize();
-  if (keyText.empty() || keyText.size() > kMaxKeyText ||
-      (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
-    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
-                                                   "\" lässt sich nicht indizieren."_cp);
-  }
-  const std::size_t n = entries.size() / e;
+namespace {
 
-  // Sort: an eight-byte prefix decides most comparisons without memcmp.
+// The entries in key order: an eight-byte prefix decides most comparisons
+// without memcmp.
+std::vector<const char*> sortedEntries(const std::vector<char>& entries, std::size_t e) {
+  const std::size_t n = entries.size() / e;
   struct Item {
     uint64_t prefix;
     uint32_t at;
@@ -169,49 +162,48 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
     }
     return e > 8 && std::memcmp(base + a.at * e + 8, base + b.at * e + 8, e - 8) < 0;
   });
+  std::vector<const char*> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted[i] = base + static_cast<std::size_t>(items[i].at) * e;
+  }
+  return sorted;
+}
 
-  std::unique_ptr<Index> ix(new Index());
-  ix->files_ = &files;
-  ix->path_ = path;
-  ix->keyText_ = keyText;
-  ix->layout_ = layout;
-  ix->stamp_ = stamp;
-  ix->entryCount_ = static_cast<uint32_t>(n);
-  ix->pages_.resize(1);  // the header
-  ix->pageCount_ = 1;
+}  // namespace
 
-  // Leaves, full, chained.
+std::vector<Index::Subtree> Index::buildLeaves(const std::vector<const char*>& sorted) {
+  const std::size_t e = layout_.entrySize();
+  const std::size_t n = sorted.size();
   const std::size_t leafCap = leafCapacity(e);
-  struct Child {
-    uint32_t page;
-    const char* first;  // first entry of the subtree (nullptr: empty)
-  };
-  std::vector<Child> level;
+  std::vector<Subtree> level;
   std::size_t done = 0;
-  do {
-    Page* p = ix->newPage(kLeaf);
-    uint32_t no = ix->pageCount_ - 1;
+  do {  // one leaf even without entries
+    Page* p = newPage(kLeaf);
+    uint32_t no = pageCount_ - 1;
     std::size_t take = std::min(leafCap, n - done);
     for (std::size_t i = 0; i < take; ++i) {
-      std::memcpy(p->leafEntry(static_cast<int>(i), e), base + items[done + i].at * e, e);
+      std::memcpy(p->leafEntry(static_cast<int>(i), e), sorted[done + i], e);
     }
     p->setCount(static_cast<int>(take));
     if (!level.empty()) {
       p->setPrev(level.back().page);
-      ix->pages_[level.back().page]->setNext(no);
+      pages_[level.back().page]->setNext(no);
     }
     level.push_back({no, take > 0 ? p->leafEntry(0, e) : nullptr});
     done += take;
   } while (done < n);
-  ix->height_ = 1;
+  height_ = 1;
+  return level;
+}
 
-  // Inner levels, bottom up.
+void Index::buildInnerLevels(std::vector<Subtree> level) {
+  const std::size_t e = layout_.entrySize();
   const std::size_t innerCap = innerCapacity(e);
   while (level.size() > 1) {
-    std::vector<Child> up;
+    std::vector<Subtree> up;
     for (std::size_t i = 0; i < level.size();) {
-      Page* p = ix->newPage(kInner);
-      uint32_t no = ix->pageCount_ - 1;
+      Page* p = newPage(kInner);
+      uint32_t no = pageCount_ - 1;
       std::size_t take = std::min(innerCap + 1, level.size() - i);
       if (level.size() - i - take == 1) {
         --take;  // never leave a single child for the last node
@@ -226,31 +218,31 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
       i += take;
     }
     level = std::move(up);
-    ++ix->height_;
+    ++height_;
   }
-  ix->root_ = level[0].page;
+  root_ = level[0].page;
+}
 
-  // One write of header and pages under the temporary name, synced, then
-  // renamed over the old file.
-  const std::string tmp = temporaryPath(path);
-  auto file = files.create(tmp);
+Status Index::writeNew(bool clean) {
+  const std::string tmp = temporaryPath(path_);
+  auto file = files_->create(tmp);
   if (!file) {
-    return ioFailure(IoStep::kCreate, tmp, files.lastErrno());
+    return ioFailure(IoStep::kCreate, tmp, files_->lastErrno());
   }
-  ix->clean_ = clean;
-  std::vector<char> out(static_cast<std::size_t>(ix->pageCount_) * kPageSize);
-  std::string header = ix->encodeHeader();
+  clean_ = clean;
+  std::vector<char> out(static_cast<std::size_t>(pageCount_) * kPageSize);
+  std::string header = encodeHeader();
   std::memcpy(out.data(), header.data(), kPageSize);
-  for (uint32_t i = 1; i < ix->pageCount_; ++i) {
-    Page* p = ix->pages_[i].get();
+  for (uint32_t i = 1; i < pageCount_; ++i) {
+    Page* p = pages_[i].get();
     sealPage(p->b.data());
     p->dirty = false;
     std::memcpy(&out[i * kPageSize], p->b.data(), kPageSize);
   }
   auto fail = [&](IoStep step, int err) {
     file.reset();
-    (void)files.remove(tmp);
-    return ioFailure(step, step == IoStep::kRename ? path : tmp, err);
+    (void)files_->remove(tmp);
+    return ioFailure(step, tmp, err);
   };
   if (file->writeAt(0, out.data(), out.size()) != static_cast<long>(out.size())) {
     return fail(IoStep::kWrite, file->lastErrno());
@@ -258,9 +250,39 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   if (!file->sync()) {
     return fail(IoStep::kSync, file->lastErrno());
   }
-  ix->file_ = std::move(file);
-  ix->cleanOnDisk_ = clean;
-  ix->unpublished_ = true;
+  file_ = std::move(file);
+  cleanOnDisk_ = clean;
+  unpublished_ = true;
+  return Status::ok();
+}
+
+Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& path,
+                                             const std::string& keyText, const Layout& layout,
+                                             const std::vector<char>& entries,
+                                             const TableStamp& stamp, bool clean, bool publish) {
+  if (keyText.empty() || keyText.size() > kMaxKeyText ||
+      (layout.type == KeyType::kText && (layout.width < 1 || layout.width > int{kMaxKeyWidth}))) {
+    return Status::error(Code::kBadExpression, "Der Schlüssel \""_cp + TextView::ofBytes(keyText) +
+                                                   "\" lässt sich nicht indizieren."_cp);
+  }
+  const std::vector<const char*> sorted = sortedEntries(entries, layout.entrySize());
+
+  std::unique_ptr<Index> ix(new Index());
+  ix->files_ = &files;
+  ix->path_ = path;
+  ix->keyText_ = keyText;
+  ix->layout_ = layout;
+  ix->stamp_ = stamp;
+  ix->entryCount_ = static_cast<uint32_t>(sorted.size());
+  ix->pages_.resize(1);  // the header
+  ix->pageCount_ = 1;
+  // Full leaves, chained, then the inner levels bottom up; one write of
+  // header and pages under the temporary name, synced, then renamed over
+  // the old file.
+  ix->buildInnerLevels(ix->buildLeaves(sorted));
+  if (Status st = ix->writeNew(clean); !st) {
+    return st;
+  }
   if (publish) {
     if (Status st = ix->publish(); !st) {
       ix->discard();

@@ -74,8 +74,9 @@ class Index {
   // time after the commit being unknown.
   static Result<std::unique_ptr<Index>> create(Files& files, const std::string& path,
                                                const std::string& keyText, const Layout& layout,
-                                               std::vector<char> entries, const TableStamp& stamp,
-                                               bool clean = true, bool publish = true);
+                                               const std::vector<char>& entries,
+                                               const TableStamp& stamp, bool clean = true,
+                                               bool publish = true);
   // Renames a file left under its temporary name over the index file and
   // syncs the directory; does nothing for a published one.
   Status publish();
@@ -140,6 +141,15 @@ class Index {
                           const char* sep, uint32_t right);
   std::string encodeHeader() const;
   Status writeHeader(Journal& journal);
+  // The steps of create(): the leaves over the sorted entries, the inner
+  // levels over a level of subtrees, the new file under the temporary name.
+  struct Subtree {
+    uint32_t page;
+    const char* first;  // first entry of the subtree (nullptr: empty)
+  };
+  std::vector<Subtree> buildLeaves(const std::vector<const char*>& sorted);
+  void buildInnerLevels(std::vector<Subtree> level);
+  Status writeNew(bool clean);
 
   Files* files_ = nullptr;
   std::string path_;
