@@ -13,8 +13,8 @@ std::vector<fsrs::History> reviewHistories(const std::vector<ReviewRecord>& reco
   std::unordered_map<std::string, std::size_t> index;
   std::string key;
   for (const ReviewRecord& r : records) {
-    if (r.grade < fsrs::kWrong || r.grade > 4) {
-      continue;  // no grade the model knows
+    if (r.grade < fsrs::kWrong || r.direction < 1 || r.direction > kDirections) {
+      continue;  // as the memory states skip them
     }
     key.assign(keyText(r.english));
     key += '\0';
@@ -26,7 +26,8 @@ std::vector<fsrs::History> reviewHistories(const std::vector<ReviewRecord>& reco
       histories.emplace_back();
     }
     std::vector<fsrs::Review>& reviews = histories[at->second].reviews;
-    const auto grade = static_cast<fsrs::Grade>(r.grade);
+    // Grades above right (an imported "easy") count as right, as in the states.
+    const auto grade = static_cast<fsrs::Grade>(std::min(r.grade, static_cast<int>(fsrs::kRight)));
     if (reviews.empty()) {
       reviews.push_back({r.when.day, 0, grade});
     } else if (r.when.day != reviews.back().day) {
