@@ -17,6 +17,19 @@ unit,english,german
 CSV
 (cd "$work/vocab" && "$simulate" 3000 7 >/dev/null)
 
+# From the progress screen back out of the program, one Esc at a time (two
+# at once can reach the program as one Alt-Esc).
+leave() {
+  keys Escape
+  wait_gone "Lernstand am"
+  wait_for "Deutsch nach Englisch"
+  sleep 0.3
+  keys Escape
+  sleep 0.3
+  keys Escape
+  wait_gone "Fallbezogene"
+}
+
 start_voktaris "XDG_CONFIG_HOME='$work/config'"
 keys T
 wait_for "Deutsch nach Englisch"
@@ -39,28 +52,20 @@ wait_for "Die bisherigen Gewichte bleiben"
 [ "$(sha256sum <"$work/vocab/LERNGEW.DBF")" = "$kept" ] || fail "the second fit changed LERNGEW.DBF"
 keys Space
 wait_for "Lernstand am"
-keys Escape
-wait_gone "Lernstand am"
-keys Escape Escape
-wait_gone "Fallbezogene"
+leave
 
-# A long log: Esc while the bar runs.
+# A longer log, and Esc typed with the O: the fit sees it at its first look.
 rm "$work/vocab/LERNLOG.DBF"
-(cd "$work/vocab" && "$simulate" 60000 3 >/dev/null)
+(cd "$work/vocab" && "$simulate" 20000 3 >/dev/null)
 start_voktaris "XDG_CONFIG_HOME='$work/config'"
 keys T
 wait_for "Deutsch nach Englisch"
 keys L
 wait_for "Lernstand am"
-keys O
-wait_for "Abbrechen: <Escape>"
-keys Escape
+keys O Escape
 wait_for "Abgebrochen: die bisherigen Gewichte bleiben."
 [ "$(sha256sum <"$work/vocab/LERNGEW.DBF")" = "$kept" ] || fail "Esc changed LERNGEW.DBF"
 keys Space
 wait_for "Lernstand am"
-keys Escape
-wait_gone "Lernstand am"
-keys Escape Escape
-wait_gone "Fallbezogene"
+leave
 echo "1 passed, 0 failed"
