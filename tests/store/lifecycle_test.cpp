@@ -174,3 +174,50 @@ TEST(OnDisk, AfterAFailedChangeTheIndexesStillCountAsCurrent) {
 }
 
 }  // namespace
+
+// The rows of an import handed over one at a time (so that the caller
+// need not hold them all) are asked for once each, in order, and stored as
+// the same rows given whole are.
+TEST(ImportRowByRow, AsksEachRowOnceInOrderAndStoresWhatTheWholeRowsStore) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 30; ++i) {
+    rows.push_back({Value("w" + std::to_string(31 - i)), Value("W"), Value(i % 3), Value(i)});
+  }
+  auto stored = [](MemoryFiles& files) {
+    auto t = Table::open(files, "VOKTARIS.DBF");
+    std::vector<std::string> out;
+    for (uint32_t r = 1; r <= t.value()->recordCount(); ++r) {
+      t.value()->goTo(r);
+      out.push_back(t.value()->get(1).text() + "/" + std::to_string(t.value()->get(4).number()));
+    }
+    return out;
+  };
+  MemoryFiles whole;
+  MemoryFiles oneByOne;
+  std::vector<std::size_t> asked;
+  for (MemoryFiles* files : {&whole, &oneByOne}) {
+    ASSERT_TRUE(Table::create(*files, "VOKTARIS.DBF", vocabularyStructure()));
+    auto t = Table::open(*files, "VOKTARIS.DBF");
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->openIndexes(allThree()));
+    if (files == &whole) {
+      ASSERT_TRUE(t.value()->importRecords(rows));
+    } else {
+      std::vector<Value> row;
+      ASSERT_TRUE(
+          t.value()->importRecords(rows.size(), [&](std::size_t r) -> const std::vector<Value>& {
+            asked.push_back(r);
+            row = rows[r];
+            return row;
+          }));
+    }
+    ASSERT_TRUE(t.value()->close());
+  }
+  std::vector<std::size_t> inOrder(rows.size());
+  for (std::size_t r = 0; r < inOrder.size(); ++r) {
+    inOrder[r] = r;
+  }
+  EXPECT_EQ(asked, inOrder);
+  EXPECT_EQ(stored(oneByOne), stored(whole));
+  EXPECT_EQ(stored(oneByOne).size(), rows.size());
+}

@@ -6,73 +6,88 @@ namespace vok::dbtool {
 
 using namespace vok::literals;
 
-CsvResult parseCsv(std::string_view text) {
-  CsvResult out;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    text.remove_prefix(3);
+CsvReader::CsvReader(std::string_view text) : text_(text) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
+    text_.remove_prefix(3);
   }
-  std::size_t i = 0;
-  int line = 1;
-  while (i < text.size()) {
-    CsvRow row;
-    row.line = line;
+}
+
+bool CsvReader::next(CsvRow& row) {
+  while (error_.empty() && i_ < text_.size()) {
+    row.line = line_;
+    row.fields.clear();
     std::string field;
     bool rowDone = false;
     while (!rowDone) {
-      if (i < text.size() && text[i] == '"') {
+      if (i_ < text_.size() && text_[i_] == '"') {
         // Quoted field.
-        ++i;
-        int started = line;
+        ++i_;
+        int started = line_;
         while (true) {
-          if (i >= text.size()) {
-            out.errorLine = started;
-            out.error = "Anführungszeichen nicht geschlossen"_cp;
-            return out;
+          if (i_ >= text_.size()) {
+            errorLine_ = started;
+            error_ = "Anführungszeichen nicht geschlossen"_cp;
+            return false;
           }
-          char c = text[i++];
+          char c = text_[i_++];
           if (c == '"') {
-            if (i < text.size() && text[i] == '"') {
+            if (i_ < text_.size() && text_[i_] == '"') {
               field.push_back('"');
-              ++i;
+              ++i_;
               continue;
             }
             break;
           }
           if (c == '\n') {
-            ++line;
+            ++line_;
           }
           field.push_back(c);
         }
-        if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-          out.errorLine = line;
-          out.error = "Text nach dem schließenden Anführungszeichen"_cp;
-          return out;
+        if (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' && text_[i_] != '\r') {
+          errorLine_ = line_;
+          error_ = "Text nach dem schließenden Anführungszeichen"_cp;
+          return false;
         }
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-          field.push_back(text[i++]);
+        while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' && text_[i_] != '\r') {
+          field.push_back(text_[i_++]);
         }
       }
       row.fields.push_back(std::move(field));
       field.clear();
-      if (i < text.size() && text[i] == ',') {
-        ++i;
+      if (i_ < text_.size() && text_[i_] == ',') {
+        ++i_;
         continue;
       }
-      if (i < text.size() && text[i] == '\r') {
-        ++i;
+      if (i_ < text_.size() && text_[i_] == '\r') {
+        ++i_;
       }
-      if (i < text.size() && text[i] == '\n') {
-        ++i;
+      if (i_ < text_.size() && text_[i_] == '\n') {
+        ++i_;
       }
-      ++line;
+      ++line_;
       rowDone = true;
     }
     bool blank =
         row.fields.size() == 1 && row.fields[0].find_first_not_of(" \t") == std::string::npos;
     if (!blank) {
-      out.rows.push_back(std::move(row));
+      return true;
     }
+  }
+  return false;
+}
+
+CsvResult parseCsv(std::string_view text) {
+  CsvResult out;
+  CsvReader reader(text);
+  CsvRow row;
+  while (reader.next(row)) {
+    out.rows.push_back(std::move(row));
+    row = CsvRow{};
+  }
+  if (!reader.error().empty()) {
+    out.errorLine = reader.errorLine();
+    out.error = reader.error();
   }
   return out;
 }

@@ -28,6 +28,24 @@ struct CsvResult {
 };
 
 CsvResult parseCsv(std::string_view text);
+
+// The same rows one at a time, so that a large file is never held as rows.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text);
+  // The next row that is not blank into `row`; false at the end, or at a
+  // quoting fault, which error() then names (a fault ends the reading).
+  bool next(CsvRow& row);
+  int errorLine() const { return errorLine_; }
+  const Text& error() const { return error_; }
+
+ private:
+  std::string_view text_;
+  std::size_t i_ = 0;
+  int line_ = 1;
+  int errorLine_ = 0;
+  Text error_;
+};
 // One line of CSV (without the line end) for the fields.
 std::string csvLine(const std::vector<std::string>& fields);
 

@@ -18,7 +18,7 @@ store::Status nothingImported(const store::Status& st) {
 
 }  // namespace
 
-store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vector<Word>& words) {
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, std::vector<Word> words) {
   const store::TableOptions options =
       vocabulary::vocabularyOptions(clock, vocabulary::Access::kWrite);
   auto opened =
@@ -34,13 +34,24 @@ store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vecto
   }
   // One commit: the records written and synced, each index built once and
   // replaced, then the count; on any failure nothing is imported.
-  std::vector<std::vector<Value>> rows;
-  rows.reserve(words.size());
-  double nummer = table.recordCount();
-  for (const Word& w : words) {
-    rows.push_back({Value(w.english), Value(w.german), Value(w.unit), Value(++nummer)});
-  }
-  if (store::Status st = table.importRecords(rows); !st) {
+  // The rows are made one at a time (all of them at once would take three
+  // times the memory of the records themselves), and the words are let go
+  // with the last one, before the indexes are built.
+  const double first = table.recordCount() + 1;
+  const std::size_t rows = words.size();
+  std::vector<Value> row(4);
+  auto rowAt = [&](std::size_t r) -> const std::vector<Value>& {
+    Word& w = words[r];
+    row[0] = Value(std::move(w.english));
+    row[1] = Value(std::move(w.german));
+    row[2] = Value(w.unit);
+    row[3] = Value(first + static_cast<double>(r));
+    if (r + 1 == rows) {
+      std::vector<Word>().swap(words);
+    }
+    return row;
+  };
+  if (store::Status st = table.importRecords(rows, rowAt); !st) {
     return st;  // says so itself
   }
   const uint32_t count = table.recordCount();

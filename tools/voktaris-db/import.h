@@ -19,8 +19,8 @@
 
 namespace vok::dbtool {
 
-// REQUIRES: the words fit the table (readWords() with its widths) and the
-// record limit.
-store::Result<uint32_t> appendWords(Files& files, Clock& clock, const std::vector<Word>& words);
+// The words are used up. REQUIRES: the words fit the table (readWords()
+// with its widths) and the record limit.
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, std::vector<Word> words);
 
 }  // namespace vok::dbtool

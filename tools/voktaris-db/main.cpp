@@ -182,6 +182,7 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
     before = t->recordCount();
   }
   WordsResult read = readWords(csvPath, *bytes, widthEnglish, widthGerman);
+  bytes.reset();  // the words hold what is needed of the file
   if (!read.problems.empty()) {
     for (const Message& m : read.problems) {
       say(m);
@@ -200,12 +201,12 @@ int runImport(Files& files, Clock& clock, const std::string& csvPath) {
         << st.message() << " Nichts importiert."_cp);
     return kExitBad;
   }
-  auto imported = appendWords(files, clock, read.words);
+  const long added = static_cast<long>(read.words.size());
+  auto imported = appendWords(files, clock, std::move(read.words));
   if (!imported) {
     say(Message("Der Import ist fehlgeschlagen: "_cp) << imported.status().message());
     return kExitBad;
   }
-  const long added = static_cast<long>(read.words.size());
   const long now = static_cast<long>(*imported);
   Message done;
   done << added << (added == 1 ? " Vokabel"_cp : " Vokabeln"_cp)

@@ -82,22 +82,25 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
     result.fileRefused = true;
     return result;
   }
-  CsvResult csv = parseCsv(bytes);
-  if (!csv.error.empty()) {
-    problem(csv.errorLine) << csv.error << "."_cp;
-    result.fileRefused = true;
-    return result;
-  }
-  if (csv.rows.empty() || csv.rows[0].fields.size() != 3 ||
-      !sameWord(csv.rows[0].fields[0], "unit") || !sameWord(csv.rows[0].fields[1], "english") ||
-      !sameWord(csv.rows[0].fields[2], "german")) {
-    problem(csv.rows.empty() ? 1 : csv.rows[0].line)
-        << "Die Kopfzeile muss "_cp << quoted("unit,english,german") << " lauten."_cp;
-    result.fileRefused = true;
-    return result;
-  }
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    const CsvRow& row = csv.rows[r];
+  // The rows are taken one at a time as the file is read; a quoting fault
+  // anywhere refuses the file whatever came before it.
+  CsvReader reader(bytes);
+  CsvRow row;
+  bool first = true;
+  bool headerOk = false;
+  int headerLine = 1;
+  result.words.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  while (reader.next(row)) {
+    if (first) {
+      first = false;
+      headerLine = row.line;
+      headerOk = row.fields.size() == 3 && sameWord(row.fields[0], "unit") &&
+                 sameWord(row.fields[1], "english") && sameWord(row.fields[2], "german");
+      continue;
+    }
+    if (!headerOk) {
+      continue;  // looked through for a quoting fault only
+    }
     if (row.fields.size() != 3) {
       problem(row.line) << "3 Felder erwartet (unit,english,german), "_cp
                         << static_cast<long>(row.fields.size()) << " gefunden."_cp;
@@ -146,6 +149,20 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
     if (ok) {
       result.words.push_back(std::move(w));
     }
+  }
+  if (!reader.error().empty()) {
+    result.problems.clear();
+    result.words.clear();
+    problem(reader.errorLine()) << reader.error() << "."_cp;
+    result.fileRefused = true;
+    return result;
+  }
+  if (!headerOk) {
+    result.words.clear();
+    problem(headerLine) << "Die Kopfzeile muss "_cp << quoted("unit,english,german")
+                        << " lauten."_cp;
+    result.fileRefused = true;
+    return result;
   }
   if (!result.problems.empty()) {
     result.words.clear();  // all or nothing

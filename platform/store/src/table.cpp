@@ -502,36 +502,42 @@ Status Table::appendBlank() {
 }
 
 Status Table::importRecords(const std::vector<std::vector<Value>>& rows) {
+  return importRecords(rows.size(),
+                       [&rows](std::size_t r) -> const std::vector<Value>& { return rows[r]; });
+}
+
+Status Table::importRecords(std::size_t count,
+                            const std::function<const std::vector<Value>&(std::size_t)>& row) {
   if (Status st = writable(); !st) {
     return nothingImported(st);
   }
   if (Status st = flush(); !st) {
     return nothingImported(st);
   }
-  if (static_cast<uint64_t>(count_) + rows.size() > limit()) {
+  if (static_cast<uint64_t>(count_) + count > limit()) {
     return nothingImported(fullError(limit()));
   }
   const Structure& s = header_.structure;
   const std::size_t len = header_.recordLength;
   // Every value is converted before anything is written.
-  std::vector<char> records(rows.size() * len, ' ');
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  std::vector<char> records(count * len, ' ');
+  for (std::size_t r = 0; r < count; ++r) {
     char* to = &records[r * len];
-    const std::size_t n =
-        std::min<std::size_t>(rows[r].size(), static_cast<std::size_t>(s.count()));
+    const std::vector<Value>& values = row(r);
+    const std::size_t n = std::min<std::size_t>(values.size(), static_cast<std::size_t>(s.count()));
     for (std::size_t i = 0; i < n; ++i) {
       const int pos = static_cast<int>(i) + 1;
-      if (Status st = encodeField(s.field(pos), rows[r][i], to + s.offset(pos)); !st) {
+      if (Status st = encodeField(s.field(pos), values[i], to + s.offset(pos)); !st) {
         return nothingImported(Status::error(
             st.code(), "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
                            TextView::ofBytes(s.field(pos).name) + ": "_cp + st.message()));
       }
     }
   }
-  if (rows.empty()) {
+  if (count == 0) {
     return Status::ok();
   }
-  if (Status st = appendCommitted(std::move(records), static_cast<uint32_t>(rows.size())); !st) {
+  if (Status st = appendCommitted(std::move(records), static_cast<uint32_t>(count)); !st) {
     return nothingImported(st);
   }
   return Status::ok();

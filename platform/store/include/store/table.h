@@ -193,6 +193,11 @@ class Table {
   // The last record appended becomes current.
   //   t.importRecords({{Value("house"), Value("Haus"), Value(1), Value(1)}});
   Status importRecords(const std::vector<std::vector<Value>>& rows);
+  // The same for `count` rows handed over one at a time, so that the caller
+  // never holds them all: row(r) is asked for r = 0, 1, ... count - 1 in
+  // turn, and what it returns need last only until the next call.
+  Status importRecords(std::size_t count,
+                       const std::function<const std::vector<Value>&(std::size_t)>& row);
   // Records beyond the count that another program left in the file (0: none).
   uint32_t foreignRecords() const { return foreignRecords_; }
   // Records beyond the count that an interrupted append of ours left, as a
