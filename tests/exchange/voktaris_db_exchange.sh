@@ -181,6 +181,17 @@ case_roundtrip() {
     (cd "$b" && "$db" export) | tail -n +2 | sort >"$work/got"
     cmp -s "$work/want" "$work/got" || fail "$format round trip: $(diff "$work/want" "$work/got")"
   done
+  # Columns named by number, against what the texts suggest.
+  local c="$work/c"
+  mkdir "$c"
+  printf 'der Hund\tthe dog\ndie Katze\tthe cat\n' >"$work/swap.txt"
+  run_in "$c" import "$work/swap.txt" --english-field 1 --german-field 2 --format text
+  [[ $rc == 0 ]] || fail "--english-field: $(cat "$work/err")"
+  grep -q "Englisch aus Spalte 1, Deutsch aus Spalte 2" "$work/out" || fail "--english-field: $(cat "$work/out")"
+  (cd "$c" && "$db" export) | grep -qx '1,der Hund,the dog' || fail "--english-field was not taken"
+  run_in "$c" import "$work/swap.txt" --english-field Wort
+  [[ $rc == 1 ]] || fail "a column that is not there: exit $rc"
+  grep -qF "die angegebene Spalte gibt es nicht" "$work/err" || fail "no such column: $(cat "$work/err")"
   grep -q '<name>English</name>' "$work/words.kvtml" || fail "kvtml without the English identifier"
   grep -q '<name>Unit 12</name>' "$work/words.kvtml" || fail "kvtml without the lesson Unit 12"
   [[ "$(head -4 "$work/words.anki")" == $'#separator:tab\n#html:false\n#columns:English\tGerman\tDeck\n#deck column:3' ]] ||
