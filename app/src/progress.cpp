@@ -90,7 +90,7 @@ void LERNSTAND(Context& ctx, Session& s) {
   auto vocabulary = vocabulary::openVocabulary(
       ctx.files, vocabulary::vocabularyOptions(ctx.clock, vocabulary::Access::kRead));
   if (!vocabulary) {
-    showTableUnavailable(ctx, s, vocabulary.status().message());
+    showTableUnavailable(ctx, s, vocabulary.status());
     return;
   }
   store::TableOptions reading = store::optionsDatedBy(ctx.clock);

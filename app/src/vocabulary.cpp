@@ -43,7 +43,7 @@ std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
     if (notAVocabulary(opened.status())) {
       showBadTable(ctx, s, opened.status().message());
     } else {
-      showTableUnavailable(ctx, s, opened.status().message());
+      showTableUnavailable(ctx, s, opened.status());
     }
     return nullptr;
   }
@@ -54,7 +54,7 @@ std::unique_ptr<store::Table> openWith(Context& ctx, const Session& s,
     specs.push_back({resolveName(ctx.files, ix.path), ix.key});
   }
   if (auto st = table->openIndexes(specs); !st) {
-    showBadTable(ctx, s, st.message());
+    showIndexProblem(ctx, s, st.message());
     return nullptr;
   }
   return table;

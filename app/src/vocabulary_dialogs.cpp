@@ -38,20 +38,39 @@ void showBadTable(Context& ctx, const Session& s, const Text& why) {
   H_CENTS(ctx, 9, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 10, "ist keine Vokabeldatenbank von VOKTARIS"_cp);
   H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
-  H_CENTS(ctx, 12, why.view().substr(0, 56));
+  int row = 12;
+  for (TextView line : wrapAtBlanks(why, 56, 2)) {
+    H_CENTS(ctx, row++, line);
+  }
   H_CENTS(ctx, 14, "Die Datei bleibt unverändert. Weiter mit einer Taste."_cp);
   waitForKey(ctx, 30);
 }
 
-void showTableUnavailable(Context& ctx, const Session& s, const Text& why) {
+void showIndexProblem(Context& ctx, const Session& s, const Text& why) {
+  MessageBox box(ctx, s, {7, 10, 16, 69});
+  H_CENTS(ctx, 9, "Die Indexdateien zu VOKTARIS.DBF"_cp);
+  H_CENTS(ctx, 10, "lassen sich nicht öffnen oder anlegen:"_cp);
+  int row = 12;
+  for (TextView line : wrapAtBlanks(why, 56, 2)) {
+    H_CENTS(ctx, row++, line);
+  }
+  H_CENTS(ctx, 14, "VOKTARIS.DBF bleibt unverändert. Weiter mit einer Taste."_cp);
+  waitForKey(ctx, 30);
+}
+
+void showTableUnavailable(Context& ctx, const Session& s, const store::Status& why) {
   MessageBox box(ctx, s, {6, 10, 17, 69});
   H_CENTS(ctx, 8, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 9, "lässt sich jetzt nicht öffnen:"_cp);
   int row = 11;
-  for (TextView line : wrapAtBlanks(why, 56, 2)) {
+  for (TextView line : wrapAtBlanks(why.message(), 56, 2)) {
     H_CENTS(ctx, row++, line);
   }
-  H_CENTS(ctx, 14, "Bitte später noch einmal versuchen."_cp);
+  // Only a table another program holds is free again later; a read-only
+  // medium or missing rights stay as they are.
+  H_CENTS(ctx, 14,
+          why.code() == store::Code::kInUse ? "Bitte später noch einmal versuchen."_cp
+                                            : "Bitte Datenträger und Zugriffsrechte prüfen."_cp);
   H_CENTS(ctx, 15, "Weiter mit einer Taste."_cp);
   waitForKey(ctx, 30);
 }

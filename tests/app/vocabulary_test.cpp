@@ -250,3 +250,44 @@ TEST_F(Vocabulary, TrainingReadsATableItMayNotWrite) {
   EXPECT_EQ(vocabulary::countVisible(*t), 3);
   EXPECT_FALSE(fs::exists("UNIT.NTX")) << "built in memory, not on the medium";
 }
+
+// The boxes name the file that is at fault and give the whole reason: a
+// UNIT.NTX that is a directory was once blamed on VOKTARIS.DBF, cut at the
+// box edge ("Das ist ein Verzeic"), and a read-only medium was told to try
+// again later.
+TEST_F(Vocabulary, AnIndexThatIsADirectoryIsNamedWithTheWholeReason) {
+  makeVocabulary(1, 3);
+  fs::remove("UNIT.NTX");
+  fs::create_directory("UNIT.NTX");
+  std::string shown;
+  p.keys().at([&] { shown = p.dump(); });
+  EXPECT_FALSE(openForTraining(p.context(), s));
+  EXPECT_NE(shown.find("Die Indexdateien zu VOKTARIS.DBF"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("UNIT.NTX"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Verzeichnis, keine Datei."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("keine Vokabeldatenbank"), std::string::npos) << shown;
+  fs::remove("UNIT.NTX");
+}
+
+TEST_F(Vocabulary, AReadOnlyMediumIsNotToldToTryAgainLater) {
+  makeVocabulary(1, 3);
+  struct ReadOnlyMedium : FilesWrapper {
+    using FilesWrapper::FilesWrapper;
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+      if (mode == OpenMode::kReadWrite) {
+        errno_ = EROFS;
+        return nullptr;
+      }
+      return FilesWrapper::open(path, mode);
+    }
+    int lastErrno() override { return errno_ != 0 ? errno_ : FilesWrapper::lastErrno(); }
+    int errno_ = 0;
+  } medium(p.context().files);
+  Context ctx = withFiles(p.context(), medium);
+  std::string shown;
+  p.keys().at([&] { shown = p.dump(); });
+  EXPECT_FALSE(openForEntry(ctx, s));
+  EXPECT_NE(shown.find("schreibgeschützt"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("später"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Bitte Datenträger und Zugriffsrechte prüfen."), std::string::npos) << shown;
+}

@@ -4,7 +4,7 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats | times | create | log
+#                                   stats | times | create | damaged | log
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -457,7 +457,9 @@ case_concurrent() {
       if [[ $rc_side == 0 ]]; then
         imported=$((imported + 20000))
       else
-        grep -q 'wird gerade von einem anderen Programm benutzt. Es wurde nichts importiert' \
+        # Refused at its first look (reading the table's widths) or at the
+        # open for writing: either says that nothing was imported.
+        grep -q -E 'wird gerade von einem anderen Programm benutzt.( Es wurde nichts importiert|$)' \
           "$work/$side.err" ||
           fail "round $round, import $side: exit $rc_side: $(head -3 "$work/$side.err")"
         has_raw_control "$work/$side.err" && fail "raw bytes in the message"
@@ -551,6 +553,28 @@ case_create() {
       [[ $rc == 0 ]] || fail "killed at $name #$k: the next import: exit $rc: $(head -3 "$work/err")"
     done
   done
+}
+
+# --------------------------------------------------------------------------
+# check without --repair on a damaged index says what --repair would do,
+# not that it is rebuilding what it then leaves ("Nichts geändert").
+case_damaged() {
+  local d="$work/v"
+  mkdir "$d"
+  words 2000 word Wort 50 >"$work/base.csv"
+  run_in "$d" import "$work/base.csv"
+  # A byte in the middle of a leaf: the page's checksum no longer fits.
+  printf '\x55' | dd of="$d/DEUTSCH.NTX" bs=1 seek=$((4096 + 300)) conv=notrunc status=none
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check of a damaged index: exit $rc"
+  grep -q 'DEUTSCH.NTX' "$work/err" || fail "the damaged index is not named: $(cat "$work/err")"
+  grep -q 'wird neu aufgebaut' "$work/err" && fail "check claims to rebuild: $(cat "$work/err")"
+  grep -q 'check --repair“ baut die Indexdateien neu auf' "$work/err" ||
+    fail "check does not say what --repair does: $(cat "$work/err")"
+  run_in "$d" check --repair
+  [[ $rc == 0 ]] || fail "check --repair: exit $rc: $(head -3 "$work/err")"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after the repair: exit $rc: $(head -3 "$work/err")"
 }
 
 "case_$case"

@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "platform/context.h"
 #include "platform/text.h"
+#include "store/status.h"
 
 namespace vok {
 
@@ -14,13 +15,17 @@ namespace vok {
 bool askNewTable(Context& ctx, const Session& s);
 // The message for a missing table, shown up to 4 seconds.
 void showMissingTable(Context& ctx, const Session& s);
-// VOKTARIS.DBF is there but cannot be used: names the file and why (the
-// first 56 characters), up to 30 seconds.
+// VOKTARIS.DBF is there but cannot be used: names the file and why (on up
+// to two rows), up to 30 seconds.
 void showBadTable(Context& ctx, const Session& s, const Text& why);
+// The table opened, but an index file cannot be opened or built (one that
+// is a directory, a full disk): why names the index file; up to 30 seconds.
+void showIndexProblem(Context& ctx, const Session& s, const Text& why);
 // VOKTARIS.DBF is sound but cannot be opened now: another program has it
 // open for writing (voktaris-db, a second trainer), or the file or its
-// directory cannot be read. Names the file and why, up to 30 seconds.
-void showTableUnavailable(Context& ctx, const Session& s, const Text& why);
+// directory cannot be read or written. Names the file and why, and only for
+// a table in use says to try later; up to 30 seconds.
+void showTableUnavailable(Context& ctx, const Session& s, const store::Status& why);
 
 // Asks for the number of one learning unit: digits only, 1 offered. The
 // number typed, or 1 when the entry was left with Esc (lastKey() tells).

@@ -193,9 +193,13 @@ Result<int> Table::verifyIndexes(const std::function<void(TextView)>& report) {
       continue;
     }
     ++problems;
+    // A reader rebuilds it in memory only: the file stays wrong until a
+    // writer opens it.
     report("Index "_cp + Text::fromUtf8(ix.path) +
            (st ? " passt nicht zur Datenbank"_cp : " ist beschädigt"_cp) +
-           ": wird neu aufgebaut."_cp);
+           (options_.readOnly || foreignRecords_ > 0
+                ? ": die Datei bleibt so, bis die Datenbank zum Schreiben geöffnet wird."_cp
+                : ": wird neu aufgebaut."_cp));
     if (Status rebuilt = rebuild(ix); !rebuilt) {
       return rebuilt;
     }
