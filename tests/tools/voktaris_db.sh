@@ -4,7 +4,7 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats | times | create | damaged | log
+#                                   stats | log | learning | times | create | damaged
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
