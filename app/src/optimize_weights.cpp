@@ -35,7 +35,6 @@ void drawBar(Context& ctx, int percent) {
 }  // namespace
 
 void optimizeWeights(Context& ctx, Session& s) {
-  ActiveFunction active(ctx.keyboard.trace(), "GEWICHTE");
   learning::WeightsFit fit;
   {
     FramedBox box(ctx, {7, 10, 17, 69}, s.color(kColorMessage));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <random>
 #include <unordered_map>
@@ -173,8 +174,8 @@ bool train(const std::vector<History>& histories, Weights& w, long items,
       grad[k] = grad[k] / std::max(weightSum, 1e-12) +
                 pullPerBatch * 2 * (w[j] - start[j]) / (kSpread[j] * kSpread[j]);
     }
-    const double rate =
-        options.learningRate * 0.5 * (1 + std::cos(M_PI * double(steps) / double(totalSteps)));
+    const double rate = options.learningRate * 0.5 *
+                        (1 + std::cos(std::numbers::pi * double(steps) / double(totalSteps)));
     adam.step(w, grad, rate);
     ++steps;
     grad.fill(0);

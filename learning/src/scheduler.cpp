@@ -14,11 +14,21 @@ double retrievability(double days, double stability) {
   return model::forgettingCurve(std::max(days, 0.0), stability);
 }
 
+namespace {
+
+// The days per day of stability, to 8 decimals as the reference takes it:
+// at 0.9 it is exactly 1, so a stability of 2.5 is 3 days, not 2.
+double daysPerStability(double retention) {
+  return std::round((std::pow(retention, 1 / kDecay) - 1) / kFactor * 1e8) / 1e8;
+}
+
+const double kDaysPerStabilityAtDefault = daysPerStability(kDesiredRetention);
+
+}  // namespace
+
 int intervalDays(double stability, double desiredRetention) {
   const double r = std::clamp(desiredRetention, kMinRetention, kMaxRetention);
-  // The days per day of stability, to 8 decimals as the reference takes it:
-  // at 0.9 it is exactly 1, so a stability of 2.5 is 3 days, not 2.
-  const double perDay = std::round((std::pow(r, 1 / kDecay) - 1) / kFactor * 1e8) / 1e8;
+  const double perDay = r == kDesiredRetention ? kDaysPerStabilityAtDefault : daysPerStability(r);
   const double days = stability * perDay;
   if (!std::isfinite(days)) {
     return kMaxInterval;
