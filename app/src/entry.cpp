@@ -111,7 +111,7 @@ class EntryScreen {
     if (name == vocabulary::kEnglishField && s_.settings.NVOICE == 2 && s_.speech != nullptr) {
       std::string word = table_.get(vocabulary::kEnglishField).textOr("");
       word.erase(word.find_last_not_of(' ') + 1);
-      (void)s_.speech->V_PKSPEAK(s_.speech->V_WPACK(word));
+      (void)s_.speech->speakText(word);
     }
   }
 

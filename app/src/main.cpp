@@ -14,6 +14,7 @@
 #include "sound/timing.h"
 #include "speech/dictionary_files.h"
 #include "speech/engine.h"
+#include "speech/flite_voice.h"
 #include "speech/store_dictionary.h"
 #include "store/workspace.h"
 #include "terminal/terminal_platform.h"
@@ -84,6 +85,13 @@ int main() {
   std::string error;
   startUp.beforeFirstScreen = [&terminal, &error] { return terminal->start(error); };
   startUp.speech = &engine;
+  std::unique_ptr<vok::speech::FliteVoice> clearVoice;
+  startUp.clearVoice = [&clearVoice]() -> vok::speech::ClearVoice* {
+    if (!clearVoice) {
+      clearVoice = std::make_unique<vok::speech::FliteVoice>();
+    }
+    return clearVoice.get();
+  };
   startUp.processorFigure = [&ctx] { return vok::processorSpeedFigure(ctx.clock); };
   int rc = vok::VOKTARIS(ctx, startUp);
   terminal->close();

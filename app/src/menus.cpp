@@ -69,9 +69,9 @@ void DATENVERWA(Context& ctx, Session& s) {
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 6},
+  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 7},
           {[&] { LERNMODUS(ctx, s); }, [&] { FARBEN(ctx, s); }, [&] { SPRUECHE(ctx, s); },
-           [&] { DELAY(ctx, s); }, [&] { BEWERTUNG(ctx, s); }});
+           [&] { DELAY(ctx, s); }, [&] { BEWERTUNG(ctx, s); }, [&] { STIMME(ctx, s); }});
 }
 
 void DATENSTRUK(Context& ctx, Session& s) {
@@ -93,6 +93,12 @@ void SPRUECHE(Context& ctx, Session& s) {
 void BEWERTUNG(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "BEWERTUNG");
   runSettingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
+}
+
+void STIMME(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "STIMME");
+  runSettingMenu(ctx, s, "MSTIMME", s.settings.NSTIMME);
+  applyVoice(s);
 }
 
 void INFORMATIO(Context& ctx, Session& s) {

@@ -30,6 +30,7 @@ Settings Settings::fromConfig(const List& ACONFIG) {
   s.NVOICE = wholeOr(ACONFIG, kConfigVoice, s.NVOICE);
   s.NDELAY = wholeOr(ACONFIG, kConfigDelay, s.NDELAY);
   s.NBEWERT = wholeOr(ACONFIG, kConfigJudging, s.NBEWERT);
+  s.NSTIMME = wholeOr(ACONFIG, kConfigVoiceKind, s.NSTIMME) == 2 ? 2 : 1;
   return s;
 }
 
@@ -39,6 +40,7 @@ List Settings::toConfig() const {
   config.emplace_back(NVOICE);
   config.emplace_back(NDELAY);
   config.emplace_back(NBEWERT);
+  config.emplace_back(NSTIMME);
   config.emplace_back(std::string());  // the filler line's place
   return config;
 }

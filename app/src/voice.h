@@ -16,10 +16,11 @@ class Voice {
   bool wordsSpoken() const { return engine_ != nullptr && choice_ == 2; }
   bool remarksSpoken() const { return engine_ != nullptr && choice_ < 3; }
 
-  // An English word or phrase, by the pronunciation rules.
+  // An English word or phrase, by the pronunciation rules or the clear
+  // voice.
   void word(std::string_view english) const {
     if (wordsSpoken()) {
-      engine_->V_PKSPEAK(engine_->V_WPACK(english));
+      engine_->speakText(english);
     }
   }
   // A comment or verdict given as a phonetic string.

@@ -72,6 +72,8 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
     s.speech->V_SETRES(1);
     s.speech->V_SETSPACE(2);
   }
+  s.clearVoice = startUp.clearVoice;
+  applyVoice(s);
 
   ctx.keyboard.setHandler(key::kF1, [&ctx, &s](const HandlerCall& call) {
     ONLINE_HIL(ctx, s.NHANDLE, s.color(kColorHelp), call);

@@ -22,6 +22,10 @@ default, a sterner test of the samples.
 
 voktaris-speak takes the words from the pronunciation dictionaries, as the
 trainer does; --rules-too also speaks them by the rules alone beside.
+--clear also speaks them with the clear voice (voktaris-speak --voice klar),
+once as Flite reads them and once from our dictionary's codes mapped back to
+Flite's phones (--say with the phonemes --phonemes prints), to see which
+reads better.
 
 words2.txt is a second list of 100 other common words (words only, for the
 words through the rules): a change should help on both lists, not only the
@@ -128,10 +132,14 @@ def main():
     ap.add_argument('--rules-too', action='store_true',
                     help='also speak the words by the rules alone (voktaris-speak --no-dictionary)')
     ap.add_argument('--no-espeak', action='store_true', help='skip the espeak-ng reference')
+    ap.add_argument('--clear', action='store_true',
+                    help='also the clear voice: as Flite reads the words, and from our codes')
+    ap.add_argument('--clear-only', action='store_true',
+                    help='only the clear voice (with --clear)')
     ap.add_argument('--wavs', help='take VOKTARIS\'s sound from DIR/WORD.wav (made elsewhere)')
     args = ap.parse_args()
 
-    for tool in ('sox', 'espeak-ng', 'pocketsphinx_batch'):
+    for tool in ('sox', 'pocketsphinx_batch') + (() if args.no_espeak else ('espeak-ng',)):
         if shutil.which(tool) is None:
             sys.exit('intelligibility.py: %s is missing (apt-get install sox espeak-ng '
                      'pocketsphinx pocketsphinx-en-us)' % tool)
@@ -190,6 +198,29 @@ def main():
             if restore:
                 shutil.move(restore, target)
 
+    def from_clear_codes(raw):
+        def one(w):
+            names = subprocess.run([speak, '--phonemes', w[0]], check=True, capture_output=True,
+                                   text=True).stdout.split()
+            phonetic = ' '.join('-'.join(p) for p in
+                                split_words(names))
+            run([speak, '--voice', 'klar', '--say', '--wav', os.path.join(raw, w[0] + '.wav'),
+                 phonetic])
+        parallel(one, words)
+
+    def split_words(names):
+        out, cur = [], []
+        for n in names:
+            if n == '_':
+                if cur:
+                    out.append(cur)
+                cur = []
+            else:
+                cur.append(n)
+        if cur:
+            out.append(cur)
+        return out
+
     def from_espeak(raw):
         parallel(lambda w: run(['espeak-ng', '-v', 'en-us', '-w',
                                 os.path.join(raw, w[0] + '.wav'), w[0]]), words)
@@ -213,6 +244,13 @@ def main():
                 systems.append(System('voktaris%s-%d' % (key, d),
                                       'VOKTARIS (%s, delay %d)' % (label, d),
                                       from_speak(d, options)))
+    if args.clear:
+        if args.clear_only:
+            systems = []
+        systems.append(System('klar', 'VOKTARIS klar (Flite reads the words)',
+                              from_speak(None, ['--voice', 'klar'])))
+        systems.append(System('klar-codes', 'VOKTARIS klar (our dictionary\'s codes)',
+                              from_clear_codes))
     if not args.no_espeak:
         systems.append(System('espeak', 'espeak-ng en-us', from_espeak))
 

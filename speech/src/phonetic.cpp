@@ -1,10 +1,23 @@
 // Phonetic strings to codes, and playing a code string.
+#include <algorithm>
+
 #include "speech/engine.h"
 #include "speech/inventory.h"
 #include "speech/playback.h"
 #include "text.h"
 
 namespace vok::speech {
+
+namespace {
+
+// The clear voice keeps the samples' tempo: a block lasts in proportion to
+// the delay, and at the usual delay the voice speaks at its own pace.
+double clearStretch(long delay) {
+  constexpr double kUsualDelay = 20;
+  return std::clamp(static_cast<double>(delay) / kUsualDelay, 0.25, 5.0);
+}
+
+}  // namespace
 
 std::string SpeechEngine::V_PACK(std::string_view pstring) {
   if (!started()) {
@@ -40,6 +53,9 @@ std::string SpeechEngine::codeOfName(std::string_view phoneme) const {
 }
 
 bool SpeechEngine::V_PKSPEAK(std::string_view word) {
+  if (clear_ != nullptr && started() && s_.sound != 0) {
+    return speakClear(clear_->codes(word, clearStretch(s_.delay)));
+  }
   if (!started() || s_.samples.empty() || s_.sound == 0) {
     return false;
   }
@@ -52,6 +68,31 @@ bool SpeechEngine::V_PKSPEAK(std::string_view word) {
 }
 
 bool SpeechEngine::V_SPEAK(std::string_view pstring) { return V_PKSPEAK(V_PACK(pstring)); }
+
+bool SpeechEngine::speakText(std::string_view text) {
+  if (clear_ == nullptr) {
+    return V_PKSPEAK(V_WPACK(text));
+  }
+  if (!started() || s_.sound == 0) {
+    return false;
+  }
+  // The synthesiser reads plain ASCII; a letter of code page 437 beyond it
+  // ends a word, as it does for the rules.
+  std::string ascii;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    ascii += b >= 32 && b < 127 ? c : ' ';
+  }
+  return speakClear(clear_->text(ascii, taughtWords(text), clearStretch(s_.delay)));
+}
+
+bool SpeechEngine::speakClear(const ClearSpeech& speech) {
+  ctx_.screen.present();
+  if (!speech.samples.empty()) {
+    ctx_.sound.play(speech.samples, speech.rate);
+  }
+  return true;
+}
 
 void SpeechEngine::speakCode(uint8_t phoneme) {
   if (phoneme == phoneme::kPause) {

@@ -149,11 +149,8 @@ std::string SpeechEngine::V_WPACK(std::string_view pstring) {
   return codes;
 }
 
-std::string SpeechEngine::wordToCodes(std::string_view pstring) {
+void SpeechEngine::cutEndings(std::string& word) {
   word_ = WordState{};
-  std::string word(text::trimRight(pstring));
-
-  // 1. Plural, then one of the endings.
   if (word.size() >= 3 && endsWith(word, "S") && !endsWith(word, "SS")) {
     word.pop_back();
     word_.plural = true;
@@ -168,6 +165,56 @@ std::string SpeechEngine::wordToCodes(std::string_view pstring) {
     word.resize(word.size() - 4);
     word_.suffix = kSuffixMent.str();
   }
+}
+
+std::vector<TaughtWord> SpeechEngine::taughtWords(std::string_view text) {
+  std::vector<TaughtWord> out;
+  if (!started() || !s_.mainDictionaryOpen || !s_.customDictionaryOpen) {
+    return out;
+  }
+  // The words as V_WPACK splits them.
+  std::string rest;
+  for (char c : text) {
+    const bool separator =
+        std::string_view("<>{}|\\*~`^_,;:?!-()[]. \t\r\n").find(c) != std::string_view::npos;
+    rest += separator ? ' ' : c;
+  }
+  std::size_t start = 0;
+  while ((start = rest.find_first_not_of(' ', start)) != std::string::npos) {
+    std::size_t end = std::min(rest.find(' ', start), rest.size());
+    std::string lower = rest.substr(start, end - start);
+    start = end;
+    // An apostrophe at an end is punctuation to a reader ("the blorfs'").
+    lower.erase(lower.find_last_not_of('\'') + 1);
+    lower.erase(0, std::min(lower.size(), lower.find_first_not_of('\'')));
+    std::string word;
+    for (char c : lower) {
+      if (c != '\'') {
+        word += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      }
+    }
+    if (word.empty() ||
+        std::any_of(out.begin(), out.end(), [&](const TaughtWord& t) { return t.word == lower; })) {
+      continue;
+    }
+    cutEndings(word);
+    if (auto found = lookUp(kCustomDictionarySlot, word + " ")) {
+      std::string codes = addEndings(*found + code(kPause));
+      codes.pop_back();
+      for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      }
+      out.push_back({lower, codes});
+    }
+  }
+  return out;
+}
+
+std::string SpeechEngine::wordToCodes(std::string_view pstring) {
+  std::string word(text::trimRight(pstring));
+
+  // 1. Plural, then one of the endings.
+  cutEndings(word);
 
   // 2. Dictionaries, only next to the main one; the user's own words come
   // first, so that a word taught there overrides the main dictionary. A

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/menus.h"
 #include "app/screens.h"
 #include "app/session.h"
 #include "app/speech_context.h"
@@ -456,4 +457,90 @@ TEST_F(SettingsScreens, ContextHelpShowsTheChapterOfTheScreenInUse) {
     EXPECT_EQ(p.dump(), std::string(25, '\n')) << c.name;
     EXPECT_EQ(s.settings, s.stored) << c.name;
   }
+}
+
+namespace {
+
+// A clear voice that counts what it was asked to say.
+class CountedVoice : public speech::ClearVoice {
+ public:
+  speech::ClearSpeech text(std::string_view, const std::vector<speech::TaughtWord>&,
+                           double) override {
+    ++texts;
+    return {};
+  }
+  speech::ClearSpeech codes(std::string_view, double) override {
+    ++phrases;
+    return {};
+  }
+  int texts = 0;
+  int phrases = 0;
+};
+
+}  // namespace
+
+TEST_F(SettingsScreens, TheVoiceIsChosenInItsMenuAndSpeaksAtOnce) {
+  SpeechContext speechContext(p.context());
+  speech::SpeechEngine engine(speechContext.context());
+  ASSERT_EQ(engine.V_INIT(), speech::kInitOk);
+  s.speech = &engine;
+  CountedVoice voice;
+  int made = 0;
+  s.clearVoice = [&]() -> speech::ClearVoice* {
+    ++made;
+    return &voice;
+  };
+  applyVoice(s);
+  EXPECT_EQ(made, 0) << "the delivered voice is the loudspeaker's";
+  EXPECT_EQ(engine.clearVoice(), nullptr);
+
+  bool seen = false;
+  p.keys().at([&] {
+    seen = true;
+    std::string menu;
+    for (int r = 8; r <= 14; ++r) {
+      menu += row(p, r) + "\n";
+    }
+    EXPECT_NE(menu.find(" Stimme\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("│ PC-Lautsprecher "), std::string::npos) << menu;
+    EXPECT_NE(menu.find("│ klar "), std::string::npos) << menu;
+  });
+  chooseItem(p, 2);
+  STIMME(p.context(), s);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(s.settings.NSTIMME, 2);
+  EXPECT_TRUE(s.LCONFIG());
+  EXPECT_EQ(s.settings.toConfig()[kConfigVoiceKind], Value(2));
+  EXPECT_EQ(engine.clearVoice(), &voice) << "in effect at once";
+
+  // The speed dialogue's test phrase is said by the clear voice now.
+  p.keys().type(key::kReturn);
+  DELAY(p.context(), s);
+  EXPECT_EQ(voice.phrases, 1);
+
+  p.keys().type({key::kUp, key::kReturn});  // the menu opens on the voice in force
+  STIMME(p.context(), s);
+  EXPECT_EQ(s.settings.NSTIMME, 1);
+  EXPECT_EQ(engine.clearVoice(), nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(p.dump(), std::string(25, '\n'));
+}
+
+TEST_F(SettingsScreens, TheVoiceMenuHasItsHelpChapterAndAnUnknownValueIsTheLoudspeaker) {
+  p.keyboard().setHandler(key::kF1, [&](const HandlerCall& call) {
+    ONLINE_HIL(p.context(), s.NHANDLE, s.color(kColorHelp), call);
+  });
+  std::string shown;
+  p.keys().type(key::kF1);
+  p.keys().at([&] { shown = row(p, 7); });
+  p.keys().type({key::kEsc, key::kEsc});
+  STIMME(p.context(), s);
+  EXPECT_NE(shown.find("Stimme"), std::string::npos) << shown;
+  EXPECT_EQ(s.settings, s.stored);
+
+  List config = s.settings.toConfig();
+  config[kConfigVoiceKind] = Value(7);
+  EXPECT_EQ(Settings::fromConfig(config).NSTIMME, 1);
+  config.erase(config.begin() + static_cast<long>(kConfigVoiceKind));
+  EXPECT_EQ(Settings::fromConfig(config).NSTIMME, 1) << "a configuration from before the setting";
 }

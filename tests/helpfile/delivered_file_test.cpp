@@ -44,7 +44,7 @@ class DeliveredFile : public ::testing::Test {
 
 const char* const kTextSections[] = {
     "LOGO",       "INFO",      "HAUPTMENUE", "TRAINING",   "SUCHE",     "DATENVERWA", "EINSTELLUN",
-    "DATENSTRUK", "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG", "LERNSTAND"};
+    "DATENSTRUK", "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG", "LERNSTAND",  "STIMME"};
 
 struct MenuCase {
   const char* section;
@@ -54,9 +54,9 @@ struct MenuCase {
 
 const MenuCase kMenus[] = {
     {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 4, "Zurück"},  {"MTRAINING", 14, "Zurück"},
-    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 6, "Zurück"},
+    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 7, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
-    {"MBEWERTUNG", 3, nullptr},
+    {"MBEWERTUNG", 3, nullptr},        {"MSTIMME", 2, nullptr},
 };
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
@@ -72,11 +72,11 @@ TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   }
 }
 
-TEST_F(DeliveredFile, ConfigReadsAsThirteenValuesWithTheFillerLast) {
+TEST_F(DeliveredFile, ConfigReadsAsFourteenValuesWithTheFillerLast) {
   Value config{List{}};
   ASSERT_EQ(H_TEXTAR(ctx(), handle_, "CONFIG", config), 0);
   const List& v = config.list();
-  ASSERT_EQ(v.size(), 13u);
+  ASSERT_EQ(v.size(), 14u);
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(v[i].isText()) << i;
     EXPECT_NE(v[i].text().find('/'), std::string::npos) << "colour " << i + 1;
@@ -85,9 +85,10 @@ TEST_F(DeliveredFile, ConfigReadsAsThirteenValuesWithTheFillerLast) {
   EXPECT_EQ(v[9], Value(2));
   EXPECT_EQ(v[10], Value(20));
   EXPECT_EQ(v[11], Value(1));  // judging: exactly
-  ASSERT_TRUE(v[12].isText());
-  EXPECT_GE(v[12].text().size(), 100u) << "room for the configuration to grow";
-  EXPECT_EQ(v[12].text().find_first_not_of('.'), std::string::npos);
+  EXPECT_EQ(v[12], Value(1));  // voice: the PC loudspeaker's
+  ASSERT_TRUE(v[13].isText());
+  EXPECT_GE(v[13].text().size(), 100u) << "room for the configuration to grow";
+  EXPECT_EQ(v[13].text().find_first_not_of('.'), std::string::npos);
 }
 
 TEST_F(DeliveredFile, AnUnchangedConfigWritesBackByteForByte) {

@@ -94,5 +94,59 @@ TEST_F(DictionaryWords, ADamagedDictionaryGivesItsCodeAndTheRulesGoOn) {
   EXPECT_EQ(phoneme::describe(engine_.V_WPACK("dog")), "D AH G _");
 }
 
+// A clear voice that tells what it was asked to say.
+class ToldVoice : public ClearVoice {
+ public:
+  ClearSpeech text(std::string_view text, const std::vector<TaughtWord>& taught,
+                   double stretch) override {
+    texts.emplace_back(text);
+    this->taught = taught;
+    stretches.push_back(stretch);
+    return {std::vector<int16_t>(160, 7), 16000};
+  }
+  ClearSpeech codes(std::string_view codes, double stretch) override {
+    said.push_back(phoneme::describe(codes));
+    stretches.push_back(stretch);
+    return {std::vector<int16_t>(80, 9), 16000};
+  }
+  std::vector<std::string> texts, said;
+  std::vector<TaughtWord> taught;
+  std::vector<double> stretches;
+};
+
+TEST_F(DictionaryWords, TheClearVoiceReadsTheTextAndSaysTheTaughtWordsAsTaught) {
+  build("MAIN.DBF", {{"house", "H AE W S"}, {"tea", "T EE"}});
+  build("OWN.DBF", {{"blorf", "B L OH R F"}, {"tea", "CH AE"}});
+  ASSERT_EQ(engine_.V_INIT("MAIN.DBF", "OWN.DBF"), kInitOk);
+  engine_.V_SETDELAY(40);
+  ToldVoice voice;
+  engine_.setClearVoice(&voice);
+  auto& sound = platform_.sound();
+
+  ASSERT_TRUE(engine_.speakText("The blorfs' tea, a house."));
+  ASSERT_EQ(voice.texts, std::vector<std::string>{"The blorfs' tea, a house."});
+  ASSERT_EQ(voice.taught.size(), 2u) << "only the words of the own dictionary";
+  EXPECT_EQ(voice.taught[0].word, "blorfs");
+  EXPECT_EQ(phoneme::describe(voice.taught[0].codes), "B L OH R F S") << "with its ending";
+  EXPECT_EQ(voice.taught[1].word, "tea");
+  EXPECT_EQ(phoneme::describe(voice.taught[1].codes), "CH AE");
+  EXPECT_EQ(voice.stretches.back(), 2.0) << "delay 40 is twice as slow as 20";
+  EXPECT_EQ(sound.pcm, std::vector<int16_t>(160, 7)) << "played through the Context's sound";
+  EXPECT_EQ(sound.pcmRate, 16000);
+
+  // Phonetic strings (remarks, verdicts) and spellings go to it as codes.
+  sound.pcm.clear();
+  EXPECT_TRUE(engine_.V_SPEAK("S-EH-R G-OO-T"));
+  EXPECT_TRUE(engine_.V_PKSPEAK(engine_.V_APACK("U.S.A")));
+  EXPECT_EQ(voice.said, (std::vector<std::string>{"S EH R _ G OO T", "Y OO _ EH S _ A EE"}));
+  EXPECT_EQ(sound.pcm.size(), 160u);
+  EXPECT_TRUE(platform_.speaker().log.empty()) << "nothing through the loudspeaker";
+
+  engine_.setClearVoice(nullptr);
+  ASSERT_TRUE(engine_.speakText("house"));
+  EXPECT_FALSE(platform_.speaker().log.empty()) << "without it the samples speak again";
+  EXPECT_EQ(voice.texts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vok::speech::tests

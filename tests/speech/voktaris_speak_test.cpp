@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sound/cone.h"
 #include "sound/timing.h"
 #include "sound/wav.h"
 #include "speech_fixture.h"
@@ -102,6 +103,38 @@ TEST_F(VoktarisSpeak, TheDelayStretchesTheSound) {
   ASSERT_TRUE(pcm);
   const double block = kBlockSize * 8 * 40 * kDelayUnitSeconds;
   EXPECT_NEAR(pcm->samples.size() / double(pcm->rate), 3 * block, 0.001);
+}
+
+TEST_F(VoktarisSpeak, TheClearVoiceSpeaksIntoAWavFileAtTheSpeedAsked) {
+  auto seconds = [&](const std::string& args) {
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 0) << args << ": " << r.out;
+    auto pcm = readWavFile(dir_ + "/clear.wav");
+    EXPECT_TRUE(pcm) << args;
+    if (!pcm) {
+      return 0.0;
+    }
+    EXPECT_EQ(pcm->rate, kOutputRate) << args;
+    double energy = 0;
+    for (int16_t v : pcm->samples) {
+      energy += double(v) * v;
+    }
+    EXPECT_GT(std::sqrt(energy / double(pcm->samples.size())), 300) << args << ": not silence";
+    return double(pcm->samples.size()) / pcm->rate;
+  };
+  const double plain = seconds("--voice klar --wav clear.wav good morning");
+  EXPECT_GT(plain, 0.5);
+  EXPECT_NEAR(seconds("--voice klar --delay 40 --wav clear.wav good morning") / plain, 2.0, 0.3)
+      << "delay 40 is twice as slow as the usual 20";
+  EXPECT_GT(seconds("--voice klar --say --wav clear.wav S-EH-R G-OO-T"), 0.3);
+  // It needs no phoneme samples.
+  std::filesystem::remove(dir_ + "/MV.BIN");
+  EXPECT_EQ(run("--voice lautsprecher --no-dictionary --phonemes the cat").out,
+            "TH EE _ K AE T _\n");
+  ToolRun bad = run("--voice laut hi");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.out.find("--voice kennt lautsprecher und klar, nicht „laut“"), std::string::npos)
+      << bad.out;
 }
 
 // "voktaris-speak caжts" said "K UH _ T S _": the ж became a "?", a word break.

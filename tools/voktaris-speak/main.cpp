@@ -29,6 +29,7 @@
 #include "sound/timing.h"
 #include "sound/wav_sound.h"
 #include "speech/engine.h"
+#include "speech/flite_voice.h"
 #include "speech/input.h"
 #include "speech/inventory.h"
 // Pronunciation dictionaries: --learn, --forget, --no-dictionary, --verbose.
@@ -57,6 +58,8 @@ void usage() {
       "                   abzuspielen"_cp,
       "  --delay N        Sprechverzögerung N (1 bis 65535; kleiner ist schneller und"_cp,
       "                   höher; sonst aus der Prozessorgeschwindigkeit wie im Trainer)"_cp,
+      "  --voice STIMME   lautsprecher: die Stimme des PC-Lautsprechers (so ohne"_cp,
+      "                   Angabe), klar: die klare Stimme über die Soundkarte"_cp,
       "  --learn WORT LAUTSCHRIFT"_cp,
       "                   WORT in das eigene Aussprachewörterbuch EIGENE.DBF des"_cp,
       "                   aktuellen Verzeichnisses aufnehmen oder dort ersetzen"_cp,
@@ -87,7 +90,8 @@ struct Options {
   bool phonemes = false;
   std::optional<std::string> wav;
   std::optional<long> delay;
-  std::string text;  // UTF-8, the words joined by blanks
+  bool clear = false;  // --voice klar
+  std::string text;    // UTF-8, the words joined by blanks
   vok::speak::DictionaryOptions dict;
 };
 
@@ -114,6 +118,15 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
       o.say = true;
     } else if (a == "--phonemes") {
       o.phonemes = true;
+    } else if (a == "--voice") {
+      if (i + 1 >= argc) {
+        return usageError(Message("--voice braucht eine Stimme: lautsprecher oder klar"_cp));
+      }
+      std::string v = argv[++i];
+      if (v != "klar" && v != "lautsprecher") {
+        return usageError(Message("--voice kennt lautsprecher und klar, nicht "_cp) << quoted(v));
+      }
+      o.clear = v == "klar";
     } else if (a == "--wav" || a == "--delay") {
       if (i + 1 >= argc) {
         return usageError(Message() << shown(a) << " braucht einen Wert"_cp);
@@ -219,7 +232,12 @@ int main(int argc, char** argv) {
   if (o.phonemes) {
     return 0;
   }
-  if (init == vok::speech::kInitNoSampleFile) {
+  std::unique_ptr<vok::speech::FliteVoice> clear;
+  if (o.clear) {
+    clear = std::make_unique<vok::speech::FliteVoice>();
+    engine.setClearVoice(clear.get());
+  }
+  if (init == vok::speech::kInitNoSampleFile && !o.clear) {
     problem(Message("die Lautproben lassen sich nicht aus "_cp) << quoted(samples) << " lesen"_cp);
     return 1;
   }
@@ -227,7 +245,7 @@ int main(int argc, char** argv) {
   auto sampleFile = files->open(samples, vok::OpenMode::kRead);
   const bool sampleSize =
       sampleFile && sampleFile->size() == static_cast<int64_t>(vok::speech::kSampleFileSize);
-  if (init == vok::speech::kInitShortSampleFile || !sampleSize) {
+  if (!o.clear && (init == vok::speech::kInitShortSampleFile || !sampleSize)) {
     problem(Message() << quoted(samples) << " ist keine Lautprobendatei: sie muss genau "_cp
                       << vok::speech::kSampleFileSize << " Bytes halten ("_cp
                       << vok::speech::kBlockCount << " Proben zu "_cp << vok::speech::kBlockSize
@@ -245,10 +263,18 @@ int main(int argc, char** argv) {
   if (o.wav && !wav.open(*o.wav)) {
     return cannotWrite();
   }
+  if (o.clear) {
+    // The clear voice reads the text as a whole, for its sentence melody.
+    const bool spoken = o.say ? engine.V_SPEAK(text.bytes()) : engine.speakText(text.bytes());
+    if (!spoken) {
+      problem(Message("die Sprachausgabe konnte nicht sprechen"_cp));
+      return 1;
+    }
+  }
   // Word by word: each piece is handed on as it has sounded, so the sound of
   // a long text is never held whole (the cone carries on between pieces).
   std::size_t start = 0;
-  while (start < codes.size()) {
+  while (!o.clear && start < codes.size()) {
     std::size_t end = codes.find(static_cast<char>(vok::speech::phoneme::kPause), start);
     end = end == std::string::npos ? codes.size() : end + 1;
     if (!engine.V_PKSPEAK(std::string_view(codes).substr(start, end - start))) {

@@ -17,6 +17,9 @@ void LERNMODUS(Context& ctx, Session& s);
 void SPRUECHE(Context& ctx, Session& s);
 // The judging of answers (Settings::NBEWERT), a setting menu like SPRUECHE.
 void BEWERTUNG(Context& ctx, Session& s);
+// The voice (Settings::NSTIMME), a setting menu like SPRUECHE; in effect
+// at once.
+void STIMME(Context& ctx, Session& s);
 void INFORMATIO(Context& ctx, Session& s);
 
 }  // namespace vok

@@ -38,6 +38,9 @@ struct Session {
 
   // The speech engine; nullptr without speech output.
   speech::SpeechEngine* speech = nullptr;
+  // Makes the clear voice when it is first chosen (StartUp::clearVoice);
+  // empty or nullptr: there is none, and the loudspeaker speaks.
+  std::function<speech::ClearVoice*()> clearVoice;
   MausState maus;
   TextWindowState textWindow;
   // The drives with the current directory of each, made by the first drive
@@ -55,5 +58,8 @@ struct Session {
     return colorDisplay ? settings.color(role) : kMonochromeColors[static_cast<std::size_t>(role)];
   }
 };
+
+// Puts the voice of settings.NSTIMME in force on the speech engine.
+void applyVoice(Session& s);
 
 }  // namespace vok

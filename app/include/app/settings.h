@@ -2,11 +2,11 @@
 //
 // The CONFIG section of the help file keeps it as a record list, one value
 // a line: the eight colour specifications (by ColorRole), the question
-// order, the speech choice, the speech speed, the judging of answers, and a
-// filler line of dots that is replaced on every rewrite. fromConfig reads
-// such a list (a value that is missing or of the wrong type takes its
-// default; a question order outside 1 to 4 is taken as 3, the order every
-// other number has always asked in); toConfig gives the list
+// order, the speech choice, the speech speed, the judging of answers, the
+// voice, and a filler line of dots that is replaced on every rewrite.
+// fromConfig reads such a list (a value that is missing or of the wrong type
+// takes its default; a question order outside 1 to 4 is taken as 3, the
+// order every other number has always asked in); toConfig gives the list
 // that H_ARTEXT writes back. The setting screens change a Settings and
 // nothing else, and it is written back only when it differs from the one
 // read (Session::LCONFIG).
@@ -37,8 +37,9 @@ inline constexpr std::size_t kConfigModus = 8;
 inline constexpr std::size_t kConfigVoice = 9;
 inline constexpr std::size_t kConfigDelay = 10;
 inline constexpr std::size_t kConfigJudging = 11;
-inline constexpr std::size_t kConfigFiller = 12;
-inline constexpr std::size_t kConfigValues = 13;  // with the filler line
+inline constexpr std::size_t kConfigVoiceKind = 12;
+inline constexpr std::size_t kConfigFiller = 13;
+inline constexpr std::size_t kConfigValues = 14;  // with the filler line
 
 // The colours of a monochrome display, by role; also the default of a
 // colour the record lacks.
@@ -57,9 +58,12 @@ struct Settings {
   // Judging of answers: 1 exactly, 2 umlauts also as ae, oe, ue, ss,
   // 3 that and one typing error (judging.h).
   int NBEWERT = 1;
+  // The voice: 1 the PC loudspeaker's (the samples), 2 the clear one
+  // through the sound card (speech/clear_voice.h).
+  int NSTIMME = 1;
 
   static Settings fromConfig(const List& ACONFIG);
-  // Thirteen values; the last stands for the filler line, which H_ARTEXT
+  // Fourteen values; the last stands for the filler line, which H_ARTEXT
   // writes anew.
   List toConfig() const;
 

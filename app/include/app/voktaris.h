@@ -28,6 +28,9 @@ struct StartUp {
   // missing file is no dictionary, a damaged one is left out.
   std::optional<std::string> mainDictionary;
   std::optional<std::string> customDictionary;
+  // Makes the clear voice (speech/clear_voice.h) the first time the
+  // settings choose it; empty: none.
+  std::function<speech::ClearVoice*()> clearVoice;
   // The processor speed figure on the speech timing's scale (figure / 55 is
   // the speed value that suits this machine).
   std::function<long()> processorFigure;

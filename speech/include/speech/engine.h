@@ -15,7 +15,14 @@
 //   V_PACK("S-EH-R G-OO-T")       phonetic string -> code string
 //   V_PKSPEAK(codes)              play a code string
 //   V_SPEAK("S-EH-R G-OO-T")      V_PKSPEAK(V_PACK(...))
+//   speakText("the cat")          English text in the voice chosen:
+//                                 V_PKSPEAK(V_WPACK(...)), or the clear
+//                                 voice's own reading of the text
 //   V_CLOSE()                     discard everything
+//
+// With a clear voice set (clear_voice.h), everything spoken goes to it
+// instead of the samples, at the same speed: the delay stretches its
+// durations as it stretches the blocks.
 //
 // Before V_INIT and after V_CLOSE every operation returns at once: -1 from
 // the setters, an empty string from the packers, false from the speakers.
@@ -30,6 +37,7 @@
 #include <vector>
 
 #include "platform/context.h"
+#include "speech/clear_voice.h"
 #include "speech/dictionary.h"
 #include "speech/playback.h"
 
@@ -115,6 +123,18 @@ class SpeechEngine {
   // sample data or with sound off.
   bool V_PKSPEAK(std::string_view word);
   bool V_SPEAK(std::string_view pstring);
+  // English text: by the rules and dictionaries through the samples, or,
+  // with a clear voice, as it reads the text (the user's own words as
+  // taught). False as V_PKSPEAK.
+  bool speakText(std::string_view text);
+
+  // The clear voice to speak with instead of the samples; nullptr: the
+  // samples. It must outlive its use here.
+  void setClearVoice(ClearVoice* voice) { clear_ = voice; }
+  ClearVoice* clearVoice() const { return clear_; }
+  // The words of `text` that the custom dictionary holds, with their codes
+  // (its endings added as the rules add them).
+  std::vector<TaughtWord> taughtWords(std::string_view text);
 
   const SpeechState& state() const { return s_; }
   bool started() const { return s_.start == EngineStart::kStarted; }
@@ -152,6 +172,10 @@ class SpeechEngine {
 
   void finalE(std::string& codes) const;
   void lengthen(std::string& codes, std::size_t at, bool areGivesA) const;
+  // [step 1 of ___0012] Cuts a plural S and one of LY, ABLE, MENT off
+  // `word`, noting them in word_.
+  void cutEndings(std::string& word);
+  bool speakClear(const ClearSpeech& speech);
   // Searches the dictionary in `slot` for `look`; its codes when found.
   std::optional<std::string> lookUp(int slot, std::string_view look);
   bool openDictionary(const std::optional<std::string>& file, int slot, const char* alias);
@@ -160,6 +184,7 @@ class SpeechEngine {
 
   Context& ctx_;
   DictionaryTables* dictionaries_;
+  ClearVoice* clear_ = nullptr;
   SpeechState s_;
   WordState word_;
 };
