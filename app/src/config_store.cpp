@@ -91,6 +91,16 @@ bool ConfigStore::save(Context& ctx, const Settings& s) {
   return createUserCopy(ctx, s);
 }
 
+bool ConfigStore::canStore() {
+  if (userHandle_ >= 0) {
+    return userWritable_;
+  }
+  if (helpWritable_ && !userCopyFound_) {
+    return true;
+  }
+  return !user_.directory.empty() && (!user_.makeDirectory || user_.makeDirectory(user_.directory));
+}
+
 bool ConfigStore::createUserCopy(Context& ctx, const Settings& s) {
   if (user_.directory.empty() || (user_.makeDirectory && !user_.makeDirectory(user_.directory))) {
     return false;

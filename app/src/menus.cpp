@@ -3,6 +3,7 @@
 #include "app/menu_loop.h"
 #include "app/progress.h"
 #include "app/screens.h"
+#include "app/settings_screens.h"
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
 #include "platform/cp437.h"
@@ -83,16 +84,19 @@ void DATENSTRUK(Context& ctx, Session& s) {
 void LERNMODUS(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "LERNMODUS");
   runSettingMenu(ctx, s, "MLERNMODUS", s.settings.NMODUS);
+  settingChanged(ctx, s);
 }
 
 void SPRUECHE(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "SPRUECHE");
   runSettingMenu(ctx, s, "MSPRACHE", s.settings.NVOICE);
+  settingChanged(ctx, s);
 }
 
 void BEWERTUNG(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "BEWERTUNG");
   runSettingMenu(ctx, s, "MBEWERTUNG", s.settings.NBEWERT);
+  settingChanged(ctx, s);
 }
 
 void STIMME(Context& ctx, Session& s) {

@@ -65,6 +65,20 @@ bool validEntry(int entry) { return entry >= 1 && entry <= 8; }
 
 }  // namespace
 
+void settingChanged(Context& ctx, Session& s) {
+  if (!s.LCONFIG() || s.unstorableSaid || !s.settingsStorable || s.settingsStorable()) {
+    return;
+  }
+  s.unstorableSaid = true;
+  FramedBox box(ctx, {6, 19, 18, 60}, s.color(kColorMessage));
+  box.lines(8, {"Die geänderten Einstellungen"_cp, "lassen sich nicht speichern:"_cp,
+                "VOKTARIS.HLP ist schreibgeschützt,"_cp, "und für eine eigene Kopie fehlt"_cp,
+                "ein beschreibbares Verzeichnis"_cp, "(HOME oder XDG_CONFIG_HOME)."_cp});
+  H_CENTS(ctx, 15, "Sie gelten bis zum Programmende."_cp);
+  ctx.sound.tone(220, 3);
+  waitForKey(ctx, 30);
+}
+
 void FARBEN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "FARBEN");
   if (!s.colorDisplay) {
@@ -94,6 +108,7 @@ void FARBENWAHL(Context& ctx, Session& s, int entry) {
   std::string& color = s.settings.AFARBE[static_cast<std::size_t>(entry - 1)];
   if (chosen && !sameText(*chosen, color)) {
     color = *chosen;
+    settingChanged(ctx, s);
   }
 }
 
@@ -109,6 +124,7 @@ void FARBEHWAHL(Context& ctx, Session& s, int entry) {
     // The logo is the background behind the menus: it changes at once.
     H_TEXT(ctx, s.NHANDLE, "LOGO", {}, *chosen);
     color = *chosen;
+    settingChanged(ctx, s);
   }
 }
 
@@ -165,6 +181,7 @@ void DELAY(Context& ctx, Session& s) {
     if (value != s.speechDelay) {
       s.speechDelay = value;
       s.settings.NDELAY = value;
+      settingChanged(ctx, s);
     }
   } else if (opened && *opened >= 1 && s.speech != nullptr) {
     s.speech->V_SETDELAY(static_cast<double>(*opened));

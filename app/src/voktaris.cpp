@@ -48,6 +48,7 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   s.settings = s.stored = files->config.settings();
   s.colorDisplay = ctx.screen.isColor();
   s.speechDelay = s.settings.NDELAY;
+  s.settingsStorable = [&files] { return files->config.canStore(); };
 
   ctx.keyboard.entry().statusLine = false;
   SavedRect before = ctx.screen.save({0, 0, kLastRow, kLastCol});
@@ -81,12 +82,20 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   H_MAUSI(ctx, s.maus, mausDefaultArgs());
   H_TEXT(ctx, s.NHANDLE, "LOGO", {}, s.color(kColorLogo));
 
+  // Changed settings are kept at the end, also at an end from outside
+  // (the terminal window closed, a termination signal).
+  auto keepSettings = [&ctx, &s, &files] {
+    if (s.LCONFIG() && files->config.save(ctx, s.settings)) {
+      s.stored = s.settings;
+    }
+  };
+  ctx.keyboard.setEndHook(keepSettings);
+
   HAUPTMENUE(ctx, s);
 
+  ctx.keyboard.setEndHook({});
   H_MAUSI(ctx, s.maus, {});
-  if (s.LCONFIG() && files->config.save(ctx, s.settings)) {
-    s.stored = s.settings;
-  }
+  keepSettings();
   ctx.keyboard.setHandler(key::kF1, {});
   ctx.screen.restore(before);
   ctx.screen.setCursorShape(shapeBefore);

@@ -123,6 +123,57 @@ TEST_F(SharedInstallation, WithoutAPlaceForACopyTheChangeIsLostButTheProgramRuns
   }
 }
 
+// A change that could be kept nowhere once vanished at the end without a
+// word; now the first change says so, and only the first.
+TEST_F(SharedInstallation, AChangeThatCanBeKeptNowhereIsSaidOnceAtTheChange) {
+  struct Case {
+    const char* name;
+    bool helpWritable;
+    std::function<void(StartUp&)> setUp;
+    int messages;
+  } cases[] = {
+      {"no per-user directory known", false, [](StartUp& s) { s.userConfig.directory.clear(); }, 1},
+      {"directory cannot be made", false,
+       [](StartUp& s) { s.userConfig.makeDirectory = [](const std::string&) { return false; }; },
+       1},
+      {"a writable help file", true, [](StartUp& s) { s.userConfig.directory.clear(); }, 0},
+      {"a per-user copy can be made", false, [](StartUp&) {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.setUp(start_);
+    std::unique_ptr<Files> files =
+        c.helpWritable
+            ? makePosixFiles()
+            : std::make_unique<UnwritableFiles>(EROFS, std::vector<std::string>{bin().string()});
+    HeadlessPlatform p(true, true, std::move(files));
+    p.context().programPath = (bin() / "voktaris").string();
+    int messages = 0;
+    auto look = [&] {
+      p.keys().at([&] {
+        if (p.dump().find("lassen sich nicht speichern:") != std::string::npos) {
+          ++messages;
+        }
+      });
+    };
+    // Einstellungen, Abfragereihenfolge: the next order, then once more.
+    for (int k : {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn,
+                  key::kReturn, key::kDown, key::kReturn}) {
+      p.keys().type(k);
+    }
+    look();
+    if (c.messages > 0) {
+      p.keys().type(' ');  // ends the message
+    }
+    p.keys().type({key::kReturn, key::kDown, key::kReturn});
+    look();
+    p.keys().type({key::kEsc, key::kEsc});
+    EXPECT_EQ(VOKTARIS(p.context(), start_), 0);
+    EXPECT_EQ(messages, c.messages);
+  }
+}
+
 TEST(UserConfigDirectory, FollowsXdgConfigHomeElseHome) {
   struct Case {
     std::map<std::string, std::string> env;

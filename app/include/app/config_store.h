@@ -61,6 +61,11 @@ class ConfigStore {
   // (the section has no room for it, no per-user directory, a failing disk): the old configuration
   // then stays as it was.
   bool save(Context& ctx, const Settings& s);
+  // Whether a change could be kept anywhere: the file the settings came
+  // from can be written, or a per-user copy can be made (its directory is
+  // made now, as the first change would). False tells the user, at the
+  // change, that it lasts only until the end of the run.
+  bool canStore();
 
  private:
   ConfigStore() = default;

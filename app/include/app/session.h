@@ -50,6 +50,12 @@ struct Session {
   std::function<dos::DriveTable(Files&)> readDrives = dos::readDrives;
   dos::DirectorySource* directories = nullptr;  // nullptr: the real file system
 
+  // Whether a changed setting can be kept beyond the run (ConfigStore::
+  // canStore); none: it can. Once the user was told it cannot,
+  // unstorableSaid keeps the message from coming again.
+  std::function<bool()> settingsStorable;
+  bool unstorableSaid = false;
+
   // True when the settings must be written back at shutdown.
   bool LCONFIG() const { return settings != stored; }
   // The colour specification in use for a role: the configured one, or on

@@ -19,6 +19,10 @@ namespace vok {
 // The phrase the speed dialogue speaks after every step: the program's name.
 inline constexpr std::string_view kSpeedTestPhrase = "V-OH-K-T-AH-R-IH-S";
 
+// After a setting screen changed a value: when the change cannot be kept
+// beyond this run (Session::settingsStorable), says so, once a run.
+void settingChanged(Context& ctx, Session& s);
+
 // Chooses colour entry `entry` (1 to 7, as AFARBE counts) from MFARBEN.
 void FARBENWAHL(Context& ctx, Session& s, int entry);
 // Chooses the logo background, entry 8, from MFARBEH.

@@ -85,6 +85,19 @@ class Keyboard {
   // inside the handler does not recurse.
   bool dispatch(int k, const HandlerCall& call);
 
+  // What the program does when it is asked to end from outside (its
+  // terminal hung up, a termination signal): keep what must not be lost,
+  // as a normal end would. The platform runs it once, from a read of keys
+  // and not from the signal, right before the process ends; an empty hook
+  // removes it.
+  void setEndHook(std::function<void()> hook) { endHook_ = std::move(hook); }
+  void runEndHook() {
+    if (std::function<void()> hook = std::move(endHook_)) {
+      endHook_ = nullptr;
+      hook();
+    }
+  }
+
   // The active functions a handler is told about, and the entry settings
   // that last from one field entry to the next: both belong to reading keys.
   CallTrace& trace() { return trace_; }
@@ -98,6 +111,7 @@ class Keyboard {
   std::deque<int> buffer_;
   std::map<int, KeyHandler> handlers_;
   int last_ = 0;
+  std::function<void()> endHook_;
   CallTrace trace_;
   EntrySettings entry_;
 };

@@ -75,6 +75,22 @@ void onFatalSignal(int sig) {
   errno = saved;
 }
 
+// The hang-up or termination signal that asked the program to end.
+volatile sig_atomic_t gEndSignal = 0;
+
+// SIGHUP and SIGTERM: marked for the next read of keys (endRequested); the
+// signal's fatal handler is put back, so that a second one ends at once.
+void onEndSignal(int sig) {
+  int saved = errno;
+  gEndSignal = sig;
+  struct sigaction sa {};
+  sa.sa_handler = onFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  ::sigaction(sig, &sa, nullptr);
+  errno = saved;
+}
+
 // Set by the stop handler once the process goes on again.
 volatile sig_atomic_t gResumed = 0;
 
@@ -252,12 +268,28 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     ::sigaction(kFatalSignals[i], &sa, &gPrevious[i]);
   }
+  struct sigaction ask {};
+  ask.sa_handler = onEndSignal;
+  sigemptyset(&ask.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    ::sigaction(sig, &ask, nullptr);
+  }
+  gEndSignal = 0;
   signals_ = true;
   gRestore.armed = 1;
   return true;
 }
 
 CursesSession::~CursesSession() { close(); }
+
+int CursesSession::endRequested() const { return signals_ ? static_cast<int>(gEndSignal) : 0; }
+
+void CursesSession::endBySignal(int sig) {
+  close();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  ::_exit(128 + sig);  // the signal was blocked
+}
 
 void CursesSession::close() {
   if (!open_) {

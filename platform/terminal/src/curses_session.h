@@ -52,6 +52,14 @@ class CursesSession {
   // True once after the process was stopped and went on again: the
   // terminal was given back meanwhile, and the screen must be drawn anew.
   bool resumed();
+  // The hang-up or termination signal (SIGHUP, SIGTERM) that asked the
+  // program to end, 0 while none came. Such a signal only marks the
+  // request, so that the program can keep what it must at its next read of
+  // keys; a second one ends it at once, with the terminal given back.
+  int endRequested() const;
+  // Gives the terminal back and ends the process by `sig`, as the signal
+  // would have without our handler.
+  [[noreturn]] void endBySignal(int sig);
 
  private:
   CursesSession() = default;

@@ -93,7 +93,11 @@ TerminalEvent TerminalKeys::nextEvent(int timeoutMs) {
     pending_.reset();
     return e;
   }
-  return input_.next(timeoutMs);
+  TerminalEvent e = input_.next(timeoutMs);
+  if (hooks_.endWhenAsked) {
+    hooks_.endWhenAsked();  // a hang-up breaks the wait off: it comes here
+  }
+  return e;
 }
 
 // A CSI ("Esc [") or SS3 ("Esc O") sequence runs to its final byte, 0x40 to

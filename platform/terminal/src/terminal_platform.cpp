@@ -28,7 +28,16 @@ struct TerminalPlatform::Impl {
         mouse([this](bool on) { return session->setMouseTracking(on); }),
         keys(input, *clock, screen, mouse, session->extendedKeys(),
              {[this] { session->beep(); }, [this] { display.invalidate(); },
-              [this] { return display.tooSmall(); }}),
+              [this] { return display.tooSmall(); },
+              [this] {
+                if (int sig = session->endRequested()) {
+                  // What the program keeps at its end, then the end the
+                  // signal asked for.
+                  mouse.stop();
+                  keyboard.runEndHook();
+                  session->endBySignal(sig);
+                }
+              }}),
         keyboard(keys, *clock),
         random(seed()),
         ctx{.screen = screen,

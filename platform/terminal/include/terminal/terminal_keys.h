@@ -63,6 +63,9 @@ class TerminalKeys : public KeySource {
     std::function<void()> beep;     // a refused character
     std::function<void()> resized;  // repaint everything
     std::function<bool()> hidden;   // the screen is not shown (none: always shown)
+    // After every event read: where the program was asked to end, the
+    // platform ends it there (none: never).
+    std::function<void()> endWhenAsked;
   };
 
   TerminalKeys(TerminalInput& input, Clock& clock, Screen& screen, TerminalMouse& mouse,
