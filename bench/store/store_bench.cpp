@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/memory_files.h"
+#include "store/field_reader.h"
 #include "store/table.h"
 
 using namespace vok;
@@ -271,6 +273,62 @@ void BM_SortedCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SortedCopy)->Unit(benchmark::kMillisecond);
+
+// One pass over 99,999 records through the field reader, as the learning
+// side table is read: four numbers of ten decimals, two whole numbers and
+// two dates per record (Arg 0 the numbers, Arg 1 the dates).
+void BM_FieldReaderPass(benchmark::State& state) {
+  MemoryFiles files;
+  auto st = Structure::make({{"A", kNumber, 18, 10},
+                             {"B", kNumber, 18, 10},
+                             {"C", kNumber, 18, 10},
+                             {"D", kNumber, 18, 10},
+                             {"E", kNumber, 8, 0},
+                             {"F", kNumber, 8, 0},
+                             {"G", kDate, 8, 0},
+                             {"H", kDate, 8, 0}});
+  (void)Table::create(files, "T.DBF", st.value());
+  auto t = Table::open(files, "T.DBF");
+  Table& x = *t.value();
+  std::vector<std::vector<Value>> rows;
+  std::mt19937 rng(7);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    Date d{2020 + static_cast<int>(rng() % 6), 1 + static_cast<int>(rng() % 12),
+           1 + static_cast<int>(rng() % 28)};
+    rows.push_back({Value(rng() % 100000 / 997.0), Value(rng() % 1000 / 99.0),
+                    Value(rng() % 100000 / 997.0), Value(rng() % 1000 / 99.0),
+                    Value(static_cast<double>(rng() % 100)), Value(static_cast<double>(rng() % 9)),
+                    Value(d), Value(d)});
+  }
+  (void)x.importRecords(rows);
+  std::vector<FieldReader> numbers, dates;
+  for (const char* n : {"A", "B", "C", "D", "E", "F"}) {
+    numbers.emplace_back(x.structure(), n);
+  }
+  for (const char* n : {"G", "H"}) {
+    dates.emplace_back(x.structure(), n);
+  }
+  const bool readDates = state.range(0) == 1;
+  for (auto _ : state) {
+    double sum = 0;
+    (void)forEachRecord(x, [&](uint32_t, RecordView r) {
+      if (readDates) {
+        for (const FieldReader& f : dates) {
+          sum += f.date(r).day;
+        }
+      } else {
+        for (const FieldReader& f : numbers) {
+          sum += f.number(r);
+        }
+      }
+      return true;
+    });
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetLabel(readDates ? "two dates a record" : "six numbers a record");
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FieldReaderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -125,6 +125,38 @@ TEST_F(FieldReaderTest, PassHandsOnEveryRecordInFileOrderWithPendingChanges) {
   EXPECT_EQ(seen, 5) << "stops when asked to";
 }
 
+// Whatever bytes another program left in a number field, the reader's quick
+// path and the store's parser agree (blanks and junk read as 0).
+TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
+  const char* cases[] = {"   1.500", "  -1.500", "  12.345", "     .5 ", "1.5     ",  "   1.5  ",
+                         "        ", "  12,345", "  1x.345", "12345.67", "99999.999", "   0.000",
+                         "  +1.250", "1 2.345 ", "    .   ", "   7.1234"};
+  for (const char* bytes : cases) {
+    MemoryFiles files;
+    auto s = Structure::make({{"Z", kNumber, 8, 3}, {"W", kNumber, 8, 0}});
+    ASSERT_TRUE(s.isOk());
+    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
+    {
+      auto t = Table::open(files, "T.DBF");
+      ASSERT_TRUE(t.isOk());
+      ASSERT_TRUE(t.value()->importRecords({{Value(1), Value(1)}}));
+      ASSERT_TRUE(t.value()->close());
+    }
+    std::string& file = files.bytes("T.DBF");
+    const std::string field = std::string(bytes).substr(0, 8);
+    // The header's length (bytes 8 and 9) is where the one record begins.
+    const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    file.replace(record + 1, 8, field);
+    file.replace(record + 9, 8, field);
+    auto t = Table::open(files, "T.DBF", {.readOnly = true});
+    ASSERT_TRUE(t.isOk()) << bytes;
+    const RecordView rec = recordOf(*t.value(), 1);
+    const double want = parseNumber(field).value_or(0.0);
+    EXPECT_EQ(FieldReader(t.value()->structure(), "Z").number(rec), want) << "'" << field << "'";
+    EXPECT_EQ(FieldReader(t.value()->structure(), "W").number(rec), want) << "'" << field << "'";
+  }
+}
+
 // The numbers a foreign program may leave in an N field: the same as the
 // store's parser, blanks and junk as 0.
 TEST(ParseNumber, ReadsDecimalsExactlyAndRefusesJunk) {

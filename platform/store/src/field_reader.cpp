@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "io_error.h"
@@ -13,8 +14,10 @@ namespace vok::store {
 
 namespace {
 
-// Whole numbers of up to 15 digits are exact in a double.
-constexpr std::size_t kPlainDigits = 15;
+// Whole numbers of up to 15 digits and their powers of ten are exact in a
+// double, so one division gives the nearest double to the decimal.
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 // Bytes read at a time by a pass over a table file.
 constexpr uint64_t kScanChunk = 65536;
 
@@ -94,6 +97,7 @@ FieldReader::FieldReader(const Structure& structure, std::string_view name) {
     offset_ = structure.offset(pos);
     length_ = structure.field(pos).length;
     type_ = structure.field(pos).type;
+    decimals_ = static_cast<std::size_t>(structure.field(pos).decimals);
   }
 }
 
@@ -103,25 +107,32 @@ double FieldReader::number(RecordView record) const {
   if (type_ != kNumber) {
     return 0.0;
   }
-  // The form the store writes a whole number in, right-aligned digits, read
-  // at once; anything else (a sign, decimals, junk) by the general parser,
-  // whose result this is too.
+  // The form the store writes a number in, blanks and digits with the
+  // field's decimals after the point, read at once; anything else (a sign,
+  // trailing blanks, junk, more than 15 digits) by the general parser. Both
+  // give the double nearest to the digits.
   const std::string_view b = bytes(record);
-  std::size_t i = 0;
-  while (i < b.size() && b[i] == ' ') {
-    ++i;
-  }
-  if (b.size() - i <= kPlainDigits) {
-    uint64_t n = 0;
-    for (; i < b.size(); ++i) {
-      const unsigned d = static_cast<unsigned char>(b[i]) - unsigned{'0'};
-      if (d > 9) {
-        break;
-      }
-      n = n * 10 + d;
+  const std::size_t whole =
+      decimals_ == 0 ? b.size() : (decimals_ < b.size() ? b.size() - decimals_ - 1 : 0);
+  if (decimals_ < b.size() && (decimals_ == 0 || b[whole] == '.')) {
+    std::size_t i = 0;
+    while (i < whole && b[i] == ' ') {
+      ++i;
     }
-    if (i == b.size()) {
-      return static_cast<double>(n);
+    uint64_t n = 0;
+    unsigned bad = 0;
+    auto digitsOf = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        const unsigned d = static_cast<unsigned char>(b[k]) - unsigned{'0'};
+        bad |= d > 9 ? 1U : 0U;
+        n = n * 10 + d;
+      }
+    };
+    digitsOf(i, whole);
+    digitsOf(whole + 1, b.size());  // the decimals, if any
+    const std::size_t digits = whole - i + decimals_;
+    if (bad == 0 && i < whole && digits < std::size(kTens)) {
+      return static_cast<double>(n) / kTens[decimals_];
     }
   }
   return parseNumber(b).value_or(0.0);

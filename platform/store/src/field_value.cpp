@@ -1,6 +1,7 @@
 #include "store/field_value.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,8 +42,10 @@ bool validDate(int y, int m, int d) {
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) {
     return false;
   }
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return !(m == 2 && d == 29 && !leap);
+  if (m != 2 || d != 29) {
+    return true;
+  }
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 }  // namespace
@@ -51,21 +54,20 @@ std::optional<Date> parseDate(std::string_view b) {
   if (b.size() < 8) {
     return std::nullopt;
   }
-  int v[3] = {0, 0, 0};
-  const int len[3] = {4, 2, 2};
-  std::size_t i = 0;
-  for (int part = 0; part < 3; ++part) {
-    for (int k = 0; k < len[part]; ++k, ++i) {
-      if (b[i] < '0' || b[i] > '9') {
-        return std::nullopt;
-      }
-      v[part] = v[part] * 10 + (b[i] - '0');
+  int v[8];
+  for (int k = 0; k < 8; ++k) {
+    v[k] = static_cast<unsigned char>(b[k]) - '0';
+    if (v[k] < 0 || v[k] > 9) {
+      return std::nullopt;
     }
   }
-  if (!validDate(v[0], v[1], v[2])) {
+  const int y = ((v[0] * 10 + v[1]) * 10 + v[2]) * 10 + v[3];
+  const int m = v[4] * 10 + v[5];
+  const int d = v[6] * 10 + v[7];
+  if (!validDate(y, m, d)) {
     return std::nullopt;
   }
-  return Date{v[0], v[1], v[2]};
+  return Date{y, m, d};
 }
 
 std::optional<double> parseNumber(std::string_view b) {
@@ -86,28 +88,22 @@ std::optional<double> parseNumber(std::string_view b) {
     negative = b[0] == '-';
     ++i;
   }
-  // The digits are gathered as one whole number and divided once by the
-  // power of ten of the decimals: exact for up to 15 digits, so that a
-  // number reads as the double nearest to what the field says ("0.3" is
-  // 0.3, not 0.1 added up three times).
+  // Up to 15 digits are gathered as one whole number and divided once by
+  // the power of ten of the decimals, which is exact: a number reads as the
+  // double nearest to what the field says ("0.3" is 0.3, not 0.1 added up
+  // three times). Longer ones go to from_chars, which rounds as well.
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const std::size_t start = i;
   int digits = 0;
   std::size_t point = std::string_view::npos;
   uint64_t whole = 0;
-  double value = 0, scale = 1;  // beyond 15 digits
   for (; i < b.size(); ++i) {
-    char c = b[i];
-    if (c >= '0' && c <= '9') {
+    const unsigned d = static_cast<unsigned char>(b[i]) - unsigned{'0'};
+    if (d <= 9) {
       ++digits;
-      whole = whole * 10 + static_cast<uint64_t>(c - '0');
-      if (point != std::string_view::npos) {
-        scale /= 10;
-        value += (c - '0') * scale;
-      } else {
-        value = value * 10 + (c - '0');
-      }
-    } else if (c == '.' && point == std::string_view::npos) {
+      whole = whole * 10 + d;
+    } else if (b[i] == '.' && point == std::string_view::npos) {
       point = i;
     } else {
       return std::nullopt;
@@ -116,9 +112,13 @@ std::optional<double> parseNumber(std::string_view b) {
   if (digits == 0) {
     return std::nullopt;
   }
+  double value = 0;
   if (digits < static_cast<int>(std::size(kTens))) {
     const std::size_t decimals = point == std::string_view::npos ? 0 : b.size() - point - 1;
     value = static_cast<double>(whole) / kTens[decimals];
+  } else if (std::from_chars(b.data() + start, b.data() + b.size(), value, std::chars_format::fixed)
+                 .ec != std::errc()) {
+    return std::nullopt;
   }
   return negative ? -value : value;
 }

@@ -112,6 +112,7 @@ class FieldReader {
   int offset_ = 0;
   int length_ = 0;
   char type_ = 0;
+  std::size_t decimals_ = 0;
 };
 
 }  // namespace vok::store
