@@ -401,13 +401,14 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
     s = c.prepare("SELECT id, name FROM decks");
     while (s && sqlite3_step(s.get()) == SQLITE_ROW) {
       std::string name = columnText(s.get(), 1);
-      std::replace(name.begin(), name.end(), '\x1f', ':');
+      // The parts of a deck's path are joined by U+001F here, by "::" in
+      // the old schema and in Anki's own display.
       std::string path;
-      for (std::size_t k = 0; k < name.size(); ++k) {
-        path += name[k];
-        if (name[k] == ':' && (k + 1 >= name.size() || name[k + 1] != ':') &&
-            (k == 0 || name[k - 1] != ':')) {
-          path += ':';  // one U+001F became ":", a path wants "::"
+      for (char ch : name) {
+        if (ch == '\x1f') {
+          path += "::";
+        } else {
+          path += ch;
         }
       }
       decks[sqlite3_column_int64(s.get(), 0)] = path;

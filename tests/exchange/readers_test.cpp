@@ -123,6 +123,20 @@ TEST(TextList, ReadsAnkisHeaderLinesDecksAndQuotes) {
   EXPECT_EQ(r.list.skipped[0].where, "Zeile 7");
 }
 
+// As Anki 2.1.55 and later export notes with their note type and deck.
+TEST(TextList, LeavesOutTheNotetypeDeckAndTagsColumns) {
+  ReadResult r = read(
+      "#separator:tab\n#html:true\n#notetype column:1\n#deck column:2\n#tags column:5\n"
+      "Basic\tEnglisch::Tiere\tthe cat\tdie Katze\tanimal\n"
+      "Basic\tEnglisch::Essen\tthe bread\tdas Brot\t\n");
+  ASSERT_TRUE(r.ok()) << utf8(r.error);
+  EXPECT_EQ(r.list.englishField, "Spalte 3");
+  EXPECT_EQ(r.list.germanField, "Spalte 4");
+  EXPECT_EQ(pairsOf(r.list),
+            (std::vector<Pair>{{"the cat", "die Katze", 1}, {"the bread", "das Brot", 2}}));
+  EXPECT_EQ(r.list.unitNames, (std::vector<std::string>{"Englisch::Tiere", "Englisch::Essen"}));
+}
+
 TEST(TextList, RefusesWhatCannotBeRead) {
   const std::pair<std::string, const char*> cases[] = {
       {"cat\tKatze\n\"open\tquote\n", "Zeile 2: ein Anführungszeichen wird nicht geschlossen"},
@@ -278,7 +292,7 @@ Collection vocabulary() {
   Collection c;
   c.types = {NoteType{
       .id = 7, .name = "Basic (and reversed card)", .fields = {"Deutsch", "Englisch", "Notiz"}}};
-  c.decks = {{1, "Default"}, {20, "Englisch::Tiere"}, {10, "Englisch::Essen"}};
+  c.decks = {{1, "Default"}, {20, "Englisch::Tiere"}, {10, "Englisch::Essen: Brot"}};
   c.notes = {
       Note{.id = 100,
            .type = 7,
@@ -311,7 +325,8 @@ TEST_P(Generations, ReadTheNotesDecksAndHistory) {
   EXPECT_EQ(r.list.germanField, "Deutsch");
   EXPECT_EQ(pairsOf(r.list),
             (std::vector<Pair>{{"the cat", "die Katze", 2}, {"bread", "das Brot", 1}}));
-  EXPECT_EQ(r.list.unitNames, (std::vector<std::string>{"Englisch::Essen", "Englisch::Tiere"}));
+  EXPECT_EQ(r.list.unitNames,
+            (std::vector<std::string>{"Englisch::Essen: Brot", "Englisch::Tiere"}));
   ASSERT_EQ(r.list.skipped.size(), 1u);
   EXPECT_EQ(r.list.skipped[0].where, "Notiz 102");
   const auto& h = r.list.pairs[0].reviews;
