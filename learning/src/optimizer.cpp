@@ -365,10 +365,15 @@ OptimizeResult optimize(const std::vector<History>& histories, const Weights& cu
   }
   if (items >= kMinItemsForAll && items > secondReviews) {
     result.kind = FitKind::kFull;
+    const Weights pretrained = w;
     if (!train(histories, w, items, options)) {
       result.cancelled = true;
       result.weights = result.fitted = current;
       return result;
+    }
+    // A step that went astray in the arithmetic leaves the pre-training.
+    if (!std::all_of(w.begin(), w.end(), [](double x) { return std::isfinite(x); })) {
+      w = pretrained;
     }
   }
   // To 8 decimals, as they are stored: a fit of the same log again then
