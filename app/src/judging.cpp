@@ -351,10 +351,17 @@ Assessment assess(std::string_view answer, std::string_view solution, int rule) 
 
 TextView mistakeName(Mistake m) {
   static constexpr std::array<TextView, kMistakeKinds> kNames = {
-      "ohne Fehler"_cp,      "Groß/klein"_cp,      "Umlaut/ß"_cp,     "eine Bedeutung"_cp,
-      "Klammerteil"_cp,      "Artikel/to"_cp,      "Wortstellung"_cp, "Tippfehler"_cp,
-      "Buchstabendreher"_cp, "Teil der Lösung"_cp, "falsch"_cp};
+      "ohne Fehler"_cp,      "Groß/klein"_cp,     "Umlaut/ß"_cp,        "eine Bedeutung"_cp,
+      "Klammerteil"_cp,      "Artikel/to"_cp,     "Wortstellung"_cp,    "Tippfehler"_cp,
+      "Buchstabendreher"_cp, "gleicher Klang"_cp, "Teil der Lösung"_cp, "falsch"_cp};
   return kNames[static_cast<std::size_t>(m)];
+}
+
+std::string_view mistakeCode(Mistake m) {
+  static constexpr std::array<std::string_view, kMistakeKinds> kCodes = {
+      "",         "GROSS", "UMLAUT", "BEDEUT", "KLAMMER", "ARTIKEL",
+      "STELLUNG", "TIPP",  "DREHER", "KLANG",  "TEIL",    ""};
+  return kCodes[static_cast<std::size_t>(m)];
 }
 
 void Score::add(const Assessment& a) {

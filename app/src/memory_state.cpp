@@ -89,7 +89,7 @@ std::vector<const learning::WordState*> RunMemory::findAll(const learning::PairT
 }
 
 void RunMemory::answered(Context& ctx, const store::Table& table, uint32_t recno, Judgement j,
-                         long answerMs) {
+                         long answerMs, std::string_view mistake) {
   if (!states_ || !log_) {
     return;
   }
@@ -103,6 +103,7 @@ void RunMemory::answered(Context& ctx, const store::Table& table, uint32_t recno
   review.when = learning::nowOf(ctx.clock);
   review.grade = gradeOf(j);
   review.answerMs = answerMs;
+  review.mistake = std::string(mistake);
   if (!learning::recordAnswer(*states_, *log_, std::move(review))) {
     states_.reset();  // dropped uncommitted: the tables stay as last committed
     log_.reset();

@@ -4,6 +4,7 @@
 #include "app/progress.h"
 #include "app/screens.h"
 #include "app/settings_screens.h"
+#include "app/training.h"
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
 #include "platform/cp437.h"
@@ -44,12 +45,16 @@ void HAUPTMENUE(Context& ctx, Session& s) {
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
-  runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 4}, [&](int item) {
-    if (item == 3) {
+  runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 5}, [&](int item) {
+    if (item == 4) {
       LERNSTAND(ctx, s);
       return;
     }
-    s.NSPRACHE = item == 1 ? 0 : 1;
+    if (item == 3 && !dictationPossible(ctx, s)) {
+      showNoDictation(ctx, s);
+      return;
+    }
+    s.NSPRACHE = item == 1 ? 0 : item == 2 ? 1 : kDictationDirection;
     EINHEIT(ctx, s);
   });
 }

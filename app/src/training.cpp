@@ -45,7 +45,8 @@ constexpr int kDueFirst = 4;  // the question order that follows the memory stat
 // What a run takes from the program-wide settings, read once at its start.
 struct RunSettings {
   int helpFile;
-  bool english;  // direction 1: the English word is shown, the German one asked
+  bool english;    // direction 1: the English word is shown, the German one asked
+  bool dictation;  // direction 2: the English word is heard and written down
   int order;
   int judging;
   Voice voice;
@@ -58,6 +59,7 @@ struct RunSettings {
 RunSettings runSettings(const Session& s) {
   return {s.NHANDLE,
           s.NSPRACHE == 1,
+          s.NSPRACHE == kDictationDirection,
           s.settings.NMODUS,
           s.settings.NBEWERT,
           Voice(s.speech, s.settings.NVOICE),
@@ -316,7 +318,16 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     ctx.screen.clear({13, 18, 17, 61});
 
     Text word = shownOf(w, rs);
-    H_CENTS(ctx, 9, word, std::nullopt, rs.question);
+    // F2 says the word of a dictation once more while the answer is typed.
+    std::optional<KeyHandler> f2;
+    if (rs.dictation) {
+      rs.voice.dictate(w.english.bytes());
+      f2 = ctx.keyboard.takeHandler(key::kF2);
+      ctx.keyboard.setHandler(key::kF2,
+                              [&](const HandlerCall&) { rs.voice.dictate(w.english.bytes()); });
+    } else {
+      H_CENTS(ctx, 9, word, std::nullopt, rs.question);
+    }
     if (rs.english) {
       rs.voice.word(word.bytes());
     }
@@ -324,6 +335,9 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     const double askedAt = ctx.clock.now();
     Value answer = H_CENTG(ctx, 13, Value(std::string(static_cast<std::size_t>(answerWidth), ' ')),
                            "@K", rs.input);
+    if (f2) {
+      ctx.keyboard.setHandler(key::kF2, std::move(*f2));
+    }
     const long answerMs = std::lround((ctx.clock.now() - askedAt) * 1000.0);
     if (ctx.keyboard.lastKey() == key::kEsc) {
       break;
@@ -332,13 +346,18 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
     Text solution = askedOf(w, rs);
     H_CENTS(ctx, 15, "Die tatsächliche Übersetzung ist:"_cp);
     H_CENTS(ctx, 17, solution, std::nullopt, rs.solution);
-    if (!rs.english && rs.voice.wordsSpoken()) {
+    if (!rs.english && !rs.dictation && rs.voice.wordsSpoken()) {
       rs.voice.word(solution.bytes());
       waitForKey(ctx, kSolutionPause);
     }
 
     long c = randomPosition(ctx.random, comments.lines());
-    const Assessment verdict = assess(answer.textOr(""), solution.bytes(), rs.judging);
+    Assessment verdict = assess(answer.textOr(""), solution.bytes(), rs.judging);
+    if (rs.dictation && verdict.judgement == Judgement::kWrong &&
+        !normaliseAnswer(answer.textOr("")).empty() &&
+        rs.voice.soundAlike(answer.textOr(""), solution.bytes())) {
+      verdict = {Judgement::kPartly, Mistake::kHomophone, "gleich klingendes Wort"_cp};
+    }
     const Judgement j = verdict.judgement;
     score.add(verdict);
     if (!verdict.note.empty()) {
@@ -348,7 +367,9 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
       askedBefore[static_cast<std::size_t>(k)] = true;
       ++score.words;
     }
-    memory.answered(ctx, table, recno, j, answerMs);
+    // Judged exactly, mistakes have no names; a dictation's homophone has.
+    const bool named = rs.judging > kJudgeExactly || verdict.mistake == Mistake::kHomophone;
+    memory.answered(ctx, table, recno, j, answerMs, named ? mistakeCode(verdict.mistake) : "");
     if (j == Judgement::kWrong) {
       order.again(k);
     }
@@ -368,6 +389,17 @@ Score askQuestions(Context& ctx, const RunSettings& rs, store::Table& table,
 }
 
 }  // namespace
+
+bool dictationPossible(Context& ctx, const Session& s) {
+  return s.speech != nullptr && ctx.sound.audible();
+}
+
+void showNoDictation(Context& ctx, const Session& s) {
+  FramedBox box(ctx, {8, 24, 15, 55}, s.color(kColorMessage));
+  box.lines(10, {"Für das Diktat fehlt"_cp, "eine Tonausgabe."_cp, "Bitte wählen Sie"_cp,
+                 "eine andere Richtung."_cp});
+  waitForKey(ctx, kShortWait);
+}
 
 void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   ActiveFunction active(ctx.keyboard.trace(), "SELEKTION");
@@ -395,8 +427,10 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
 
-  RunMemory memory =
-      RunMemory::open(ctx, rs.message, rs.english ? learning::kToGerman : learning::kToEnglish);
+  RunMemory memory = RunMemory::open(ctx, rs.message,
+                                     rs.dictation ? learning::kDictation
+                                     : rs.english ? learning::kToGerman
+                                                  : learning::kToEnglish);
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
     std::vector<long> plan = duePlan(*table, sel, memory, learning::nowOf(ctx.clock));
@@ -414,7 +448,11 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     SavedRect status = ctx.screen.save({23, 0, 24, kLastCol});
     ctx.screen.clear({5, 17, 20, 62});
     ctx.screen.frame({5, 17, 20, 62});
-    if (rs.english) {
+    if (rs.dictation) {
+      H_CENTS(ctx, 3, "Diktat"_cp);
+      H_CENTS(ctx, 7, "Hören Sie zu (F2: noch einmal hören)."_cp);
+      H_CENTS(ctx, 11, "Schreiben Sie das englische Wort:"_cp);
+    } else if (rs.english) {
       H_CENTS(ctx, 3, "Englisch / Deutsch"_cp);
       H_CENTS(ctx, 7, "Die englische Form einer Vokabel ist:"_cp);
       H_CENTS(ctx, 11, "Geben Sie die deutsche Übersetzung ein:"_cp);

@@ -20,8 +20,21 @@ class Voice {
   // voice.
   void word(std::string_view english) const {
     if (wordsSpoken()) {
-      engine_->speakText(english);
+      say(english);
     }
+  }
+  // A word to write down: spoken whatever the speech choice, which only
+  // says what the learner wants to hear besides.
+  bool canDictate() const { return engine_ != nullptr; }
+  void dictate(std::string_view english) const {
+    if (canDictate()) {
+      say(english);
+    }
+  }
+  // Whether two English texts are spoken alike (their, there); the blanks
+  // around them do not count.
+  bool soundAlike(std::string_view a, std::string_view b) const {
+    return engine_ != nullptr && engine_->V_WPACK(trimmed(a)) == engine_->V_WPACK(trimmed(b));
   }
   // A comment or verdict given as a phonetic string.
   void remark(std::string_view phonetic) const {
@@ -31,6 +44,13 @@ class Voice {
   }
 
  private:
+  static std::string_view trimmed(std::string_view t) {
+    const std::size_t first = t.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view()
+                                           : t.substr(first, t.find_last_not_of(' ') - first + 1);
+  }
+  void say(std::string_view english) const { engine_->speakText(english); }
+
   speech::SpeechEngine* engine_;
   int choice_;
 };

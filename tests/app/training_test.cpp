@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "app/judging.h"
+#include "app/menus.h"
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "helpview/helpview.h"
+#include "learning/review_log.h"
 #include "platform/keys.h"
 #include "speech/inventory.h"
 #include "vocabulary_fixture.h"
@@ -890,6 +892,80 @@ TEST_F(Training, EnglishQuestionWordsAreSpokenBeforeTheAnswerIsTaken) {
   EXPECT_EQ(text(spoken()[0], 13, 23, 55), "");
   // Word, remark and verdict; the German solution is not spoken.
   EXPECT_EQ(spoken().size(), 3u);
+}
+
+TEST_F(Training, ADictationSpeaksTheWordShowsNothingAndF2SaysItAgain) {
+  makeVocabulary(kThreeUnits);
+  startSpeech();
+  s.NSPRACHE = kDictationDirection;
+  s.settings.NVOICE = 3;  // no remarks: what is said is the dictation alone
+  std::size_t spokenAtEntry = 99;
+  std::string shown = "(not asked)";
+  p.keys().at([&] {
+    spokenAtEntry = spoken().size();
+    shown = text(9, 18, 61);
+  });
+  p.keys().type(key::kF2);
+  p.keys().typeText("house");
+  p.keys().type(key::kReturn);
+  p.keys().type(' ');
+  p.keys().type(key::kEsc);
+  noteResult();
+  SELEKTION(speechContext(), s, 2, 2);
+  EXPECT_EQ(spokenAtEntry, 1u) << "the word is said before the answer is taken";
+  EXPECT_EQ(shown, "") << "a dictation shows no word";
+  // The first word, F2, and the second word before Esc ends the run.
+  ASSERT_EQ(spoken().size(), 3u);
+  EXPECT_NE(text(spoken()[0], 3, 0, kLastCol).find("Diktat"), std::string::npos);
+  EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
+}
+
+TEST_F(Training, WithoutASoundDeviceTheDictationSaysSoAndTheMenuOffersTheOthers) {
+  makeVocabulary(kThreeUnits);
+  startSpeech();
+  std::string box;
+  std::string menuAfter;
+  p.keys().type(key::kDown);
+  p.keys().type(key::kDown);
+  p.keys().type(key::kReturn);
+  p.keys().at([&] { box = text(10, 24, 55) + "|" + text(11, 24, 55); });
+  p.keys().type(' ');
+  p.keys().at([&] { menuAfter = p.dump(); });
+  p.keys().type(key::kEsc);
+  TRAINING(speechContext(), s);
+  EXPECT_NE(box.find("Für das Diktat fehlt"), std::string::npos) << box;
+  EXPECT_NE(box.find("eine Tonausgabe."), std::string::npos) << box;
+  EXPECT_NE(menuAfter.find("Deutsch nach Englisch"), std::string::npos);
+  EXPECT_NE(menuAfter.find("Hördiktat: Englisch hören und schreiben"), std::string::npos);
+
+  p.sound().heard = true;
+  EXPECT_TRUE(dictationPossible(speechContext(), s));
+}
+
+TEST_F(Training, ADictationCountsAWordThatSoundsTheSameAsPartlyRight) {
+  makeVocabulary({{1, "there", "dort"}, {1, "write", "schreiben"}});
+  startSpeech(true);
+  s.NSPRACHE = kDictationDirection;
+  s.settings.NVOICE = 3;
+  std::vector<std::string> notes;
+  auto noteIt = [&] { notes.push_back(text(18, 18, 61)); };
+  answer("their", noteIt);
+  answer("right", noteIt);
+  noteResult();
+  SELEKTION(speechContext(), s, 1, 1);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const std::string& n : notes) {
+    EXPECT_NE(n.find("gleich klingendes Wort"), std::string::npos) << n;
+  }
+  EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    2"));
+  // Dictation has states and log records of its own, the kind of mistake logged.
+  auto log = learning::readReviews(ctx().files, "", {});
+  ASSERT_TRUE(log.isOk());
+  ASSERT_EQ(log->size(), 2u);
+  for (const learning::ReviewRecord& r : *log) {
+    EXPECT_EQ(r.direction, learning::kDictation);
+    EXPECT_EQ(r.mistake, "KLANG");
+  }
 }
 
 // ------------------------------------------------------------ help file

@@ -17,6 +17,8 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "speech/engine.h"
+#include "speech/store_dictionary.h"
+#include "store/workspace.h"
 #include "toolkit/prompts.h"
 
 namespace vok::test {
@@ -83,12 +85,21 @@ class VocabularyScreen : public Installation {
 
   // Starts a speech engine on the delivered samples, speaking through
   // `speaker`; the screens then run on speechContext().
-  void startSpeech() {
+  // With `dictionary`, words are spoken as the delivered pronunciation
+  // dictionary WOERTER.DBF says.
+  void startSpeech(bool dictionary = false) {
     speaker_ = std::make_unique<SnapshotSpeaker>(p.screen());
     speechCtx_ = std::make_unique<Context>(derive(p.context(), {.speaker = speaker_.get()}));
     std::filesystem::copy_file(bin() / "VOKTARIS.BIN", vocab() / speech::kSampleFileName);
-    engine_ = std::make_unique<speech::SpeechEngine>(*speechCtx_);
-    ASSERT_EQ(engine_->V_INIT(), speech::kInitOk);
+    if (dictionary) {
+      dictionaryWorkspace_ = std::make_unique<store::Workspace>(speechCtx_->files);
+      dictionaries_ = std::make_unique<speech::StoreDictionaryTables>(*dictionaryWorkspace_);
+    }
+    engine_ = std::make_unique<speech::SpeechEngine>(*speechCtx_, dictionaries_.get());
+    ASSERT_EQ(dictionary
+                  ? engine_->V_INIT((std::filesystem::path(VOK_BIN_DIR) / "WOERTER.DBF").string())
+                  : engine_->V_INIT(),
+              speech::kInitOk);
     std::filesystem::remove(vocab() / speech::kSampleFileName);
     s.speech = engine_.get();
   }
@@ -147,6 +158,8 @@ class VocabularyScreen : public Installation {
  private:
   std::unique_ptr<SnapshotSpeaker> speaker_;
   std::unique_ptr<Context> speechCtx_;
+  std::unique_ptr<store::Workspace> dictionaryWorkspace_;
+  std::unique_ptr<speech::StoreDictionaryTables> dictionaries_;
   std::unique_ptr<speech::SpeechEngine> engine_;
 };
 

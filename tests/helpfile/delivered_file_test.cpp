@@ -53,7 +53,7 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 4, "Zurück"},  {"MTRAINING", 14, "Zurück"},
+    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 5, "Zurück"},  {"MTRAINING", 14, "Zurück"},
     {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 7, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
     {"MBEWERTUNG", 3, nullptr},        {"MSTIMME", 2, nullptr},

@@ -49,6 +49,7 @@ enum class Mistake : int {
   kOrder,       // the same words in another order (partly)
   kTypo,        // one letter added, left out or replaced (partly)
   kSwap,        // two neighbouring letters swapped (partly)
+  kHomophone,   // written otherwise but spoken alike, in a dictation (partly)
   kContained,   // a piece of the solution (partly)
   kOther,       // wrong
 };
@@ -68,8 +69,11 @@ struct Assessment {
 // Answer and solution are code page 437; the solution may be blank-filled.
 Assessment assess(std::string_view answer, std::string_view solution, int rule = kJudgeExactly);
 
-// A few German words for the kind of mistake, for counts and the log.
+// A few German words for the kind of mistake, for counts.
 TextView mistakeName(Mistake m);
+// The kind as the review log keeps it, at most 8 letters; empty for kNone
+// and kOther, which name nothing.
+std::string_view mistakeCode(Mistake m);
 
 // The counters of one run.
 struct Score {

@@ -40,10 +40,11 @@ class RunMemory {
   const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
   // The states of many pairs, in their order (nullptr: none).
   std::vector<const learning::WordState*> findAll(const learning::PairTexts& pairs) const;
-  // Stores the grade of an answer that took `answerMs` and logs it; a
+  // Stores the grade of an answer that took `answerMs` and logs it with
+  // the code of the mistake named (mistakeCode(), empty: none); a
   // failure to write shows a message once and ends the storing for this run.
   void answered(Context& ctx, const store::Table& vocabulary, uint32_t recno, Judgement j,
-                long answerMs);
+                long answerMs, std::string_view mistake = {});
   bool usable() const { return states_.has_value(); }
   void close();
 

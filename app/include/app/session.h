@@ -33,7 +33,7 @@ struct Session {
   // unless the speed screen stores it.
   int speechDelay = 20;
   // Set by the menus for the screens they call.
-  int NSPRACHE = 0;  // training: 0 German to English, 1 English to German
+  int NSPRACHE = 0;  // training: 0 German to English, 1 English to German, 2 dictation
   int NSUCHE = 0;    // search: 0 a German word, 1 an English word
 
   // The speech engine; nullptr without speech output.

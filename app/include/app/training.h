@@ -17,6 +17,16 @@
 
 namespace vok {
 
+// NSPRACHE of a dictation: the English word is spoken, not shown, and
+// written down; F2 says it again. An answer spoken like the solution but
+// written otherwise (their, there) is partly right.
+inline constexpr int kDictationDirection = 2;
+
+// Whether a dictation can be heard: a speech engine and a sound device.
+bool dictationPossible(Context& ctx, const Session& s);
+// Says that a dictation cannot be heard here; the caller offers the others.
+void showNoDictation(Context& ctx, const Session& s);
+
 // Asks for a unit number (1 to start with) and trains that unit.
 void AUSWAHL(Context& ctx, Session& s);
 

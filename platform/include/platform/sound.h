@@ -36,8 +36,9 @@ class CapturedSound : public Sound {
     pcm.insert(pcm.end(), samples.begin(), samples.end());
     pcmRate = rate;
   }
-  bool audible() override { return false; }
+  bool audible() override { return heard; }
 
+  bool heard = false;  // a test of a machine with a sound device sets it
   std::vector<Tone> tones;
   std::vector<int16_t> pcm;
   int pcmRate = 0;
