@@ -137,7 +137,8 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
     files.remove(kReorganiseWork);
     return failed(ReorganiseOutcome::kUnchanged, why);
   };
-  if (auto st = records.writeTo(files, kReorganiseWork, options); !st) {
+  // In the old table's code page (options() carries it).
+  if (auto st = records.writeTo(files, kReorganiseWork, table->options()); !st) {
     (void)table->close();
     return giveUp(st.message());
   }

@@ -189,4 +189,108 @@ print([r['VOKTARIS'] for r in dbfread.DBF(')" +
   EXPECT_EQ(*back, "['house', 'to eat', 'new']\n");
 }
 
+// A table another program wrote in code page 1252 or 850 (header byte 29)
+// once read as code page 437 ("Mädchen" exported as "MΣdchen") and took
+// code page 437 bytes into it. It reads and writes in its own code page, and
+// refuses what that page cannot hold.
+struct ForeignCodePage {
+  const char* name;
+  const char* python;   // python-dbf's name of it
+  uint8_t language;     // the byte it writes
+  const char* lacking;  // a character of code page 437 the page lacks (UTF-8)
+};
+void PrintTo(const ForeignCodePage& c, std::ostream* os) { *os << c.name; }
+
+class CodePages : public Interop, public ::testing::WithParamInterface<ForeignCodePage> {};
+
+TEST_P(CodePages, ATableIsReadAndWrittenInTheCodePageItNames) {
+  if (!pythonHas("dbf") || !pythonHas("dbfread")) {
+    GTEST_SKIP() << "/usr/bin/python3 lacks dbf or dbfread";
+  }
+  const std::string cp = GetParam().python;
+  ASSERT_TRUE(runPython(dir, R"(
+import dbf
+t = dbf.Table(')" + path + R"(', 'VOKTARIS C(40); DEUTSCH C(40); UNIT N(4,0); NUMMER N(5,0)',
+              dbf_type='db3', codepage=')" +
+                                 cp + R"(')
+t.open(dbf.READ_WRITE)
+t.append(('girl', 'Mädchen', 1, 1))
+t.append(('street', 'Straße', 1, 2))
+t.close()
+)"));
+  ASSERT_EQ(static_cast<uint8_t>(readFile(path)[29]), GetParam().language);
+  {
+    auto t = Table::open(*files, path);
+    ASSERT_TRUE(t.isOk()) << t.status().message();
+    Table& x = *t.value();
+    x.goTo(1);
+    EXPECT_EQ(x.get("DEUTSCH").text().substr(0, 7), "Mädchen"_cp);
+    x.goTo(2);
+    EXPECT_EQ(x.get("DEUTSCH").text().substr(0, 6), "Straße"_cp);
+    // Written back in the file's code page.
+    ASSERT_TRUE(x.put("DEUTSCH", Value(std::string("Straßenbär"_cp))));
+    ASSERT_TRUE(
+        x.importRecords({{Value("to grin"), Value(std::string("grölen"_cp)), Value(2), Value(3)}}));
+    // What the page cannot hold is refused, and says so.
+    Status refused = x.put("VOKTARIS", Value(cp437::fromUtf8(GetParam().lacking)));
+    EXPECT_EQ(refused.code(), Code::kBadValue);
+    EXPECT_NE(refused.message().bytes().find("Codepage"), std::string::npos)
+        << refused.message().utf8();
+    Status notImported = x.importRecords(
+        {{Value(cp437::fromUtf8(GetParam().lacking)), Value("x"), Value(2), Value(4)}});
+    EXPECT_FALSE(notImported);
+    EXPECT_EQ(x.recordCount(), 3u);
+    ASSERT_TRUE(x.close());
+  }
+  EXPECT_EQ(static_cast<uint8_t>(readFile(path)[29]), GetParam().language) << "kept";
+  auto back = runPython(dir, R"(
+import dbfread
+print('|'.join(r['DEUTSCH'] for r in dbfread.DBF(')" +
+                                 path + R"(', encoding=')" + cp + R"(')))
+)");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, "Mädchen|Straßenbär|grölen\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CodePages,
+                         ::testing::Values(ForeignCodePage{"Windows1252", "cp1252", 0x03, "│"},
+                                           ForeignCodePage{"Dos850", "cp850", 0x02, "α"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes a table's code page has but code page 437 lacks (the euro sign of
+// 1252) stand for themselves: read, changed elsewhere in the record and
+// written back, they are the same bytes.
+TEST_F(Interop, CharactersCodePage437LacksSurviveAChangeOfTheirRecord) {
+  auto s = Structure::make({{"VOKTARIS", kText, 10, 0}, {"DEUTSCH", kText, 10, 0}});
+  TableOptions ansi;
+  ansi.language = 0x03;
+  ASSERT_TRUE(Table::write(*files, path, s.value(), ansi, std::vector<char>(21, ' '), 1));
+  std::string b = readFile(path);
+  const std::size_t rec = 32 + 2 * 32 + 1;
+  b.replace(rec + 1, 4, "5 \x80 ");  // "5 €"
+  writeFile(path, b);
+  {
+    auto t = Table::open(*files, path);
+    ASSERT_TRUE(t.isOk());
+    t.value()->goTo(1);
+    ASSERT_TRUE(t.value()->put("DEUTSCH", Value("fuenf")));
+    ASSERT_TRUE(t.value()->close());
+  }
+  std::string after = readFile(path);
+  EXPECT_EQ(after.substr(rec + 1, 4), "5 \x80 ");
+  EXPECT_EQ(after.substr(rec + 11, 5), "fuenf");
+}
+
+// A header that names no code page (0) is code page 437.
+TEST_F(Interop, NoCodePageIsCodePage437) {
+  writeOurs();
+  std::string b = readFile(path);
+  b[29] = 0;
+  writeFile(path, b);
+  auto t = Table::open(*files, path);
+  ASSERT_TRUE(t.isOk());
+  t.value()->goTo(1);
+  EXPECT_EQ(t.value()->get("DEUTSCH").text().substr(0, 6), "Straße"_cp);
+}
+
 }  // namespace

@@ -5,12 +5,13 @@
 namespace vok::store {
 
 Table::RecordCache::RecordCache(File& file, uint64_t dataStart, uint32_t recordLength,
-                                uint32_t onDisk)
+                                uint32_t onDisk, const CodePage* codePage)
     : file_(file),
       dataStart_(dataStart),
       length_(recordLength),
       perChunk_(std::max<uint32_t>(1, 16384 / recordLength)),
-      onDisk_(onDisk) {}
+      onDisk_(onDisk),
+      codePage_(codePage) {}
 
 bool Table::RecordCache::read(uint32_t first, uint32_t n, char* into) {
   const std::size_t size = static_cast<std::size_t>(n) * length_;
@@ -21,6 +22,9 @@ bool Table::RecordCache::read(uint32_t first, uint32_t n, char* into) {
                 : file_.readAt(dataStart_ + static_cast<uint64_t>(first - 1) * length_, into, want);
   const bool ok = got == static_cast<long>(want);
   got = std::max(got, 0L);
+  if (codePage_ != nullptr) {
+    codePage_->read(into, static_cast<std::size_t>(got));
+  }
   std::fill(into + got, into + size, ' ');
   return ok;
 }
@@ -99,6 +103,12 @@ bool Table::RecordCache::writeChanged(Journal& journal, uint32_t count, uint32_t
     const uint64_t at = dataStart_ + static_cast<uint64_t>(first - 1) * length_;
     const char* bytes = chunk->bytes.get();
     std::size_t size = static_cast<std::size_t>(n) * length_;
+    std::vector<char> mapped;
+    if (codePage_ != nullptr) {
+      mapped.resize(size);
+      codePage_->write(bytes, size, mapped.data());
+      bytes = mapped.data();
+    }
     if (holdBack >= first && holdBack < first + n) {
       // Up to the held byte, then on after it.
       const std::size_t skip = static_cast<std::size_t>(holdBack - first) * length_;

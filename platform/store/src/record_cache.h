@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_page.h"
 #include "journal.h"
 #include "platform/files.h"
 #include "store/table.h"
@@ -16,7 +17,10 @@ namespace vok::store {
 
 class Table::RecordCache {
  public:
-  RecordCache(File& file, uint64_t dataStart, uint32_t recordLength, uint32_t onDisk);
+  // `codePage`: the file's, to map its bytes to the program's and back
+  // (nullptr: code page 437, nothing to map).
+  RecordCache(File& file, uint64_t dataStart, uint32_t recordLength, uint32_t onDisk,
+              const CodePage* codePage = nullptr);
 
   // The bytes of a record; records the file does not hold (yet) read as
   // blanks. `readFailed` is set when the file could not be read.
@@ -53,6 +57,7 @@ class Table::RecordCache {
   uint32_t length_;
   uint32_t perChunk_;
   uint32_t onDisk_;
+  const CodePage* codePage_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 

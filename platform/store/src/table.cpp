@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 
+#include "code_page.h"
 #include "io_error.h"
 #include "journal.h"
 #include "platform/cp437.h"
@@ -65,6 +66,7 @@ dbf::Header newHeader(const Structure& structure, const TableOptions& options, u
   h.headerLength =
       static_cast<uint32_t>(dbf::kHeaderSize + dbf::kDescriptorSize * structure.count() + 1);
   h.updated = dateOr(options, Date{1980, 1, 1});
+  h.language = options.language;
   return h;
 }
 
@@ -72,7 +74,11 @@ Status writeNewTable(Files& files, const std::string& path, const Structure& str
                      const TableOptions& options, const std::vector<char>& records,
                      uint32_t count) {
   std::string bytes = dbf::encodeHeader(newHeader(structure, options, count));
+  const std::size_t start = bytes.size();
   bytes.append(records.data(), records.size());
+  if (const CodePage* cp = codePageOf(options.language)) {
+    cp->write(records.data(), records.size(), bytes.data() + start);
+  }
   bytes.push_back(dbf::kEndOfFile);
   auto file = files.create(path);
   if (!file) {
@@ -150,8 +156,10 @@ Table::Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::He
       fileSize_(fileSize),
       journal_(std::make_unique<Journal>()),
       cache_(std::make_unique<RecordCache>(*file_, header_.headerLength, header_.recordLength,
-                                           header_.recordCount)),
+                                           header_.recordCount, codePageOf(header_.language))),
       cursor_(std::make_unique<Cursor>(*this)) {
+  codePage_ = codePageOf(header_.language);
+  options_.language = header_.language;
   blank_.assign(header_.recordLength, ' ');
   if (options_.readOnly) {
     memory_ = std::make_unique<MemoryFiles>();
@@ -166,6 +174,22 @@ Table::~Table() {
   if (file_) {
     file_->unlock();
   }
+}
+
+Status Table::fitsCodePage(const char* bytes, std::size_t n, const Text& what) const {
+  if (codePage_ == nullptr) {
+    return Status::ok();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (!codePage_->holds[b]) {
+      return Status::error(Code::kBadValue,
+                           what + "das Zeichen \""_cp + Text::ofBytes(std::string(1, bytes[i])) +
+                               "\" gibt es in der Codepage "_cp + Text::number(codePage_->number) +
+                               " der Datenbank "_cp + Text::fromUtf8(path_) + " nicht."_cp);
+    }
+  }
+  return Status::ok();
 }
 
 Status Table::moveTo(const std::string& path) {
@@ -427,6 +451,11 @@ Status Table::put(int pos, const Value& value) {
   if (Status st = encodeField(f, value, buf); !st) {
     return st;
   }
+  if (Status st = fitsCodePage(buf, static_cast<std::size_t>(f.length),
+                               "Feld "_cp + TextView::ofBytes(f.name) + ": "_cp);
+      !st) {
+    return st;
+  }
   if (std::memcmp(record(cursor_->recno_) + off, buf, static_cast<std::size_t>(f.length)) == 0) {
     return Status::ok();
   }
@@ -527,10 +556,15 @@ Status Table::importRecords(std::size_t count,
     const std::size_t n = std::min<std::size_t>(values.size(), static_cast<std::size_t>(s.count()));
     for (std::size_t i = 0; i < n; ++i) {
       const int pos = static_cast<int>(i) + 1;
+      const Text where = "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
+                         TextView::ofBytes(s.field(pos).name) + ": "_cp;
       if (Status st = encodeField(s.field(pos), values[i], to + s.offset(pos)); !st) {
-        return nothingImported(Status::error(
-            st.code(), "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
-                           TextView::ofBytes(s.field(pos).name) + ": "_cp + st.message()));
+        return nothingImported(Status::error(st.code(), where + st.message()));
+      }
+      if (Status st = fitsCodePage(to + s.offset(pos),
+                                   static_cast<std::size_t>(s.field(pos).length), where);
+          !st) {
+        return nothingImported(st);
       }
     }
   }
@@ -580,6 +614,9 @@ Status Table::appendFrom(const std::string& path) {
       } else if (Status st = encodeField(fi, decodeField(fj, bytes), to + mine.offset(i)); !st) {
         return st;
       }
+    }
+    if (Status st = fitsCodePage(to, len, "Satz "_cp + Text::number(r) + ": "_cp); !st) {
+      return st;
     }
   }
   if (s.count_ == 0) {

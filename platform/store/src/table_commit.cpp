@@ -11,6 +11,7 @@
 // next open for writing cleans up (table.cpp, table_indexes.cpp).
 #include <algorithm>
 
+#include "code_page.h"
 #include "crc32.h"
 #include "io_error.h"
 #include "journal.h"
@@ -231,8 +232,17 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   // The old end mark stays where it is until the commit: a reader that reads
   // up to the end mark rather than the count (as several DBF readers do)
   // sees none of the new records before they count.
-  if (!journal_->write(*file_, at + 1, records.data() + 1, records.size() - 1) ||
-      !journal_->write(*file_, at + records.size(), &eofMark, 1)) {
+  // In the file's code page for the write, and back (the map is one to
+  // one) for the indexes: no second copy of a large import.
+  if (codePage_ != nullptr) {
+    codePage_->write(records.data(), records.size(), records.data());
+  }
+  const bool wrote = journal_->write(*file_, at + 1, records.data() + 1, records.size() - 1) &&
+                     journal_->write(*file_, at + records.size(), &eofMark, 1);
+  if (codePage_ != nullptr) {
+    codePage_->read(records.data(), records.size());
+  }
+  if (!wrote) {
     return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
   }
   if (!file_->sync()) {

@@ -67,6 +67,11 @@ struct TableOptions {
   std::function<Date()> today;
   // Most records the table may hold; 0: as many as the file format allows.
   uint32_t maxRecords = 0;
+  // The code page byte (dbf_format.h) of a table written new; an open
+  // table's options() carry its own. Records are read and written in the
+  // code page the byte names (code page 437 for 0 and unknown bytes), so
+  // that the program sees code page 437 whatever the file holds.
+  uint8_t language = dbf::kLanguageCp437;
 };
 
 // An index to open: its file and, when known, the key it must have. With a
@@ -80,6 +85,7 @@ struct IndexSpec {
 };
 
 class Journal;
+struct CodePage;
 
 class Table {
  public:
@@ -287,6 +293,9 @@ class Table {
   Table(Files& files, std::string path, std::unique_ptr<File> file, dbf::Header header,
         TableOptions options, uint64_t fileSize);
 
+  // Refuses program bytes (a value, or records) that the file's code page
+  // cannot hold; `what` says where they come from, for the message.
+  Status fitsCodePage(const char* bytes, std::size_t n, const Text& what) const;
   // createNew(), or with `replace` create()'s step, left open.
   static Result<std::unique_ptr<Table>> make(Files& files, const std::string& path,
                                              const Structure& structure,
@@ -342,8 +351,9 @@ class Table {
   uint64_t fileSize_ = 0;
   uint32_t foreignRecords_ = 0;
   uint32_t unfinishedRecords_ = 0;
-  std::optional<uint32_t> checksum_;  // of the committed records, once known
-  bool changing_ = false;             // changes since the last commit
+  std::optional<uint32_t> checksum_;    // of the committed records, once known
+  const CodePage* codePage_ = nullptr;  // nullptr: code page 437, no map
+  bool changing_ = false;               // changes since the last commit
   std::unique_ptr<Journal> journal_;
   std::unique_ptr<RecordCache> cache_;
   std::unique_ptr<MemoryFiles> memory_;  // a reader's rebuilt indexes
