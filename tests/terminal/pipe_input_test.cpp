@@ -67,6 +67,30 @@ TEST_F(PipeInputTest, TurnsTheBytesOfKeysAndCharactersIntoKeys) {
   }
 }
 
+// The bytes are read in blocks now, not by curses one at a time: a long
+// burst (a paste) comes through whole and in order, and a key whose
+// sequence is cut between two reads is still one key.
+TEST_F(PipeInputTest, ReadsABurstOfKeysAndAKeyCutBetweenTwoReads) {
+  std::string burst;
+  for (int i = 0; i < 600; ++i) {
+    burst += static_cast<char>('a' + i % 26);
+    if (i % 100 == 99) {
+      burst += "\033[B";
+    }
+  }
+  type(burst);
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_EQ(keyboard().inkey(1.0), 'a' + i % 26) << i;
+    if (i % 100 == 99) {
+      ASSERT_EQ(keyboard().inkey(1.0), key::kDown) << i;
+    }
+  }
+  type("\033[");
+  ::usleep(5000);  // well inside the pause curses allows within a key
+  type("A");
+  EXPECT_EQ(keyboard().inkey(1.0), key::kUp);
+}
+
 // Bug: a byte that is no UTF-8 (a Latin-1 "ä", a cut character) made curses
 // report the wait as run out at once, and it dropped the keys after it.
 TEST_F(PipeInputTest, RefusesBytesThatAreNoUtf8AndKeepsTheKeysAfterThem) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 
@@ -25,13 +26,19 @@ TerminalEvent CursesInput::next(int timeoutMs) {
     }
     return e;
   }
+  if (session_.resized(false)) {
+    e.kind = TerminalEvent::kResize;
+    return e;
+  }
   const auto start = std::chrono::steady_clock::now();
+  interrupted_ = false;
   const int ch = pull(timeoutMs);
-  if (session_.resumed()) {
+  const bool resumed = session_.resumed();
+  if (resumed || session_.resized(interrupted_)) {
     if (ch != ERR) {
       putBack(ch);
     }
-    e.kind = TerminalEvent::kResize;  // drawn anew after the stop
+    e.kind = TerminalEvent::kResize;  // drawn anew after the stop or at the new size
     return e;
   }
   if (ch == ERR) {
@@ -61,14 +68,6 @@ TerminalEvent CursesInput::next(int timeoutMs) {
   }
   if (ch < KEY_MIN) {
     return character(ch);
-  }
-  if (ch == KEY_RESIZE) {
-    e.kind = TerminalEvent::kResize;
-    return e;
-  }
-  if (ch == KEY_MOUSE) {
-    e.kind = TerminalEvent::kOther;  // curses reads no reports; none should come
-    return e;
   }
   e.kind = TerminalEvent::kKeyCode;
   e.code = static_cast<int>(ch);
@@ -111,8 +110,42 @@ int CursesInput::pull(int timeoutMs) {
     held_.pop_front();
     return ch;
   }
-  wtimeout(stdscr, timeoutMs);
-  return wgetch(stdscr);
+  if (bytes_.empty() && !fill(timeoutMs)) {
+    return ERR;
+  }
+  const terminal::KeySequences& table = session_.sequences();
+  terminal::KeySequences::Match m = table.match(bytes_, true);
+  // The rest of a key's sequence comes with its start; a lone Esc (or a
+  // cut sequence) is taken as it is once curses' pause for keys is over.
+  while (m.kind == terminal::KeySequences::Match::kIncomplete) {
+    m = fill(get_escdelay()) ? table.match(bytes_, true) : table.match(bytes_, false);
+  }
+  int ch = static_cast<unsigned char>(bytes_[0]);
+  if (m.kind == terminal::KeySequences::Match::kKey) {
+    ch = m.code;
+  }
+  bytes_.erase(0, m.length);
+  return ch;
+}
+
+// One read() takes whatever has come (a key's sequence, a mouse report, a
+// paste), where curses would read byte by byte.
+bool CursesInput::fill(int timeoutMs) {
+  pollfd p{session_.inputFd(), POLLIN, 0};
+  const int ready = ::poll(&p, 1, timeoutMs);
+  if (ready < 0 && errno == EINTR) {
+    interrupted_ = true;
+  }
+  if (ready <= 0 || (p.revents & POLLIN) == 0) {
+    return false;
+  }
+  char block[4096];
+  const ssize_t n = ::read(session_.inputFd(), block, sizeof block);
+  if (n <= 0) {
+    return false;  // the end of the input: seen by the caller's poll
+  }
+  bytes_.append(block, static_cast<std::size_t>(n));
+  return true;
 }
 
 // curses has read what follows the Esc already, looking for a key it

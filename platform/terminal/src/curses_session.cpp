@@ -36,6 +36,7 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction gPrevious[std::size(kFatalSignals)];
 struct sigaction gPreviousStop;
+struct sigaction gPreviousWinch;
 
 // Mouse reports of xterm-like terminals: buttons (1000), movement with a
 // button down (1002) and without (1003; a terminal that lacks it keeps
@@ -93,6 +94,10 @@ void onEndSignal(int sig) {
 
 // Set by the stop handler once the process goes on again.
 volatile sig_atomic_t gResumed = 0;
+// Set when the terminal changed its size.
+volatile sig_atomic_t gResized = 0;
+
+void onResize(int) { gResized = 1; }
 
 // A stop (kill -TSTP; Ctrl+Z is a key here) gives the terminal back first,
 // as the fatal signals do, and marks the return for CursesSession. Our own
@@ -197,6 +202,13 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = 0;  // a wait the stop broke off ends, so the return is seen
     ::sigaction(SIGTSTP, &stop, &gPreviousStop);
+    // The input reads the terminal itself, never through curses, which
+    // would notice a new size only there.
+    struct sigaction winch {};
+    winch.sa_handler = onResize;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = 0;
+    ::sigaction(SIGWINCH, &winch, &gPreviousWinch);
     stopHandler_ = true;
   }
   const char* envTerm = std::getenv("TERM");
@@ -206,6 +218,7 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
   if (screen == nullptr) {
     if (stopHandler_) {
       ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+      ::sigaction(SIGWINCH, &gPreviousWinch, nullptr);
       stopHandler_ = false;
     }
     error = "Das Terminal \"" + term + "\" ist unbekannt.";
@@ -244,6 +257,7 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
   }
   setUpColors();
   setUpExtendedKeys();
+  collectSequences();
   // curses never reads a mouse report: "Esc [ M" and "Esc [ <" come as
   // bytes, for CursesInput to read (mousemask is never called either).
   keyok(KEY_MOUSE, FALSE);
@@ -315,6 +329,7 @@ void CursesSession::close() {
   }
   if (stopHandler_) {
     ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+    ::sigaction(SIGWINCH, &gPreviousWinch, nullptr);
     stopHandler_ = false;
   }
   if (gLive == this) {
@@ -347,7 +362,7 @@ void CursesSession::setUpColors() {
 // from the terminal's terminfo name, else one of ours for the name's
 // string, and the xterm sequence as well where nothing claims it yet.
 void CursesSession::setUpExtendedKeys() {
-  int ownCode = 0x3000;  // far above ncurses' own codes
+  int ownCode = kOwnCodes;
   for (const terminal::ExtendedKeyName& n : terminal::extendedKeyNames()) {
     int code = 0;
     if (!n.capability.empty()) {
@@ -378,6 +393,7 @@ void CursesSession::setUpExtendedKeys() {
       extended_[code] = n.key;
     }
   }
+  ownCodesEnd_ = ownCode;
   // The plain keys' usual sequences; one the terminfo entry gave a name of
   // its own (Linux's "\033[Z") means the plain key all the same.
   for (const terminal::KeySequence& k : terminal::commonKeySequences()) {
@@ -387,6 +403,35 @@ void CursesSession::setUpExtendedKeys() {
     } else if (had > KEY_MAX && extended_.count(had) == 0) {
       extended_[had] = terminal::decodeKeyCode(k.code, {}).key;
     }
+  }
+}
+
+// Every sequence curses would turn into a key, for the input's own reading:
+// the terminfo keys and those added above. Mouse reports are read apart.
+void CursesSession::collectSequences() {
+  auto collect = [this](int code) {
+    if (code == KEY_MOUSE) {
+      return;
+    }
+    for (int n = 0;; ++n) {
+      char* bound = keybound(code, n);
+      if (bound == nullptr) {
+        break;
+      }
+      sequences_.add(bound, code);
+      std::free(bound);  // NOLINT: curses allocates it with malloc
+    }
+  };
+  for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
+    collect(code);
+  }
+  for (const auto& [code, key] : extended_) {
+    if (code > KEY_MAX && (code < kOwnCodes || code >= ownCodesEnd_)) {
+      collect(code);  // a code curses gave a terminfo name of the entry's own
+    }
+  }
+  for (int code = kOwnCodes; code < ownCodesEnd_; ++code) {
+    collect(code);
   }
 }
 
@@ -444,6 +489,29 @@ bool CursesSession::setMouseTracking(bool on) {
   writeAll(outFd_, request.data(), request.size());
   mouseOn_ = on;
   return on;
+}
+
+bool CursesSession::resized(bool interrupted) {
+  if (!open_) {
+    return false;
+  }
+  if (stopHandler_) {
+    if (!gResized) {
+      return false;
+    }
+    gResized = 0;
+  } else if (!interrupted) {
+    return false;  // curses' own handler: only a broken-off wait tells
+  }
+  winsize ws{};
+  if (::ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return stopHandler_;
+  }
+  if (ws.ws_row == getmaxy(stdscr) && ws.ws_col == getmaxx(stdscr)) {
+    return stopHandler_;  // drawn anew all the same: the signal said so
+  }
+  resize_term(ws.ws_row, ws.ws_col);
+  return true;
 }
 
 bool CursesSession::resumed() {

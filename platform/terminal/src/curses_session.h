@@ -15,6 +15,7 @@
 
 #include "terminal/cell_style.h"
 #include "terminal/key_decoder.h"
+#include "terminal/key_sequences.h"
 #include "terminal/terminal_platform.h"
 
 namespace vok {
@@ -60,11 +61,17 @@ class CursesSession {
   // Gives the terminal back and ends the process by `sig`, as the signal
   // would have without our handler.
   [[noreturn]] void endBySignal(int sig);
+  // True once after the terminal changed its size (curses knows the new
+  // one then). `interrupted`: a wait was just broken off by a signal.
+  bool resized(bool interrupted);
+  // The byte sequences of the terminal's keys, with their curses codes.
+  const terminal::KeySequences& sequences() const { return sequences_; }
 
  private:
   CursesSession() = default;
   void setUpColors();
   void setUpExtendedKeys();
+  void collectSequences();
   void prepareRestore();
   // Asks an xterm-like terminal smaller than 80 x 25 to grow, and waits a
   // moment for it to do so.
@@ -74,10 +81,14 @@ class CursesSession {
   bool utf8_ = true;
   terminal::ColorMode colorMode_ = terminal::ColorMode::kMonochrome;
   terminal::ExtendedKeys extended_;
+  terminal::KeySequences sequences_;
+  // Key codes of our own for sequences curses has no code for.
+  static constexpr int kOwnCodes = 0x3000;  // far above ncurses' own codes
+  int ownCodesEnd_ = kOwnCodes;
   bool hasMouse_ = false;  // the terminal's entry tells of mouse reports
   bool mouseOn_ = false;
   bool signals_ = false;      // our fatal-signal handlers are in place
-  bool stopHandler_ = false;  // our SIGTSTP handler is in place
+  bool stopHandler_ = false;  // our SIGTSTP and SIGWINCH handlers are in place
   bool ownsProcess_ = false;  // on the standard streams: exit and signals are ours
   bool altScreen_ = true;     // the terminal has an alternate screen
   int inFd_ = -1;
