@@ -83,11 +83,13 @@ void Engine::run() {
     if (!LISAPPEND && !LEDIT && mandatory(NI)) {
       if (fieldEmpty(NI)) {
         LEDIT = true;
-        ctx.keyboard.discard();
         if (typedKey != 0) {
           // The entry forced here takes the letter the user typed, which
-          // the key table had queued behind a Return of its own.
+          // the key table had queued behind a Return of its own, and the
+          // letters typed after it.
           ctx.keyboard.putKey(typedKey);
+        } else {
+          ctx.keyboard.discard();
         }
       }
     } else if (skipped(NI) && CRICHTUNG != ' ') {

@@ -280,22 +280,31 @@ TEST_F(EntryScreen, F1ShowsTheScreensChapterInTheGridAndTheEditingChapterInAnEnt
 
 // The keys typed after a J/N question or a refusal reach the field: the
 // first letter once was taken by the question's wait or thrown away with
-// the keys the grid had queued for the empty mandatory column.
+// the keys the grid had queued for the empty mandatory column (and, typed
+// fast, the letters after it with it).
 TEST_F(EntryScreen, EveryLetterTypedAfterAQuestionOrARefusalReachesTheField) {
   struct Case {
     const char* name;
     int mode;
     std::vector<int> before;  // keys up to the question or refusal
+    bool typedAhead;          // the word waits already when the grid looks
     Word expected;
   };
   const std::vector<Case> cases = {
       {"N to the question on Esc",
        0,
        {'w', 'o', 'l', 'f', key::kReturn, key::kEsc, 'n'},
+       false,
+       {"wolf", "Wolf", 0, 4}},
+      {"N to the question on Esc, typed fast",
+       0,
+       {'w', 'o', 'l', 'f', key::kReturn, key::kEsc, 'n'},
+       true,
        {"wolf", "Wolf", 0, 4}},
       {"the refusal of Esc after F5",
        1,
        {key::kCtrlPgDn, key::kF5, key::kEsc},
+       false,
        {"Wolf", "Wolf", 1, 4}},
   };
   for (const Case& c : cases) {
@@ -308,8 +317,12 @@ TEST_F(EntryScreen, EveryLetterTypedAfterAQuestionOrARefusalReachesTheField) {
     for (int k : c.before) {
       p.keys().type(k);
     }
-    p.keys().typeText("Wolf");
-    p.keys().type(key::kReturn);
+    if (c.typedAhead) {
+      p.keys().at([this] { p.keys().typeAhead({'W', 'o', 'l', 'f', key::kReturn}); });
+    } else {
+      p.keys().typeText("Wolf");
+      p.keys().type(key::kReturn);
+    }
     if (c.mode == 1) {
       p.keys().typeText("Wolf");
       p.keys().type(key::kReturn);

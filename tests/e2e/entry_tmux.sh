@@ -3,7 +3,8 @@
 # new-table dialogue, three word pairs in two units, back to the menu and
 # out; voktaris-db export reads them back. Then a word is entered and the
 # program killed with SIGKILL at once: the word is in the table, which
-# voktaris-db check finds sound.
+# voktaris-db check finds sound. Last, words typed fast after the question
+# on Esc and after the refusal of Esc in insert mode.
 set -euo pipefail
 bin=$1
 . "$(dirname "$0")/tmux_lib.sh"
@@ -77,4 +78,39 @@ echo "$got" | grep -qx "0,mouse," || fail "the word entered before the kill is m
 [ "$(echo "$got" | wc -l)" = 5 ] || fail "export after the kill: $got"
 (cd "$work/vocab" && "$db" check) >/dev/null 2>"$work/check" ||
   fail "check after the kill: $(cat "$work/check")"
+# --- keys typed fast after a question and after a refusal ---------------------
+# Once the first letter was lost: "olf" for "Wolf", "bc" for "abc".
+start
+keys N
+wait_for "$english"
+field wolf "$german"
+keys Escape
+wait_for "Soll der letzte Datensatz gelöscht werden?"
+keys n
+wait_for "$german"
+type_text "Wolf"
+keys Enter
+wait_for "$unit"
+keys F3
+wait_for "Fallbezogene Hilfe"
+keys V
+wait_for "$english"
+keys F5  # on the first word by unit: mouse, unit 0
+wait_for "$english"
+keys Escape
+wait_for "Das Beenden mit ESCAPE ist im Einfügemodus nicht möglich!"
+type_text "abc"
+keys Enter
+wait_for "$german"
+field xyz "$unit"
+keys F3
+wait_for "Fallbezogene Hilfe"
+keys Escape
+for _ in $(seq 1 200); do
+  pane | grep -qF "Fallbezogene" || break
+  sleep 0.05
+done
+got=$(cd "$work/vocab" && "$db" export)
+echo "$got" | grep -qx "0,wolf,Wolf" || fail "the word after the question: $got"
+echo "$got" | grep -qx "0,abc,xyz" || fail "the word after the refusal: $got"
 echo "1 passed, 0 failed"
