@@ -71,6 +71,11 @@ std::vector<learning::ReviewRecord> historyOf(const WordList& list, const Import
       out.push_back(std::move(r));
     }
   }
+  // The log keeps answers in the order they were given, across pairs too.
+  std::stable_sort(
+      out.begin(), out.end(), [](const learning::ReviewRecord& a, const learning::ReviewRecord& b) {
+        return a.when.day != b.when.day ? a.when.day < b.when.day : a.when.second < b.when.second;
+      });
   return out;
 }
 

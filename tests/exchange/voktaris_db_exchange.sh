@@ -10,6 +10,8 @@
 #              exit 1, nothing written
 #   roundtrip  CSV -> KVTML -> import and CSV -> Anki text -> import give
 #              the same table; --dry-run writes nothing
+#   history    a package with review history, made with python3's sqlite3:
+#              its answers in voktaris-db log, its states in voktaris-db stats
 #
 #   voktaris_db_exchange.sh BIN_DIR CASE
 #
@@ -196,6 +198,54 @@ case_roundtrip() {
   grep -q '<name>Unit 12</name>' "$work/words.kvtml" || fail "kvtml without the lesson Unit 12"
   [[ "$(head -4 "$work/words.anki")" == $'#separator:tab\n#html:false\n#columns:English\tGerman\tDeck\n#deck column:3' ]] ||
     fail "anki text header: $(head -4 "$work/words.anki")"
+}
+
+case_history() {
+  python3 - "$work" <<'PY'
+import sqlite3, sys, zipfile, os
+w = sys.argv[1]
+db = sqlite3.connect(os.path.join(w, "col.db"))
+db.executescript("""
+CREATE TABLE col (id integer primary key, crt integer, mod integer, scm integer, ver integer,
+  dty integer, usn integer, ls integer, conf text, models text, decks text, dconf text, tags text);
+CREATE TABLE notes (id integer primary key, guid text, mid integer, mod integer, usn integer,
+  tags text, flds text, sfld integer, csum integer, flags integer, data text);
+CREATE TABLE cards (id integer primary key, nid integer, did integer, ord integer, mod integer,
+  usn integer, type integer, queue integer, due integer, ivl integer, factor integer, reps integer,
+  lapses integer, left integer, odue integer, odid integer, flags integer, data text);
+CREATE TABLE revlog (id integer primary key, cid integer, usn integer, ease integer, ivl integer,
+  lastIvl integer, factor integer, time integer, type integer);
+INSERT INTO col VALUES (1,0,0,0,11,0,0,0,'{}',
+  '{"7":{"name":"Basic","flds":[{"name":"Front","ord":0},{"name":"Back","ord":1}]}}',
+  '{"1":{"name":"Default"},"5":{"name":"Tiere"}}','{}','{}');
+INSERT INTO notes VALUES (1,'a',7,0,0,'','cat'||char(31)||'Katze','',0,0,'');
+INSERT INTO notes VALUES (2,'b',7,0,0,'','dog'||char(31)||'Hund','',0,0,'');
+INSERT INTO cards VALUES (10,1,5,0,0,0,2,2,0,1,2500,1,0,0,0,0,0,'');
+INSERT INTO cards VALUES (20,2,5,0,0,0,2,2,0,1,2500,1,0,0,0,0,0,'');
+INSERT INTO revlog VALUES (1700000000000,10,0,3,1,0,2500,3000,0);
+INSERT INTO revlog VALUES (1700200000000,10,0,1,1,0,2500,5000,1);
+INSERT INTO revlog VALUES (1700100000000,20,0,4,1,0,2500,2000,0);
+INSERT INTO revlog VALUES (1700300000000,20,0,3,1,0,2500,0,4);
+""")
+db.commit()
+db.close()
+with zipfile.ZipFile(os.path.join(w, "tiere.apkg"), "w") as z:
+    z.write(os.path.join(w, "col.db"), "collection.anki2")
+    z.writestr("media", "{}")
+PY
+  local d="$work/v"
+  mkdir "$d"
+  run_in "$d" import "$work/tiere.apkg"
+  [[ $rc == 0 ]] || fail "tiere.apkg: exit $rc: $(cat "$work/err")"
+  grep -q "Lernverlauf: 3 Antworten, nach LERNLOG.DBF" "$work/out" || fail "tiere.apkg: $(cat "$work/out")"
+  (cd "$d" && "$db" log --csv) >"$work/log" || fail "log --csv: exit $?"
+  # In the order given, across the pairs; easy counts as right; the manual
+  # reschedule is no answer.
+  [[ "$(cut -d, -f1,3,6 "$work/log" | tail -n +2)" == $'cat,2,3\ndog,2,3\ncat,2,1' ]] ||
+    fail "the log: $(cat "$work/log")"
+  (cd "$d" && "$db" stats) >"$work/stats" || fail "stats: exit $?"
+  grep -qE '^ +1 +2 ' "$work/stats" || fail "stats: $(cat "$work/stats")"
+  [[ -e "$d/LERNSTAN.DBF" ]] || fail "no memory states"
 }
 
 "case_$case"

@@ -11,7 +11,7 @@
 // that the replay starts the word about where the box says it stood. The
 // error count has no dates and is left out; box 0 means not learned.
 // Elapsed days and the day's first review are filled in per pair and
-// direction, in time order.
+// direction; the records come in the order the answers were given.
 #pragma once
 
 #include <vector>
