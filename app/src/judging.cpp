@@ -364,6 +364,18 @@ std::string_view mistakeCode(Mistake m) {
   return kCodes[static_cast<std::size_t>(m)];
 }
 
+std::string mistakeSummary(const Score& s) {
+  std::string out;
+  for (int k = 0; k < kMistakeKinds; ++k) {
+    const long n = s.mistakes[static_cast<std::size_t>(k)];
+    const std::string_view code = mistakeCode(static_cast<Mistake>(k));
+    if (n > 0 && !code.empty()) {
+      out += (out.empty() ? "" : " ") + std::string(code) + "=" + std::to_string(n);
+    }
+  }
+  return out;
+}
+
 void Score::add(const Assessment& a) {
   add(a.judgement);
   ++mistakes[static_cast<std::size_t>(a.mistake)];

@@ -281,6 +281,9 @@ void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfan
   run.partly = score.partly;
   run.wrong = score.wrong;
   run.figure = performanceFigure(score);
+  if (rs.judging > kJudgeExactly || rs.dictation) {
+    run.mistakes = mistakeSummary(score);
+  }
   store::Status st = learning::appendRun(ctx.files, store::optionsDatedBy(ctx.clock), run);
   if (!st) {
     FramedBox box(ctx, {7, 17, 17, 62}, rs.message);

@@ -13,6 +13,13 @@ namespace {
 const char* const kFields[] = {"DATUM",   "ZEIT",    "VON",   "BIS",    "RICHTUNG", "ORDNUNG",
                                "GEFRAGT", "RICHTIG", "TEILS", "FALSCH", "FAKTOR"};
 
+const char* const kMistakesField = "FEHLER";
+
+std::string trimmedRight(std::string t) {
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
 long clampCount(long n, long most) { return std::clamp(n, -most, most); }
 }  // namespace
 
@@ -27,7 +34,8 @@ store::Structure runStructure() {
                                  {"RICHTIG", store::kNumber, 7, 0},
                                  {"TEILS", store::kNumber, 7, 0},
                                  {"FALSCH", store::kNumber, 7, 0},
-                                 {"FAKTOR", store::kNumber, 4, 0}})
+                                 {"FAKTOR", store::kNumber, 4, 0},
+                                 {"FEHLER", store::kText, 80, 0}})
       .value();
 }
 
@@ -52,7 +60,7 @@ store::Status appendRun(Files& files, const store::TableOptions& options, const 
     }
   }
   constexpr long kCounts = 9999999;
-  store::Status st = (*table)->importRecords({{
+  List record{
       Value(dateOfDay(run.when.day)),
       Value(timeText(run.when.second)),
       Value(std::clamp(run.first, 0, 9999)),
@@ -64,7 +72,12 @@ store::Status appendRun(Files& files, const store::TableOptions& options, const 
       Value(static_cast<double>(clampCount(run.partly, kCounts))),
       Value(static_cast<double>(clampCount(run.wrong, kCounts))),
       Value(static_cast<double>(clampCount(run.figure, 999))),
-  }});
+  };
+  // Tables written before the mistakes were counted keep their 11 fields.
+  if ((*table)->fieldPos(kMistakesField) == static_cast<int>(record.size()) + 1) {
+    record.emplace_back(run.mistakes.substr(0, 80));
+  }
+  store::Status st = (*table)->importRecords({record});
   store::Status closed = (*table)->close();
   return st ? closed : st;
 }
@@ -91,6 +104,7 @@ store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableO
                                       " ist keine Tabelle der Trainingsergebnisse."_cp);
     }
   }
+  const int mistakes = t.fieldPos(kMistakesField);
   runs.reserve(t.recordCount());
   for (uint32_t r = 1; r <= t.recordCount(); ++r) {
     t.goTo(r);
@@ -111,6 +125,9 @@ store::Result<std::vector<RunRecord>> readRuns(Files& files, const store::TableO
     run.partly = num(8);
     run.wrong = num(9);
     run.figure = num(10);
+    if (mistakes > 0) {
+      run.mistakes = trimmedRight(t.get(mistakes).textOr(""));
+    }
     runs.push_back(run);
   }
   return runs;

@@ -13,6 +13,7 @@
 #include "app/screens.h"
 #include "helpview/helpview.h"
 #include "learning/review_log.h"
+#include "learning/run_records.h"
 #include "platform/keys.h"
 #include "speech/inventory.h"
 #include "vocabulary_fixture.h"
@@ -452,6 +453,10 @@ TEST_F(Training, ANamedMistakeIsNotedBelowTheSolutionAndGradedByItsKind) {
   EXPECT_EQ(resultRow(4), framed(26, 52, "Richtig übersetzt:    1"));
   EXPECT_EQ(resultRow(5), framed(26, 52, "Teilweise richtig:    2"));
   EXPECT_EQ(resultRow(8), framed(26, 52, "Davon mit Hinweis:    3"));
+  auto runs = learning::readRuns(ctx().files, {});
+  ASSERT_TRUE(runs.isOk());
+  ASSERT_EQ(runs->size(), 1u);
+  EXPECT_EQ(runs->front().mistakes, "BEDEUT=1 ARTIKEL=1 DREHER=1");
 }
 
 struct BoundaryRun {

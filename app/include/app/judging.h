@@ -126,5 +126,8 @@ Text resultFigure(const Score& s);
 Text resultNoted(const Score& s);
 // Answers that got a note: every kind but kNone and kOther.
 long notedAnswers(const Score& s);
+// The kinds a run named with their counts, "TIPP=2 ARTIKEL=1", in the
+// order of the kinds; empty when it named none.
+std::string mistakeSummary(const Score& s);
 
 }  // namespace vok

@@ -1,8 +1,9 @@
 // The record of runs: ERGEBNIS.DBF beside the vocabulary, one record for
 // every training run that reached its result window (created on first
 // use). Fields: DATUM, ZEIT, VON and BIS (first and last unit), RICHTUNG
-// (0 German to English, 1 English to German), ORDNUNG (question order),
-// GEFRAGT, RICHTIG, TEILS, FALSCH and FAKTOR (the performance figure).
+// (0 German to English, 1 English to German, 2 dictation), ORDNUNG
+// (question order), GEFRAGT, RICHTIG, TEILS, FALSCH, FAKTOR (the
+// performance figure) and FEHLER (the kinds of mistake named, see below).
 // An append is one commit, complete or not at all.
 #pragma once
 
@@ -28,6 +29,10 @@ struct RunRecord {
   long partly = 0;
   long wrong = 0;
   long figure = 0;
+  // The kinds of mistake the judge named, with their counts, as "TIPP=2
+  // ARTIKEL=1" (the review log's codes); empty when none was named. Kept in
+  // the field FEHLER, which tables written before it existed lack.
+  std::string mistakes;
   friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };
 
