@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
+#include <numbers>
 #include <utility>
 
 #include "speech/inventory.h"
@@ -71,6 +73,44 @@ bool isVowel(const std::string& phone) {
 }
 
 std::once_flag fliteStarted;
+
+// Everything else the program plays runs at 48 kHz; so does the clear
+// voice, so that the sound device is never opened anew for another rate.
+constexpr int kPlayRate = 48000;
+constexpr int kVoiceRate = 16000;
+constexpr int kFactor = kPlayRate / kVoiceRate;
+
+// 16 kHz to 48 kHz: three times as many samples, low-passed at the old
+// Nyquist frequency by a Hann-windowed sinc (the phases of one filter).
+std::vector<int16_t> toPlayRate(const short* in, int n) {
+  constexpr int kTapsPerPhase = 16;
+  constexpr int kTaps = kTapsPerPhase * kFactor;
+  static const std::array<double, kTaps> kFilter = [] {
+    std::array<double, kTaps> h{};
+    const double centre = (kTaps - 1) / 2.0;
+    for (int i = 0; i < kTaps; ++i) {
+      const double x = (i - centre) / kFactor;
+      const double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / kTaps);
+      h[static_cast<std::size_t>(i)] = sinc * window;
+    }
+    return h;
+  }();
+  std::vector<int16_t> out(static_cast<std::size_t>(n) * kFactor);
+  for (std::size_t o = 0; o < out.size(); ++o) {
+    // Output sample o sees input k at filter tap (o - k * kFactor) + centre.
+    double acc = 0;
+    const long shifted = static_cast<long>(o) + kTaps / 2;
+    for (int phase = static_cast<int>(shifted % kFactor); phase < kTaps; phase += kFactor) {
+      const long k = (shifted - phase) / kFactor;
+      if (k >= 0 && k < n) {
+        acc += kFilter[static_cast<std::size_t>(phase)] * in[k];
+      }
+    }
+    out[o] = static_cast<int16_t>(std::clamp(std::lround(acc), -32768L, 32767L));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -141,8 +181,13 @@ struct FliteVoice::Impl {
       return out;
     }
     if (cst_wave* w = utt_wave(u)) {
-      out.rate = w->sample_rate;
-      out.samples.assign(w->samples, w->samples + w->num_samples);
+      if (w->sample_rate == kVoiceRate) {
+        out.rate = kPlayRate;
+        out.samples = toPlayRate(w->samples, w->num_samples);
+      } else {
+        out.rate = w->sample_rate;
+        out.samples.assign(w->samples, w->samples + w->num_samples);
+      }
     }
     delete_utterance(u);
     return out;

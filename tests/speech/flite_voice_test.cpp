@@ -54,16 +54,16 @@ TEST(FliteVoice, ReadsByItsLexiconAndSaysATaughtWordAsTaught) {
   EXPECT_EQ(joined(voice.phonesOf("house", {})), "pau hh aw s pau") << "taught for one call only";
 }
 
-TEST(FliteVoice, SpeaksAt16KhzAndTheStretchLengthensIt) {
+TEST(FliteVoice, SpeaksAt48KhzAndTheStretchLengthensIt) {
   FliteVoice voice;
   ClearSpeech plain = voice.text("good morning", {}, 1.0);
   ClearSpeech slow = voice.text("good morning", {}, 2.0);
-  EXPECT_EQ(plain.rate, 16000);
-  ASSERT_GT(plain.samples.size(), 8000u) << "half a second at least";
+  EXPECT_EQ(plain.rate, 48000) << "the rate of the rest, so ALSA is not opened anew";
+  ASSERT_GT(plain.samples.size(), 24000u) << "half a second at least";
   EXPECT_NEAR(double(slow.samples.size()) / plain.samples.size(), 2.0, 0.3);
   ClearSpeech said = voice.codes(codes("S EH R _ G OO T"), 1.0);
-  EXPECT_EQ(said.rate, 16000);
-  EXPECT_GT(said.samples.size(), 4000u);
+  EXPECT_EQ(said.rate, 48000);
+  EXPECT_GT(said.samples.size(), 12000u);
   EXPECT_TRUE(voice.codes("", 1.0).samples.empty());
 }
 

@@ -5,7 +5,8 @@
 // English text is read by Flite itself; the words the user taught are put
 // before its lexicon for the one call, in the phones their codes stand for.
 // Code strings (phonetic strings, spellings) are spoken as those phones.
-// The delay's stretch becomes Flite's duration_stretch.
+// The delay's stretch becomes Flite's duration_stretch. The sound comes at
+// 48 kHz, the rate of everything else the program plays.
 #pragma once
 
 #include <memory>
