@@ -1,5 +1,7 @@
 #include "exchange/readers.h"
 
+#include <algorithm>
+
 #include "plain_text.h"
 #include "platform/cp437.h"
 
@@ -115,7 +117,12 @@ ReadResult readVocabularyFile(std::string_view bytes, std::optional<Format> form
 
 namespace vok::exchange {
 
-std::optional<std::string> readFileBytes(Files& files, const std::string& path, Text& why) {
+namespace {
+
+// Up to `limit` bytes of the file; with `whole`, nullopt and no reason when
+// it is larger.
+std::optional<std::string> readUpTo(Files& files, const std::string& path, uint64_t limit,
+                                    bool whole, Text& why) {
   auto cannot = [&](int err) {
     why = Files::errorText(err);
     return std::nullopt;
@@ -128,11 +135,11 @@ std::optional<std::string> readFileBytes(Files& files, const std::string& path, 
   if (size < 0) {
     return cannot(f->lastErrno());
   }
-  if (static_cast<uint64_t>(size) > kMaxFileBytes) {
+  if (whole && static_cast<uint64_t>(size) > limit) {
     why = Text();
     return std::nullopt;
   }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::string bytes(static_cast<std::size_t>(std::min<uint64_t>(size, limit)), '\0');
   std::size_t at = 0;
   while (at < bytes.size()) {
     long got = f->readAt(at, bytes.data() + at, bytes.size() - at);
@@ -146,6 +153,17 @@ std::optional<std::string> readFileBytes(Files& files, const std::string& path, 
     at += static_cast<std::size_t>(got);
   }
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(Files& files, const std::string& path, Text& why) {
+  return readUpTo(files, path, kMaxFileBytes, true, why);
+}
+
+std::optional<std::string> readFileStart(Files& files, const std::string& path, std::size_t n,
+                                         Text& why) {
+  return readUpTo(files, path, n, false, why);
 }
 
 ReadResult readVocabularyPath(Files& files, const std::string& path, std::optional<Format> format,

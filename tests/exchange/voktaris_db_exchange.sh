@@ -152,6 +152,13 @@ case_bad() {
   expect_refused "$d" fake.txt "keine ZIP-Datei" --format anki
   truncate -s 101M "$d/huge.apkg"
   expect_refused "$d" huge.apkg "größer als 100 MB"
+  # Our own CSV has no such limit: its reader takes it row by row.
+  printf 'unit,english,german\n1,cat,Katze\n' >"$d/huge.csv"
+  truncate -s 101M "$d/huge.csv"
+  run_in "$d" import huge.csv
+  grep -qF "100 MB" "$work/err" && fail "the CSV was refused by its size: $(head -3 "$work/err")"
+  [[ -e "$d/VOKTARIS.DBF" ]] && fail "huge.csv: a bad CSV created VOKTARIS.DBF"
+  rm -f "$d/huge.csv" "$d/huge.apkg"
   # A name with terminal control bytes is shown escaped.
   local esc=$'\e'
   printf '<?xml version="1.0"?><kvtml version="2.0"><entries>' >"$d/${esc}[31m.kvtml"

@@ -107,21 +107,29 @@ int runImportCommand(Files& files, Clock& clock, const ImportArgs& args,
     // Reading the file and the table needs no write.
     ReadOnlyFiles readOnly(files);
     Text why;
-    auto bytes = exchange::readFileBytes(readOnly, args.path, why);
-    if (!bytes && !why.empty()) {
+    auto cannotRead = [&] {
       say(Message("Die Datei "_cp) << quoted(args.path) << " lässt sich nicht lesen: "_cp << why
                                    << " Nichts importiert."_cp);
       return 1;
+    };
+    // The format from the file's start: our own CSV goes its own way
+    // whatever its size.
+    auto start = exchange::readFileStart(readOnly, args.path, 64 * 1024, why);
+    if (!start) {
+      return cannotRead();
     }
-    if (!bytes) {
-      return refused(Message("sie ist größer als 100 MB."_cp));
-    }
-    const exchange::Format format = args.format ? *args.format : exchange::detectFormat(*bytes);
+    const exchange::Format format = args.format ? *args.format : exchange::detectFormat(*start);
     const bool plainCsv =
         !args.dryRun && args.options.englishField.empty() && args.options.germanField.empty();
     if (plainCsv && format == exchange::Format::kVoktarisCsv) {
-      bytes.reset();
       return importCsv();  // as it always was: every row right, or nothing
+    }
+    auto bytes = exchange::readFileBytes(readOnly, args.path, why);
+    if (!bytes && !why.empty()) {
+      return cannotRead();
+    }
+    if (!bytes) {
+      return refused(Message("sie ist größer als 100 MB."_cp));
     }
     read = exchange::readVocabularyFile(*bytes, format, args.options);
   }

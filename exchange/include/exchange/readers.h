@@ -36,6 +36,10 @@ ReadResult readVocabularyFile(std::string_view bytes, std::optional<Format> form
 // sentence) when it cannot be read, or "" when it is over kMaxFileBytes,
 // which is refused by its size before it is read.
 std::optional<std::string> readFileBytes(Files& files, const std::string& path, Text& why);
+// Only the first `n` bytes (fewer when the file is shorter): enough for
+// detectFormat(), whatever the file's size.
+std::optional<std::string> readFileStart(Files& files, const std::string& path, std::size_t n,
+                                         Text& why);
 
 // The same for the file at `path`: one over kMaxFileBytes is refused by its
 // size before it is read; one that cannot be read says why (errorText()).
