@@ -13,7 +13,6 @@
 // checked; the collection is opened from memory, read-only, with the
 // defensive settings for a file from outside and a step limit.
 #include <sqlite3.h>
-#include <zip.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "json.h"
 #include "plain_text.h"
 #include "platform/cp437.h"
+#include "zip_library.h"
 
 namespace vok::exchange {
 
@@ -36,11 +36,17 @@ using namespace vok::literals;
 
 namespace {
 
+// libzip, loaded before the first package is opened.
+const ZipLibrary& zip() {
+  std::string unused;
+  return *zipLibrary(unused);
+}
+
 struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_t* z) const { zip().discard(z); }
 };
 struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(zip_file_t* f) const { zip().fclose(f); }
 };
 struct DbCloser {
   void operator()(sqlite3* d) const { sqlite3_close(d); }
@@ -52,7 +58,7 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 // A member read whole, or why not.
 std::optional<std::string> readMember(zip_t* z, zip_int64_t index, uint64_t size, Text& why) {
-  std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z, index, 0));
+  std::unique_ptr<zip_file_t, ZipFileCloser> f(zip().fopenIndex(z, index, 0));
   if (!f) {
     why = "ein Teil des Pakets lässt sich nicht entpacken"_cp;
     return std::nullopt;
@@ -60,7 +66,7 @@ std::optional<std::string> readMember(zip_t* z, zip_int64_t index, uint64_t size
   std::string out(size, '\0');
   uint64_t at = 0;
   while (at < size) {
-    zip_int64_t got = zip_fread(f.get(), out.data() + at, size - at);
+    zip_int64_t got = zip().fread(f.get(), out.data() + at, size - at);
     if (got <= 0) {
       why = "ein Teil des Pakets ist beschädigt (kürzer als angegeben)"_cp;
       return std::nullopt;
@@ -70,7 +76,7 @@ std::optional<std::string> readMember(zip_t* z, zip_int64_t index, uint64_t size
   // Reading on to the end lets the zip reader check the CRC; more bytes than
   // declared are a fault too.
   char extra = 0;
-  if (zip_fread(f.get(), &extra, 1) != 0) {
+  if (zip().fread(f.get(), &extra, 1) != 0) {
     why = "ein Teil des Pakets ist beschädigt (Prüfsumme oder Länge falsch)"_cp;
     return std::nullopt;
   }
@@ -235,17 +241,23 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
   if (bytes.size() > kMaxFileBytes) {
     return ReadResult::failed("das Paket ist größer als 100 MB"_cp);
   }
+  std::string missing;
+  const ZipLibrary* lib = zipLibrary(missing);
+  if (lib == nullptr) {
+    return ReadResult::failed("Anki-Pakete lassen sich nicht lesen, libzip fehlt: "_cp +
+                              Text::fromUtf8(missing));
+  }
   zip_error_t zerr;
-  zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+  lib->errorInit(&zerr);
+  zip_source_t* src = lib->sourceBufferCreate(bytes.data(), bytes.size(), 0, &zerr);
   if (src == nullptr) {
-    zip_error_fini(&zerr);
+    lib->errorFini(&zerr);
     return ReadResult::failed("keine ZIP-Datei"_cp);
   }
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(src, ZIP_RDONLY, &zerr));
-  zip_error_fini(&zerr);
+  std::unique_ptr<zip_t, ZipCloser> z(lib->openFromSource(src, ZIP_RDONLY, &zerr));
+  lib->errorFini(&zerr);
   if (!z) {
-    zip_source_free(src);
+    lib->sourceFree(src);
     return ReadResult::failed("keine ZIP-Datei (also kein Anki-Paket)"_cp);
   }
   struct Member {
@@ -254,10 +266,10 @@ ReadResult readAnkiPackage(std::string_view bytes, const ReadOptions& options) {
   };
   std::map<std::string, Member> members;
   uint64_t total = 0;
-  const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+  const zip_int64_t n = lib->numEntries(z.get(), 0);
   for (zip_int64_t k = 0; k < n; ++k) {
     zip_stat_t st;
-    if (zip_stat_index(z.get(), k, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
+    if (lib->statIndex(z.get(), k, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
         (st.valid & ZIP_STAT_NAME) == 0) {
       return ReadResult::failed("das Inhaltsverzeichnis des Pakets ist beschädigt"_cp);
     }
