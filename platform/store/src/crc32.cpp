@@ -26,10 +26,38 @@ struct Tables {
 };
 constexpr Tables kTables;
 
+#if defined(__x86_64__)
+// The processor's own CRC-32C instruction (SSE 4.2): several times faster
+// than the tables, which matters for the checksum of a whole table.
+__attribute__((target("sse4.2"))) uint32_t hardwareCrc(const unsigned char* p, std::size_t n,
+                                                       uint32_t crc) {
+  uint64_t c = ~crc;
+  while (n >= 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    c = __builtin_ia32_crc32di(c, v);
+    p += 8;
+    n -= 8;
+  }
+  auto c32 = static_cast<uint32_t>(c);
+  while (n-- > 0) {
+    c32 = __builtin_ia32_crc32qi(c32, *p++);
+  }
+  return ~c32;
+}
+
+const bool kHardware = __builtin_cpu_supports("sse4.2");
+#endif
+
 }  // namespace
 
 uint32_t crc32c(const void* data, std::size_t n, uint32_t crc) {
   const auto* p = static_cast<const unsigned char*>(data);
+#if defined(__x86_64__)
+  if (kHardware) {
+    return hardwareCrc(p, n, crc);
+  }
+#endif
   const auto& t = kTables.t;
   crc = ~crc;
   while (n >= 8) {

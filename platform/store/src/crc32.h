@@ -1,5 +1,6 @@
 // CRC-32C (Castagnoli) of a byte range, for the pages of the index files.
-// Slicing by eight: a few gigabytes a second, portable.
+// The processor's instruction where there is one (x86-64 with SSE 4.2),
+// else slicing by eight.
 #pragma once
 
 #include <cstddef>
