@@ -15,6 +15,7 @@
 #include "speech/dictionary_files.h"
 #include "speech/engine.h"
 #include "speech/flite_voice.h"
+#include "speech/snapshot_files.h"
 #include "speech/store_dictionary.h"
 #include "store/workspace.h"
 #include "terminal/terminal_platform.h"
@@ -75,7 +76,11 @@ int main() {
   vok::SpeechContext speechContext(ctx);
   // The pronunciation dictionaries: the main one beside the program, the
   // user's own in the vocabulary directory.
-  vok::store::Workspace dictionaryTables(speechContext.context().files);
+  // The user's own one is read as a copy, so voktaris-speak --learn can
+  // change it while the trainer runs.
+  vok::speech::SnapshotFiles dictionaryFiles(speechContext.context().files,
+                                             {vok::speech::kCustomDictionaryFile});
+  vok::store::Workspace dictionaryTables(dictionaryFiles);
   vok::speech::StoreDictionaryTables dictionaries(dictionaryTables);
   vok::speech::SpeechEngine engine(speechContext.context(), &dictionaries);
   startUp.mainDictionary = vok::siblingPath(program, vok::speech::kMainDictionaryFile);

@@ -3,6 +3,7 @@
 // rules search, and spoken with the endings the rules add back.
 #include "mkdict/dictionary_file.h"
 #include "mkdict/word_key.h"
+#include "speech/snapshot_files.h"
 #include "speech/store_dictionary.h"
 #include "speech_fixture.h"
 #include "store/workspace.h"
@@ -92,6 +93,33 @@ TEST_F(DictionaryWords, ADamagedDictionaryGivesItsCodeAndTheRulesGoOn) {
   build("OWN.DBF", {{"blorf", "B L OH R F"}});
   EXPECT_EQ(engine_.V_INIT("MAIN.DBF", "OWN.DBF"), kInitMainDictionaryFailed);
   EXPECT_EQ(phoneme::describe(engine_.V_WPACK("dog")), "D AH G _");
+}
+
+// The trainer kept EIGENE.DBF open, read-locked, for its whole run, so
+// voktaris-speak --learn could not change it meanwhile.
+TEST_F(DictionaryWords, TheOwnDictionaryReadAsACopyCanBeChangedWhileItIsOpen) {
+  build("MAIN.DBF", {{"house", "H AE W S"}});
+  build("EIGENE.DBF", {{"blorf", "B L OH R F"}});
+  SnapshotFiles copies(platform_.context().files, {"eigene.dbf"});
+  store::Workspace ws(copies);
+  StoreDictionaryTables tables(ws);
+  SpeechEngine trainer(platform_.context(), &tables);
+  ASSERT_EQ(trainer.V_INIT("MAIN.DBF", "EIGENE.DBF"), kInitOk);
+  const auto add = [](std::vector<mkdict::DictionaryEntry>& e) {
+    mkdict::insertEntry(e, {"ZYXT", codes("Z IH K S T")});
+    return true;
+  };
+  EXPECT_TRUE(mkdict::editDictionary(platform_.context().files, "EIGENE.DBF", add, [] {
+    return false;
+  })) << "not locked by the reader";
+  EXPECT_EQ(phoneme::describe(trainer.V_WPACK("blorf")), "B L OH R F _")
+      << "the reader keeps what it read";
+
+  // Opened directly, the reader's lock keeps the change out.
+  ASSERT_EQ(engine_.V_INIT("MAIN.DBF", "EIGENE.DBF"), kInitOk);
+  store::Status held =
+      mkdict::editDictionary(platform_.context().files, "EIGENE.DBF", add, [] { return false; });
+  EXPECT_EQ(held.code(), store::Code::kInUse);
 }
 
 // A clear voice that tells what it was asked to say.
