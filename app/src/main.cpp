@@ -61,6 +61,9 @@ int main() {
   startUp.userConfig.directory =
       vok::userConfigDirectory([](const char* name) { return std::getenv(name); });
   startUp.userConfig.makeDirectory = makeDirectories;
+  startUp.learningPlace.userBase =
+      vok::learning::userLearningBase([](const char* name) { return std::getenv(name); });
+  startUp.learningPlace.makeDirectory = makeDirectories;
 
   vok::AlsaSound sound;
   vok::LoudspeakerPort speaker(sound);

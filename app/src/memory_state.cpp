@@ -2,10 +2,11 @@
 
 #include "framed_box.h"
 #include "learning/rescue.h"
+#include "learning/weights_file.h"
 #include "platform/cp437.h"
 #include "store/dated_options.h"
-#include "vocabulary/word.h"
 #include "toolkit/prompts.h"
+#include "vocabulary/word.h"
 
 namespace vok {
 using namespace vok::literals;
@@ -43,13 +44,27 @@ fsrs::Grade gradeOf(Judgement j) {
                                    : fsrs::kWrong;
 }
 
-RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Direction direction) {
+std::string learningDirectoryOf(Context& ctx, const Session& s, learning::PlaceUse use) {
+  learning::LearningPlace place = s.learningPlace;
+  place.perUser = s.settings.NLERNORT == kLearningPerUser;
+  return learning::learningDirectory(ctx.files, place, use);
+}
+
+learning::Model learningModelOf(Context& ctx, const Session& s, const std::string& dir) {
+  learning::Model model;
+  model.weights = learning::weightsInUse(ctx.files, dir, store::optionsDatedBy(ctx.clock));
+  model.retention = s.settings.NBEHALTEN / 100.0;
+  return model;
+}
+
+RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Direction direction,
+                          const std::string& dir, const learning::Model& model) {
   RunMemory m;
   m.color_ = color;
   m.direction_ = direction;
   store::TableOptions options = store::optionsDatedBy(ctx.clock);
   // Damaged learning files are kept as backups and rebuilt, each said so.
-  auto rescued = learning::rescueLearningFiles(ctx.files, "", options);
+  auto rescued = learning::rescueLearningFiles(ctx.files, dir, options);
   if (!rescued) {
     showUnwritable(ctx, color);
     return m;
@@ -57,13 +72,14 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   for (const learning::Rescue& r : *rescued) {
     showMessage(ctx, color, learning::rescueLines(r));
   }
-  auto states = learning::MemoryStates::open(ctx.files, options, "", direction);
+  auto states = learning::MemoryStates::open(ctx.files, options, dir, direction);
   if (!states) {
     showUnwritable(ctx, color);
     return m;
   }
   m.states_.emplace(std::move(*states));
-  auto log = learning::ReviewLog::open(ctx.files, "", options);
+  m.states_->setModel(model);
+  auto log = learning::ReviewLog::open(ctx.files, dir, options);
   if (!log) {
     m.states_.reset();
     showUnwritable(ctx, color);

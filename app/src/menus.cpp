@@ -1,5 +1,8 @@
 #include "app/menus.h"
 
+#include <cstdlib>
+#include <iterator>
+
 #include "app/menu_loop.h"
 #include "app/progress.h"
 #include "app/screens.h"
@@ -75,9 +78,10 @@ void DATENVERWA(Context& ctx, Session& s) {
 
 void EINSTELLUN(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "EINSTELLUN");
-  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 7},
+  runMenu(ctx, s, {.section = "MEINSTELL", .exitItem = 9},
           {[&] { LERNMODUS(ctx, s); }, [&] { FARBEN(ctx, s); }, [&] { SPRUECHE(ctx, s); },
-           [&] { DELAY(ctx, s); }, [&] { BEWERTUNG(ctx, s); }, [&] { STIMME(ctx, s); }});
+           [&] { DELAY(ctx, s); }, [&] { BEWERTUNG(ctx, s); }, [&] { STIMME(ctx, s); },
+           [&] { LERNORT(ctx, s); }, [&] { BEHALTEN(ctx, s); }});
 }
 
 void DATENSTRUK(Context& ctx, Session& s) {
@@ -108,6 +112,30 @@ void STIMME(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "STIMME");
   runSettingMenu(ctx, s, "MSTIMME", s.settings.NSTIMME);
   applyVoice(s);
+}
+
+void LERNORT(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "LERNORT");
+  runSettingMenu(ctx, s, "MLERNORT", s.settings.NLERNORT);
+}
+
+void BEHALTEN(Context& ctx, Session& s) {
+  ActiveFunction active(ctx.keyboard.trace(), "BEHALTEN");
+  // The items stand for these percentages; a stored value between them
+  // shows the nearest one.
+  static constexpr int kPercent[] = {70, 75, 80, 85, 90, 95, 97};
+  int item = 1;
+  for (int i = 0; i < static_cast<int>(std::size(kPercent)); ++i) {
+    if (std::abs(kPercent[i] - s.settings.NBEHALTEN) <
+        std::abs(kPercent[item - 1] - s.settings.NBEHALTEN)) {
+      item = i + 1;
+    }
+  }
+  const int before = item;
+  runSettingMenu(ctx, s, "MBEHALTEN", item);
+  if (item != before) {
+    s.settings.NBEHALTEN = kPercent[item - 1];
+  }
 }
 
 void INFORMATIO(Context& ctx, Session& s) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/memory_state.h"
 #include "framed_box.h"
 #include "learning/moment.h"
 #include "learning/weights_fit.h"
@@ -16,9 +17,6 @@ namespace vok {
 using namespace vok::literals;
 
 namespace {
-
-// The learning files lie beside the vocabulary, in the current directory.
-const std::string kLearningDir;
 
 constexpr int kBarWidth = 40;
 constexpr int kBarRow = 13;
@@ -42,8 +40,9 @@ void optimizeWeights(Context& ctx, Session& s) {
         9, {"Die Gewichte werden an Ihre Antworten angepasst."_cp, ""_cp, "Bitte warten Sie!"_cp});
     H_CENTS(ctx, 16, "Abbrechen: <Escape>"_cp);
     int shown = -1;
-    fit = learning::fitWeights(ctx.files, kLearningDir, store::optionsDatedBy(ctx.clock),
-                               learning::nowOf(ctx.clock), [&](double share) {
+    fit = learning::fitWeights(ctx.files, learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite),
+                               store::optionsDatedBy(ctx.clock), learning::nowOf(ctx.clock),
+                               [&](double share) {
                                  const int percent = static_cast<int>(std::lround(share * 100));
                                  if (percent != shown) {
                                    shown = percent;

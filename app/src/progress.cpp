@@ -95,8 +95,9 @@ void LERNSTAND(Context& ctx, Session& s) {
   }
   store::TableOptions reading = store::optionsDatedBy(ctx.clock);
   reading.readOnly = true;
-  auto states = learning::MemoryStates::open(ctx.files, reading);
-  auto runs = learning::readRuns(ctx.files, reading);
+  const std::string dir = learningDirectoryOf(ctx, s, learning::PlaceUse::kRead);
+  auto states = learning::MemoryStates::open(ctx.files, reading, dir);
+  auto runs = learning::readRuns(ctx.files, reading, dir);
   std::vector<learning::RunRecord> noRuns;
   // A learning file that cannot be read leaves its columns empty: said so.
   Text note;

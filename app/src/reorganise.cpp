@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> removedPairsOf(
 
 }  // namespace
 
-ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
+ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock, const std::string& learningDir) {
   if (!vocabulary::vocabularyExists(files)) {
     return failed(ReorganiseOutcome::kNoTable, {});
   }
@@ -165,7 +165,8 @@ ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock) {
   table.reset();
   // The side table's records of the removed pairs; should that fail, they
   // only take room (no pair of the vocabulary matches them).
-  (void)learning::dropMemoryStatesOf(files, store::optionsDatedBy(clock), removedPairs);
+  (void)learning::dropMemoryStatesOf(files, store::optionsDatedBy(clock), removedPairs,
+                                     learningDir);
 
   for (const auto& ix : vocabulary::vocabularyIndexes()) {
     if (auto st = fresh.createIndex(resolveName(files, ix.path), *ix.key); !st) {
@@ -235,7 +236,8 @@ void REORGANISI(Context& ctx, Session& s) {
     H_CENTS(ctx, 13, "neu organisiert!"_cp);
     H_CENTS(ctx, 14, "Bitte warten!"_cp);
     ctx.screen.present();
-    r = reorganiseVocabulary(ctx.files, ctx.clock);
+    r = reorganiseVocabulary(ctx.files, ctx.clock,
+                             learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite));
   }
   if (r.kind == ReorganiseOutcome::kNoTable) {
     showMissingTable(ctx, s);

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <algorithm>
+
 namespace vok {
 
 namespace {
@@ -31,6 +33,12 @@ Settings Settings::fromConfig(const List& ACONFIG) {
   s.NDELAY = wholeOr(ACONFIG, kConfigDelay, s.NDELAY);
   s.NBEWERT = wholeOr(ACONFIG, kConfigJudging, s.NBEWERT);
   s.NSTIMME = wholeOr(ACONFIG, kConfigVoiceKind, s.NSTIMME) == 2 ? 2 : 1;
+  s.NLERNORT = wholeOr(ACONFIG, kConfigLearningPlace, s.NLERNORT);
+  if (s.NLERNORT != kLearningPerUser) {
+    s.NLERNORT = kLearningBesideVocabulary;
+  }
+  s.NBEHALTEN =
+      std::clamp(wholeOr(ACONFIG, kConfigRetention, s.NBEHALTEN), kMinRetention, kMaxRetention);
   return s;
 }
 
@@ -41,6 +49,8 @@ List Settings::toConfig() const {
   config.emplace_back(NDELAY);
   config.emplace_back(NBEWERT);
   config.emplace_back(NSTIMME);
+  config.emplace_back(NLERNORT);
+  config.emplace_back(NBEHALTEN);
   config.emplace_back(std::string());  // the filler line's place
   return config;
 }

@@ -284,7 +284,8 @@ void recordRun(Context& ctx, const Session& s, const RunSettings& rs, int nAnfan
   if (rs.judging > kJudgeExactly || rs.dictation) {
     run.mistakes = mistakeSummary(score);
   }
-  store::Status st = learning::appendRun(ctx.files, store::optionsDatedBy(ctx.clock), run);
+  store::Status st = learning::appendRun(ctx.files, store::optionsDatedBy(ctx.clock), run,
+                                         learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite));
   if (!st) {
     FramedBox box(ctx, {7, 17, 17, 62}, rs.message);
     box.lines(9, {"Das Ergebnis dieses Trainings"_cp, "ließ sich nicht in ERGEBNIS.DBF"_cp,
@@ -430,10 +431,12 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
 
+  const std::string learningDir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
   RunMemory memory = RunMemory::open(ctx, rs.message,
                                      rs.dictation ? learning::kDictation
                                      : rs.english ? learning::kToGerman
-                                                  : learning::kToEnglish);
+                                                  : learning::kToEnglish,
+                                     learningDir, learningModelOf(ctx, s, learningDir));
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
     std::vector<long> plan = duePlan(*table, sel, memory, learning::nowOf(ctx.clock));

@@ -49,6 +49,7 @@ int VOKTARIS(Context& ctx, const StartUp& startUp) {
   s.colorDisplay = ctx.screen.isColor();
   s.speechDelay = s.settings.NDELAY;
   s.settingsStorable = [&files] { return files->config.canStore(); };
+  s.learningPlace = startUp.learningPlace;
 
   ctx.keyboard.entry().statusLine = false;
   SavedRect before = ctx.screen.save({0, 0, kLastRow, kLastCol});

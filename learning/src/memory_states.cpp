@@ -162,19 +162,21 @@ std::string_view keyText(std::string_view field) {
   return field.substr(0, n);
 }
 
-Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now) {
+Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now,
+                const Model& model) {
+  const fsrs::Weights& w = model.weights;
   Answered a;
   if (state == nullptr || state->memory.stability <= 0) {
-    a.state.memory = rounded(fsrs::initialState(g));
+    a.state.memory = rounded(fsrs::initialState(g, w));
     a.state.last = now;
     a.state.reviews = 1;
     a.state.dayGrade = g;
   } else if (now.day != state->last.day) {
     // The whole days since the last review, as the model counts them.
-    const double days = static_cast<double>(std::max(0L, now.day - state->last.day));
     a.state = *state;
     a.before = {state->memory, state->last};
-    a.state.memory = rounded(fsrs::review(state->memory, g, days, false));
+    a.state.memory = rounded(
+        fsrs::reviewAfterDays(state->memory, g, std::max(0L, now.day - state->last.day), w));
     a.state.last = now;
     a.state.reviews = state->reviews + 1;
     a.state.lapses = state->lapses + (g == fsrs::kWrong ? 1 : 0);
@@ -187,10 +189,10 @@ Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, 
     // grade is unknown (taken over from an earlier file) stays as it is.
     if (g == fsrs::kWrong && state->dayGrade != 0 && state->dayGrade != fsrs::kWrong) {
       if (before.memory.stability <= 0) {
-        a.state.memory = rounded(fsrs::initialState(g));
+        a.state.memory = rounded(fsrs::initialState(g, w));
       } else {
-        const double days = static_cast<double>(std::max(0L, state->last.day - before.last.day));
-        a.state.memory = rounded(fsrs::review(before.memory, g, days, false));
+        a.state.memory = rounded(fsrs::reviewAfterDays(
+            before.memory, g, std::max(0L, state->last.day - before.last.day), w));
         a.state.lapses = state->lapses + 1;
       }
       a.state.dayGrade = g;
@@ -198,7 +200,7 @@ Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, 
       return a;
     }
   }
-  a.state.due = a.state.last.day + fsrs::intervalDays(a.state.memory.stability);
+  a.state.due = a.state.last.day + fsrs::intervalDays(a.state.memory.stability, model.retention);
   return a;
 }
 
@@ -592,7 +594,7 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
   const uint32_t known = i < 0 ? 0 : entries_[static_cast<std::size_t>(i)].recno;
   const DayBefore dayBefore =
       before != nullptr && before->last.day == now.day ? dayBeforeOf(known) : DayBefore{};
-  const Answered a = answer(before, dayBefore, g, now);
+  const Answered a = answer(before, dayBefore, g, now, model_);
   if (firstOfDay != nullptr) {
     *firstOfDay = a.firstOfDay;
   }
@@ -740,7 +742,7 @@ store::Status recordAnswer(MemoryStates& states, ReviewLog& log, ReviewRecord re
                        review.when);
 }
 
-std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log) {
+std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log, const Model& model) {
   std::vector<MemoryStates::Stored> out;
   std::map<std::tuple<std::string, std::string, int>, std::size_t> at;
   for (const ReviewRecord& r : log) {
@@ -756,7 +758,7 @@ std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log) {
     MemoryStates::Stored& s = out[it->second];
     // Grades above right (an imported "easy") count as right.
     const auto g = static_cast<fsrs::Grade>(std::min(r.grade, static_cast<int>(fsrs::kRight)));
-    const Answered a = answer(fresh ? nullptr : &s.state, s.before, g, r.when);
+    const Answered a = answer(fresh ? nullptr : &s.state, s.before, g, r.when, model);
     s.state = a.state;
     s.before = a.before;
   }

@@ -154,6 +154,32 @@ TEST_F(StartUpTest, FirstLogoIsShownInBrightWhiteBeforeTheSpeechStarts) {
   EXPECT_EQ(display.shown[0].second, 0x1f);  // W+/B
 }
 
+TEST_F(StartUpTest, TheLearningPlaceAndTheDesiredRetentionAreKeptInTheConfiguration) {
+  {
+    HeadlessPlatform p;
+    // Einstellungen (item 6); Lernstand (item 6): Pro Benutzer; Erinnerungsziel
+    // (item 7): from 90 % one down to 95 %; back, end.
+    run(p, {key::kDown,   key::kDown,   key::kDown,   key::kDown,   key::kDown,
+            key::kReturn, key::kDown,   key::kDown,   key::kDown,   key::kDown,
+            key::kDown,   key::kReturn, key::kDown,   key::kReturn, key::kDown,
+            key::kReturn, key::kDown,   key::kReturn, key::kEsc,    key::kEsc});
+  }
+  List config = configOf(help());
+  ASSERT_EQ(config.size(), kConfigValues);
+  EXPECT_EQ(config[kConfigLearningPlace], Value(kLearningPerUser));
+  EXPECT_EQ(config[kConfigRetention], Value(95));
+  Settings read = Settings::fromConfig(config);
+  EXPECT_EQ(read.NLERNORT, kLearningPerUser);
+  EXPECT_EQ(read.NBEHALTEN, 95);
+  // Values out of range read as the nearest sound one.
+  for (auto [stored, want] : {std::pair{60, 70}, {99, 97}, {85, 85}}) {
+    config[kConfigRetention] = Value(stored);
+    EXPECT_EQ(Settings::fromConfig(config).NBEHALTEN, want) << stored;
+  }
+  config[kConfigLearningPlace] = Value(7);
+  EXPECT_EQ(Settings::fromConfig(config).NLERNORT, kLearningBesideVocabulary);
+}
+
 TEST_F(StartUpTest, QuestionOrderIsKeptInTheConfigurationAndPreselectedNextTime) {
   std::string before = readFile(help());
   {

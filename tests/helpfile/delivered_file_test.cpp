@@ -42,9 +42,10 @@ class DeliveredFile : public ::testing::Test {
   int handle_ = -1;
 };
 
-const char* const kTextSections[] = {
-    "LOGO",       "INFO",      "HAUPTMENUE", "TRAINING",   "SUCHE",     "DATENVERWA", "EINSTELLUN",
-    "DATENSTRUK", "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG", "LERNSTAND",  "STIMME"};
+const char* const kTextSections[] = {"LOGO",      "INFO",       "HAUPTMENUE", "TRAINING",
+                                     "SUCHE",     "DATENVERWA", "EINSTELLUN", "DATENSTRUK",
+                                     "LERNMODUS", "SPRUECHE",   "INFORMATIO", "BEWERTUNG",
+                                     "LERNSTAND", "STIMME",     "LERNORT",    "BEHALTEN"};
 
 struct MenuCase {
   const char* section;
@@ -54,9 +55,10 @@ struct MenuCase {
 
 const MenuCase kMenus[] = {
     {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 5, "Zurück"},  {"MTRAINING", 14, "Zurück"},
-    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 7, "Zurück"},
+    {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 9, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
-    {"MBEWERTUNG", 3, nullptr},        {"MSTIMME", 2, nullptr},
+    {"MBEWERTUNG", 3, nullptr},        {"MSTIMME", 2, nullptr},     {"MLERNORT", 2, nullptr},
+    {"MBEHALTEN", 7, nullptr},
 };
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
@@ -72,11 +74,11 @@ TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {
   }
 }
 
-TEST_F(DeliveredFile, ConfigReadsAsFourteenValuesWithTheFillerLast) {
+TEST_F(DeliveredFile, ConfigReadsAsSixteenValuesWithTheFillerLast) {
   Value config{List{}};
   ASSERT_EQ(H_TEXTAR(ctx(), handle_, "CONFIG", config), 0);
   const List& v = config.list();
-  ASSERT_EQ(v.size(), 14u);
+  ASSERT_EQ(v.size(), 16u);
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(v[i].isText()) << i;
     EXPECT_NE(v[i].text().find('/'), std::string::npos) << "colour " << i + 1;
@@ -84,11 +86,13 @@ TEST_F(DeliveredFile, ConfigReadsAsFourteenValuesWithTheFillerLast) {
   EXPECT_EQ(v[8], Value(1));
   EXPECT_EQ(v[9], Value(2));
   EXPECT_EQ(v[10], Value(20));
-  EXPECT_EQ(v[11], Value(1));  // judging: exactly
-  EXPECT_EQ(v[12], Value(1));  // voice: the PC loudspeaker's
-  ASSERT_TRUE(v[13].isText());
-  EXPECT_GE(v[13].text().size(), 100u) << "room for the configuration to grow";
-  EXPECT_EQ(v[13].text().find_first_not_of('.'), std::string::npos);
+  EXPECT_EQ(v[11], Value(1));   // judging: exactly
+  EXPECT_EQ(v[12], Value(1));   // voice: the PC loudspeaker's
+  EXPECT_EQ(v[13], Value(1));   // learning files beside the vocabulary
+  EXPECT_EQ(v[14], Value(90));  // desired retention 90 %
+  ASSERT_TRUE(v[15].isText());
+  EXPECT_GE(v[15].text().size(), 100u) << "room for the configuration to grow";
+  EXPECT_EQ(v[15].text().find_first_not_of('.'), std::string::npos);
 }
 
 TEST_F(DeliveredFile, AnUnchangedConfigWritesBackByteForByte) {

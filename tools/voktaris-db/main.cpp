@@ -33,6 +33,7 @@
 #include "learning/rescue.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
+#include "learning_dir.h"
 #include "message.h"
 #include "optimize.h"
 #include "platform/clock.h"
@@ -384,7 +385,8 @@ int checkVocabulary(Files& realFiles, Clock& clock, bool repair) {
 int checkLearningFiles(Files& realFiles, Clock& clock, bool repair) {
   ReadOnlyFiles readOnly(realFiles);
   const store::TableOptions options = store::optionsDatedBy(clock);
-  std::vector<learning::Damage> damaged = learning::damagedLearningFiles(readOnly, "", options);
+  const std::string dir = learningDirOfTool(realFiles, learning::PlaceUse::kRead);
+  std::vector<learning::Damage> damaged = learning::damagedLearningFiles(readOnly, dir, options);
   for (const learning::Damage& d : damaged) {
     say(Message(TextView::ofBytes(d.file)) << " ist beschädigt: "_cp << d.why);
   }
@@ -397,7 +399,7 @@ int checkLearningFiles(Files& realFiles, Clock& clock, bool repair) {
         << " hebt beschädigte Lerndateien als .BAK auf und baut sie neu auf."_cp);
     return kExitBad;
   }
-  auto rescued = learning::rescueLearningFiles(realFiles, "", options);
+  auto rescued = learning::rescueLearningFiles(realFiles, dir, options);
   if (!rescued) {
     say(rescued.status());
     return kExitBad;
@@ -433,14 +435,15 @@ int runStats(Files& realFiles, Clock& clock) {
   // A file that cannot be read leaves its columns empty: said so, and the
   // exit code tells it.
   int rc = kExitOk;
-  auto states = learning::MemoryStates::open(files, reading);
+  const std::string dir = learningDirOfTool(realFiles, learning::PlaceUse::kRead);
+  auto states = learning::MemoryStates::open(files, reading, dir);
   if (!states && states.status().code() != store::Code::kNotFound) {
     say(Message("LERNSTAN.DBF: "_cp)
         << states.status().message()
         << " Die Spalten des Lernstands bleiben leer; das nächste Training hebt die Datei als .BAK auf und baut sie neu auf."_cp);
     rc = kExitBad;
   }
-  auto runs = learning::readRuns(files, reading);
+  auto runs = learning::readRuns(files, reading, dir);
   if (!runs) {
     say(Message("ERGEBNIS.DBF: "_cp)
         << runs.status().message()
@@ -467,7 +470,8 @@ int runStats(Files& realFiles, Clock& clock) {
 // review, first_of_day as 1 or 0.
 int runLog(Files& realFiles) {
   ReadOnlyFiles files(realFiles);
-  auto reviews = learning::readReviews(files, "", {});
+  auto reviews =
+      learning::readReviews(files, learningDirOfTool(realFiles, learning::PlaceUse::kRead), {});
   if (!reviews) {
     say(Message("LERNLOG.DBF: "_cp) << reviews.status().message());
     return kExitBad;

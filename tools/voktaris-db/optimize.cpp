@@ -9,6 +9,7 @@
 
 #include "learning/moment.h"
 #include "learning/weights_fit.h"
+#include "learning_dir.h"
 #include "message.h"
 #include "platform/cp437.h"
 #include "vocabulary/opening.h"
@@ -17,9 +18,6 @@ namespace vok::dbtool {
 namespace {
 
 using namespace vok::literals;
-
-// The learning files lie beside the vocabulary, in the current directory.
-const std::string kLearningDir;
 
 volatile std::sig_atomic_t interrupted = 0;
 extern "C" void onInterrupt(int) { interrupted = 1; }
@@ -89,10 +87,11 @@ int runOptimize(Files& files, Clock& clock) {
   learning::WeightsFit fit;
   {
     ProgressBar bar;
-    fit = learning::fitWeights(files, kLearningDir, {}, learning::nowOf(clock), [&](double share) {
-      bar.show(share);
-      return interrupted == 0;
-    });
+    fit = learning::fitWeights(files, learningDirOfTool(files, learning::PlaceUse::kWrite), {},
+                               learning::nowOf(clock), [&](double share) {
+                                 bar.show(share);
+                                 return interrupted == 0;
+                               });
   }
   // The outcome on standard output; a failure, a damaged weights file and a
   // cancel on standard error.

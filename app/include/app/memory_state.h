@@ -29,11 +29,20 @@ namespace vok {
 // right 3, partly right 2, wrong 1.
 fsrs::Grade gradeOf(Judgement j);
 
+// The directory of the learning files for this session (learning_place.h):
+// "" beside the vocabulary, else the learner's own folder.
+std::string learningDirectoryOf(Context& ctx, const Session& s, learning::PlaceUse use);
+
+// The scheduler's parameters of this session: the learner's weights in
+// `dir`, the desired retention of the settings.
+learning::Model learningModelOf(Context& ctx, const Session& s, const std::string& dir);
+
 class RunMemory {
  public:
   // Opens the side table and the log for a run in `direction` (see
   // above); messages in `color`.
-  static RunMemory open(Context& ctx, const std::string& color, learning::Direction direction);
+  static RunMemory open(Context& ctx, const std::string& color, learning::Direction direction,
+                        const std::string& dir, const learning::Model& model);
 
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).

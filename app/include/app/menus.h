@@ -20,6 +20,10 @@ void BEWERTUNG(Context& ctx, Session& s);
 // The voice (Settings::NSTIMME), a setting menu like SPRUECHE; in effect
 // at once.
 void STIMME(Context& ctx, Session& s);
+// Where the learning files live (Settings::NLERNORT) and the desired
+// retention (Settings::NBEHALTEN), setting menus like BEWERTUNG.
+void LERNORT(Context& ctx, Session& s);
+void BEHALTEN(Context& ctx, Session& s);
 void INFORMATIO(Context& ctx, Session& s);
 
 }  // namespace vok

@@ -33,6 +33,9 @@ struct ReorganiseOutcome {
   long dropped = 0;
 };
 
-ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock);
+// The memory states of removed pairs are dropped from the learning files in
+// `learningDir` ("": beside the vocabulary).
+ReorganiseOutcome reorganiseVocabulary(Files& files, Clock& clock,
+                                       const std::string& learningDir = "");
 
 }  // namespace vok

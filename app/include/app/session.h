@@ -18,6 +18,7 @@
 #include "dos/directories.h"
 #include "dos/drives.h"
 #include "dos/mouse.h"
+#include "learning/learning_place.h"
 #include "speech/engine.h"
 #include "toolkit/text_window.h"
 
@@ -49,6 +50,9 @@ struct Session {
   std::optional<dos::DriveState> drives;
   std::function<dos::DriveTable(Files&)> readDrives = dos::readDrives;
   dos::DirectorySource* directories = nullptr;  // nullptr: the real file system
+  // Where the learner's own learning files may go (learning_place.h); the
+  // settings say whether they go there always.
+  learning::LearningPlace learningPlace;
 
   // Whether a changed setting can be kept beyond the run (ConfigStore::
   // canStore); none: it can. Once the user was told it cannot,

@@ -3,7 +3,8 @@
 // The CONFIG section of the help file keeps it as a record list, one value
 // a line: the eight colour specifications (by ColorRole), the question
 // order, the speech choice, the speech speed, the judging of answers, the
-// voice, and a filler line of dots that is replaced on every rewrite.
+// voice, where the learning files live, the desired retention, and a filler
+// line of dots that is replaced on every rewrite.
 // fromConfig reads such a list (a value that is missing or of the wrong type
 // takes its default; a question order outside 1 to 4 is taken as 3, the
 // order every other number has always asked in); toConfig gives the list
@@ -38,8 +39,18 @@ inline constexpr std::size_t kConfigVoice = 9;
 inline constexpr std::size_t kConfigDelay = 10;
 inline constexpr std::size_t kConfigJudging = 11;
 inline constexpr std::size_t kConfigVoiceKind = 12;
-inline constexpr std::size_t kConfigFiller = 13;
-inline constexpr std::size_t kConfigValues = 14;  // with the filler line
+inline constexpr std::size_t kConfigLearningPlace = 13;
+inline constexpr std::size_t kConfigRetention = 14;
+inline constexpr std::size_t kConfigFiller = 15;
+inline constexpr std::size_t kConfigValues = 16;  // with the filler line
+
+// Where the learning files live (learning/learning_place.h).
+inline constexpr int kLearningBesideVocabulary = 1;
+inline constexpr int kLearningPerUser = 2;
+// The desired retention in percent: the chance of recall a review is
+// planned for.
+inline constexpr int kMinRetention = 70;
+inline constexpr int kMaxRetention = 97;
 
 // The colours of a monochrome display, by role; also the default of a
 // colour the record lacks.
@@ -61,9 +72,13 @@ struct Settings {
   // The voice: 1 the PC loudspeaker's (the samples), 2 the clear one
   // through the sound card (speech/clear_voice.h).
   int NSTIMME = 1;
+  // The learning files: 1 beside the vocabulary, 2 the learner's own.
+  int NLERNORT = kLearningBesideVocabulary;
+  // The desired retention in percent, 70 to 97.
+  int NBEHALTEN = 90;
 
   static Settings fromConfig(const List& ACONFIG);
-  // Fourteen values; the last stands for the filler line, which H_ARTEXT
+  // Sixteen values; the last stands for the filler line, which H_ARTEXT
   // writes anew.
   List toConfig() const;
 

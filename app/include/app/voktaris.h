@@ -36,6 +36,9 @@ struct StartUp {
   std::function<long()> processorFigure;
   // Where changed settings go when the help file cannot be written.
   UserConfig userConfig;
+  // Where the learning files go when the vocabulary's directory cannot be
+  // written, or the learner keeps them for themselves.
+  learning::LearningPlace learningPlace;
 };
 
 // Runs the whole program; returns the process exit code (1 after a fatal

@@ -74,6 +74,14 @@ struct DayBefore {
   }
 };
 
+// The scheduler's parameters a learner's reviews are graded with: the
+// weights in use (the learner's own once fitted) and the desired retention
+// (the settings' 0.70 to 0.97).
+struct Model {
+  fsrs::Weights weights = fsrs::kWeights;
+  double retention = fsrs::kDesiredRetention;
+};
+
 // What an answer makes of a pair's state in one direction.
 struct Answered {
   WordState state;
@@ -87,7 +95,8 @@ struct Answered {
 // lapse (recomputed from `before`). Stability and difficulty are kept to the
 // ten decimals the table holds, so that memory, file and a replay of the
 // log agree to the digit.
-Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now);
+Answered answer(const WordState* state, const DayBefore& before, fsrs::Grade g, const Moment& now,
+                const Model& model = {});
 
 // The text of a pair as the key compares it: trailing blanks removed.
 std::string_view keyText(std::string_view field);
@@ -144,6 +153,10 @@ class MemoryStates {
   // find() for many pairs: the states in the pairs' order (nullptr: none).
   std::vector<const WordState*> findAll(const PairTexts& pairs, Direction d) const;
 
+  // The parameters record() grades with (by default the published ones).
+  void setModel(const Model& model) { model_ = model; }
+  const Model& model() const { return model_; }
+
   // Grades the pair's answer at `now` by answer() and commits its record.
   // `firstOfDay` (when given) tells whether it was the day's review.
   store::Status record(std::string_view english, std::string_view german, Direction d,
@@ -188,6 +201,7 @@ class MemoryStates {
 
   std::unique_ptr<store::Table> table_;
   std::optional<Direction> only_;
+  Model model_;
   std::vector<Entry> entries_;
   std::string texts_;
   // Open addressing over the entries, a power of two, at most half full.
@@ -211,6 +225,7 @@ store::Status recordAnswer(MemoryStates& states, ReviewLog& log, ReviewRecord re
 
 // The states a log leads to: every review replayed by answer() in file
 // order, one result per pair and direction in the order they first appear.
-std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log);
+std::vector<MemoryStates::Stored> replay(const std::vector<ReviewRecord>& log,
+                                         const Model& model = {});
 
 }  // namespace vok::learning
