@@ -157,12 +157,16 @@ TEST_F(StartUpTest, FirstLogoIsShownInBrightWhiteBeforeTheSpeechStarts) {
 TEST_F(StartUpTest, TheLearningPlaceAndTheDesiredRetentionAreKeptInTheConfiguration) {
   {
     HeadlessPlatform p;
-    // Einstellungen (item 6); Lernstand (item 6): Pro Benutzer; Erinnerungsziel
-    // (item 7): from 90 % one down to 95 %; back, end.
-    run(p, {key::kDown,   key::kDown,   key::kDown,   key::kDown,   key::kDown,
-            key::kReturn, key::kDown,   key::kDown,   key::kDown,   key::kDown,
-            key::kDown,   key::kReturn, key::kDown,   key::kReturn, key::kDown,
-            key::kReturn, key::kDown,   key::kReturn, key::kEsc,    key::kEsc});
+    // Einstellungen (item 6); Lernstand (item 7): Pro Benutzer; Erinnerungsziel
+    // (item 8): from 90 % one down to 95 %; back, end.
+    const int down = key::kDown;
+    const int enter = key::kReturn;
+    run(p, {down,      down,     down, down, down, enter,         // Einstellungen
+            down,      down,     down, down, down, down,  enter,  // Lernstand
+            down,      enter,                                     // Pro Benutzer
+            down,      enter,                                     // Erinnerungsziel
+            down,      enter,                                     // 95 %
+            key::kEsc, key::kEsc});
   }
   List config = configOf(help());
   ASSERT_EQ(config.size(), kConfigValues);
