@@ -125,6 +125,47 @@ TEST_F(FieldReaderTest, PassHandsOnEveryRecordInFileOrderWithPendingChanges) {
   EXPECT_EQ(seen, 5) << "stops when asked to";
 }
 
+// The check of voktaris-db reads a table that it holds open for writing
+// itself: the pass over the file takes no lock and sees what is committed.
+TEST_F(FieldReaderTest, FilePassReadsCommittedRecordsBesideAnOpenTable) {
+  add("eins", 1, 1, Date{});
+  add("zwei", 2, 2, Date{});
+  ASSERT_TRUE(t->setDeleted(true));
+  ASSERT_TRUE(t->flush());
+  add("drei", 3, 3, Date{});  // not committed
+  std::vector<std::string> seen;
+  int starts = 0;
+  FieldReader wort;
+  Status st = forEachRecordInFile(
+      files, "t.dbf",  // found in any case
+      [&](const Structure& s) {
+        ++starts;
+        wort = FieldReader(s, "WORT");
+        return true;
+      },
+      [&](uint32_t recno, RecordView r) {
+        seen.push_back(std::to_string(recno) + (r.deleted() ? "*" : " ") +
+                       std::string(wort.text(r)).substr(0, 4));
+        return true;
+      });
+  ASSERT_TRUE(st) << st.message();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 eins", "2*zwei"}));
+  seen.clear();
+  EXPECT_TRUE(forEachRecordInFile(
+      files, "T.DBF", [](const Structure&) { return false; },
+      [&](uint32_t, RecordView) {
+        seen.emplace_back("?");
+        return true;
+      }));
+  EXPECT_TRUE(seen.empty()) << "stopped before the first record";
+  EXPECT_EQ(forEachRecordInFile(
+                files, "NONE.DBF", [](const Structure&) { return true; },
+                [](uint32_t, RecordView) { return true; })
+                .code(),
+            Code::kIoError);
+}
+
 // Whatever bytes another program left in a number field, the reader's quick
 // path and the store's parser agree (blanks and junk read as 0).
 TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
