@@ -114,7 +114,7 @@ int runImportCommand(Files& files, Clock& clock, const ImportArgs& args,
     };
     // The format from the file's start: our own CSV goes its own way
     // whatever its size.
-    auto start = exchange::readFileStart(readOnly, args.path, 64 * 1024, why);
+    auto start = exchange::readFileStart(readOnly, args.path, std::size_t{64} * 1024, why);
     if (!start) {
       return cannotRead();
     }
