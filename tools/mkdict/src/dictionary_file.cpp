@@ -221,6 +221,7 @@ store::Status editDictionary(Files& files, const std::string& path, const Dictio
       return cannotReplace(target, err);
     }
 
+    const std::optional<FileId> named = files.idOf(target);
     auto opened = store::Table::open(files, target);
     if (!opened) {
       if (opened.status().code() == store::Code::kInUse && wait && wait()) {
@@ -229,6 +230,11 @@ store::Status editDictionary(Files& files, const std::string& path, const Dictio
       return opened.status();
     }
     store::Table& t = **opened;
+    // Replaced between our look and our lock: the name leads elsewhere now.
+    if (named && files.idOf(target) != named) {
+      (void)t.close();
+      continue;
+    }
     std::vector<DictionaryEntry> entries;
     uint32_t freed = 0;
     for (uint32_t r = 1; r <= t.recordCount(); ++r) {

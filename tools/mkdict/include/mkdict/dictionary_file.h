@@ -14,7 +14,11 @@
 // exclusive lock, in one journalled commit, so every change either lands
 // whole or not at all and none is lost. Records that a removal frees stay
 // at the end, marked deleted, under a key that no word has; the next
-// addition takes them again.
+// addition takes them again. When a longer word needs wider fields, a new
+// table replaces the old one under its lock; a program that waited for that
+// lock notices it by the file's identity (or, where the file layer cannot
+// tell one, by the old table left with only freed records) and turns to
+// the new one.
 #pragma once
 
 #include <functional>
