@@ -37,7 +37,9 @@ namespace vok::store {
 
 class Table;
 
-// One record's bytes. Valid until the table is changed or closed.
+// One record's bytes. From recordOf(): valid until the table is changed or
+// closed; handed on by a pass: valid during that call only (a pass reads
+// through a buffer it does not keep).
 class RecordView {
  public:
   // Whether the record carries the deleted mark.
