@@ -150,6 +150,10 @@ store::Structure memoryStructure() {
       .value();
 }
 
+bool isMemoryStructure(const store::Structure& s) {
+  return hasFields(s, memoryStructure()) || isLegacyTable(s);
+}
+
 std::string_view keyText(std::string_view field) {
   // The fields are mostly blanks: eight at a time first (one compare each).
   std::size_t n = field.size();
@@ -441,8 +445,8 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
       free_.push_back(r);
       return true;
     }
-    const int direction = legacyDirections.empty() ? static_cast<int>(f.direction.number(rec))
-                                                   : legacyDirections.front();
+    const int direction =
+        legacyDirections.empty() ? f.direction.digit(rec) : legacyDirections.front();
     if (only_ && legacyDirections.empty() && direction != *only_) {
       return true;  // another direction's: neither read nor reused by this open
     }
@@ -458,7 +462,7 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
     w.due = f.due.day(rec);
     w.reviews = static_cast<long>(f.reviews.number(rec));
     w.lapses = static_cast<long>(f.lapses.number(rec));
-    w.dayGrade = static_cast<int>(f.dayGrade.number(rec));
+    w.dayGrade = f.dayGrade.digit(rec);
     const std::string_view english = f.english.text(rec);
     const std::string_view german = f.german.text(rec);
     if (legacyDirections.empty()) {

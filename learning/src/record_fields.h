@@ -27,6 +27,16 @@ class FieldAt {
     }
     return reader_.number(rec);
   }
+  // A one-digit field (a direction, a grade) from its byte, the number
+  // reader for anything else: a side table's pass tests every record's
+  // direction.
+  int digit(store::RecordView rec) const {
+    const std::string_view b = reader_.text(rec).bytes();
+    if (b.size() == 1 && b[0] >= '0' && b[0] <= '9') {
+      return b[0] - '0';
+    }
+    return static_cast<int>(reader_.number(rec));
+  }
   // A date's day number; 0 for a blank or unreadable date.
   long day(store::RecordView rec) const {
     const Date d = reader_.date(rec);

@@ -18,19 +18,25 @@ bool isDamage(store::Code c) {
   return c == store::Code::kDamaged || c == store::Code::kNotATable || c == store::Code::kForeign;
 }
 
-// What the file's own reader says of it.
+// What the store says of the file, and whether it has the fields of its
+// kind: the header, the count against the length, the structure. Cheap
+// enough for the start of every run (no record is read).
 store::Status readerVerdict(Files& files, const std::string& dir, const std::string& name,
                             const store::TableOptions& reading) {
-  if (name == kMemoryTable) {
-    auto states = MemoryStates::open(files, reading, dir);
-    return states ? store::Status::ok() : states.status();
+  auto table = store::Table::open(files, learningPath(dir, name), reading);
+  if (!table) {
+    return table.status();
   }
-  if (name == kReviewLog) {
-    auto log = readReviews(files, dir, reading);
-    return log ? store::Status::ok() : log.status();
+  const store::Structure& s = (*table)->structure();
+  const bool fits = name == kMemoryTable ? isMemoryStructure(s)
+                    : name == kReviewLog ? isReviewLogStructure(s)
+                                         : isRunStructure(s);
+  if (!fits) {
+    return store::Status::error(
+        store::Code::kForeign,
+        "Die Datei "_cp + TextView::ofBytes(name) + " hat nicht die Felder einer Lerndatei."_cp);
   }
-  auto runs = readRuns(files, reading, dir);
-  return runs ? store::Status::ok() : runs.status();
+  return store::Status::ok();
 }
 
 std::string backupName(Files& files, const std::string& dir, const std::string& name) {

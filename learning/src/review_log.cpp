@@ -94,6 +94,8 @@ store::Structure reviewLogStructure() {
       .value();
 }
 
+bool isReviewLogStructure(const store::Structure& s) { return isReviewLog(s); }
+
 std::string learningPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == ".") {
     return name;

@@ -23,6 +23,15 @@ std::string trimmedRight(std::string t) {
 long clampCount(long n, long most) { return std::clamp(n, -most, most); }
 }  // namespace
 
+bool isRunStructure(const store::Structure& s) {
+  for (const char* f : kFields) {
+    if (s.find(f) <= 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 store::Structure runStructure() {
   return store::Structure::make({{"DATUM", store::kDate, 8, 0},
                                  {"ZEIT", store::kText, 8, 0},

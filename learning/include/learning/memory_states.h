@@ -49,6 +49,9 @@ namespace vok::learning {
 inline constexpr const char* kMemoryTable = "LERNSTAN.DBF";
 
 store::Structure memoryStructure();
+// Whether a table of this structure is a side table (of this or of the
+// earlier form).
+bool isMemoryStructure(const store::Structure& s);
 
 struct WordState {
   fsrs::MemoryState memory;

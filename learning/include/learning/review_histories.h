@@ -4,8 +4,8 @@
 // A day's review is its first answer; its grade is the one the memory
 // state took for the day, so a wrong repetition later that day makes it
 // wrong, and an imported "easy" is right. Records the memory states skip
-// (no grade, no direction) are skipped here too. Elapsed time is whole calendar days since the day of the previous
-// review, as the scheduler counts it.
+// (no grade, no direction) are skipped here too. Elapsed time is whole calendar days since the day
+// of the previous review, as the scheduler counts it.
 #pragma once
 
 #include <vector>

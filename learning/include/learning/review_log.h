@@ -58,6 +58,8 @@ struct ReviewRecord {
 };
 
 store::Structure reviewLogStructure();
+// Whether a table of this structure is a review log.
+bool isReviewLogStructure(const store::Structure& s);
 
 // The path of a learning file in `dir` ("" or ".": the current directory).
 std::string learningPath(const std::string& dir, const std::string& name);

@@ -37,6 +37,8 @@ struct RunRecord {
 };
 
 store::Structure runStructure();
+// Whether a table of this structure is a record of runs.
+bool isRunStructure(const store::Structure& s);
 
 // In `dir` ("": the current directory).
 store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run,

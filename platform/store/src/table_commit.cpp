@@ -138,6 +138,9 @@ Status Table::commit() {
     return st;
   }
   fileSize_ = std::max<uint64_t>(end + 1, fileSize_);
+  if (indexes_.empty()) {
+    return Status::ok();  // no stamp to give: its checksum reads every record
+  }
   TableStamp s = stamp();
   for (auto& ix : indexes_) {
     if (Status st = ix.index->flush(s, *journal_); !st) {
@@ -250,11 +253,12 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   }
   count_ = old + n;
   const uint64_t newSize = at + records.size() + 1;
-  const TableStamp future{.generation = header_.generation + 1,
-                          .recordCount = count_,
-                          .fileSize = newSize,
-                          .modified = 0,
-                          .checksum = crc32c(records.data(), records.size(), recordsChecksum())};
+  const TableStamp future{
+      .generation = header_.generation + 1,
+      .recordCount = count_,
+      .fileSize = newSize,
+      .modified = 0,
+      .checksum = indexes_.empty() ? 0 : crc32c(records.data(), records.size(), recordsChecksum())};
   auto source = [&](uint32_t r) -> const char* {
     return r <= old ? record(r) : &records[static_cast<std::size_t>(r - old - 1) * len];
   };
@@ -296,7 +300,7 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
   }
   // The table's time after the commit is known now: stamped with it, the
   // indexes also notice a later change by another program within the second.
-  TableStamp s = stamp();
+  TableStamp s = indexes_.empty() ? TableStamp{} : stamp();
   for (auto& ix : indexes_) {
     Journal once;
     (void)ix.index->flush(s, once);  // failing, the stamp without the time serves
