@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "app/exam_sheets.h"
 #include "app/menu_loop.h"
 #include "app/progress.h"
 #include "app/screens.h"
@@ -48,9 +49,13 @@ void HAUPTMENUE(Context& ctx, Session& s) {
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
-  runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 5}, [&](int item) {
+  runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 6}, [&](int item) {
     if (item == 4) {
       LERNSTAND(ctx, s);
+      return;
+    }
+    if (item == 5) {
+      TESTEINTRA(ctx, s);
       return;
     }
     if (item == 3 && !dictationPossible(ctx, s)) {

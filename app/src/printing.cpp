@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/exam_sheets.h"
 #include "app/menu_loop.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
@@ -11,6 +12,7 @@
 #include "helpfile/sections.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "print_job.h"
 #include "toolkit/prompts.h"
 #include "vocabulary/names.h"
 
@@ -20,45 +22,8 @@ using namespace vok::literals;
 namespace {
 
 constexpr int kUnitsBackItem = 14;
-constexpr int kOrderBackItem = 4;
-// How often the printer is asked again while the user waits for it.
-constexpr double kPrinterPollSeconds = 1.0;
-constexpr std::string_view kLeftMargin = "          ";  // ten columns
-constexpr std::string_view kLineBreak = "\r\n";
-constexpr std::string_view kFormFeed = "\f";
-
-// The lines of one list as they go to the printer: a line break starts a
-// line, and the first text on a line comes after the left margin.
-class ListWriter {
- public:
-  explicit ListWriter(Printer& printer) : printer_(printer) {}
-
-  void lineBreak() {
-    send(kLineBreak);
-    atLineStart_ = true;
-  }
-  void text(std::string_view cp437) {
-    if (atLineStart_) {
-      send(kLeftMargin);
-      atLineStart_ = false;
-    }
-    send(cp437);
-  }
-  // True once the printer refused some of the list.
-  bool failed() const { return failed_; }
-
- private:
-  void send(std::string_view bytes) {
-    if (!failed_ && !printer_.write(bytes)) {
-      failed_ = true;
-    }
-  }
-
-  Printer& printer_;
-  bool atLineStart_ = true;
-  bool failed_ = false;
-};
-
+constexpr int kOrderBackItem = 5;
+constexpr int kExamSheetItem = 4;
 // " PC-VOKTARIS-Vokabelliste, Lerneinheit 5", or "...Lerneinheiten 11 bis
 // zum Ende" for a range.
 std::string heading(int first, int last) {
@@ -67,28 +32,6 @@ std::string heading(int first, int last) {
     return h + " " + std::to_string(first);
   }
   return h + "en " + std::to_string(first) + std::string(" bis zum Ende"_cp);
-}
-
-// Waits while the printer is not ready; false when the user gave up (Esc).
-bool waitForPrinter(Context& ctx, const Session& s) {
-  if (ctx.printer.ready()) {
-    return true;
-  }
-  FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
-  H_CENTS(ctx, 11, "Der Drucker an LPT1 ist nicht betriebsbereit!"_cp);
-  H_CENTS(ctx, 12, "Drucker einschalten oder Druckpapier nachlegen!"_cp);
-  H_CENTS(ctx, 13, "Fertig:    <Return>"_cp);
-  H_CENTS(ctx, 14, "Abbrechen: <Escape>"_cp);
-  while (!ctx.printer.ready()) {
-    int k = ctx.keyboard.inkey(kPrinterPollSeconds);
-    if (k == key::kEsc) {
-      return false;
-    }
-    if (k != 0) {
-      ctx.keyboard.dispatch(k, {ctx.keyboard.trace().innermost(), 0, ""});
-    }
-  }
-  return true;
 }
 
 // Sends the list of the visible records; the table is on its first one.
@@ -113,14 +56,6 @@ bool printList(Context& ctx, store::Table& table, int first, int last, int order
   out.text(kFormFeed);
   bool sent = ctx.printer.finish();
   return sent && !out.failed();
-}
-
-// The printer was ready but lost the list on the way.
-void showNotPrinted(Context& ctx, const Session& s) {
-  FramedBox box(ctx, {10, 15, 15, 63}, s.color(kColorMessage));
-  H_CENTS(ctx, 12, "Die Vokabelliste konnte nicht"_cp);
-  H_CENTS(ctx, 13, "an den Drucker gegeben werden!"_cp);
-  waitForKey(ctx, 4);
 }
 
 }  // namespace
@@ -149,8 +84,13 @@ void DRUCKAUSWA(Context& ctx, Session& s) {
 
 void DRUCKSORT(Context& ctx, Session& s, int first, int last) {
   ActiveFunction active(ctx.keyboard.trace(), "DRUCKSORT");
-  runMenu(ctx, s, {.section = "MDRUCKSORT", .exitItem = kOrderBackItem},
-          [&](int item) { DRUCKEN(ctx, s, first, last, item); });
+  runMenu(ctx, s, {.section = "MDRUCKSORT", .exitItem = kOrderBackItem}, [&](int item) {
+    if (item == kExamSheetItem) {
+      TESTDRUCK(ctx, s, first, last);
+    } else {
+      DRUCKEN(ctx, s, first, last, item);
+    }
+  });
 }
 
 void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
@@ -200,7 +140,7 @@ void DRUCKEN(Context& ctx, Session& s, int first, int last, int order) {
     printed = printList(ctx, *table, first, last, order);
   }
   if (!printed) {
-    showNotPrinted(ctx, s);
+    showNotPrinted(ctx, s, "Die Vokabelliste"_cp);
   }
 }
 

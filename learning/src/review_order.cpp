@@ -59,6 +59,45 @@ std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
   return plan;
 }
 
+std::vector<long> examChoice(const std::vector<const WordState*>& states, const Moment& now,
+                             std::size_t count) {
+  struct Candidate {
+    int rank;  // 0 due, 1 asked before, 2 never asked
+    double chance;
+    long position;
+  };
+  std::vector<Candidate> all;
+  all.reserve(states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const WordState* w = states[i];
+    const long position = static_cast<long>(i) + 1;
+    if (w == nullptr) {
+      all.push_back({2, 0.0, position});
+    } else {
+      const double days = std::max(0.0, daysBetween(w->last, now));
+      all.push_back(
+          {w->due <= now.day ? 0 : 1, fsrs::retrievability(days, w->memory.stability), position});
+    }
+  }
+  const std::size_t n = std::min(count, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<long>(n), all.end(),
+                    [](const Candidate& a, const Candidate& b) {
+                      if (a.rank != b.rank) {
+                        return a.rank < b.rank;
+                      }
+                      if (a.chance != b.chance) {
+                        return a.chance < b.chance;
+                      }
+                      return a.position < b.position;
+                    });
+  std::vector<long> chosen;
+  chosen.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    chosen.push_back(all[i].position);
+  }
+  return chosen;
+}
+
 std::optional<long> nextDueDay(const std::vector<const WordState*>& states) {
   std::optional<long> next;
   for (const WordState* w : states) {

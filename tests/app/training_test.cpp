@@ -7,11 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "app/exam_sheets.h"
 #include "app/judging.h"
 #include "app/menus.h"
 #include "app/question_order.h"
 #include "app/screens.h"
 #include "helpview/helpview.h"
+#include "learning/exam_sheets.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "platform/keys.h"
@@ -970,6 +972,47 @@ TEST_F(Training, ADictationCountsAWordThatSoundsTheSameAsPartlyRight) {
   for (const learning::ReviewRecord& r : *log) {
     EXPECT_EQ(r.direction, learning::kDictation);
     EXPECT_EQ(r.mistake, "KLANG");
+  }
+}
+
+TEST_F(Training, AnExamSheetsMarksEndedWithEscAreKeptOnlyWhenTheUserSaysSo) {
+  makeVocabulary(kThreeUnits);
+  learning::Sheet sheet;
+  sheet.printed = {learning::nowOf(p.clock()).day - 1, 36000};
+  sheet.first = sheet.last = 2;
+  sheet.lines = {{"house", "Haus", learning::kToEnglish},
+                 {"street", "Straße"_cp.bytes().data(), learning::kToGerman}};
+  ASSERT_TRUE(learning::storeSheet(ctx().files, "", {}, sheet).isOk());
+
+  std::string unknown;
+  p.keys().typeText("7");
+  p.keys().type(key::kReturn);
+  p.keys().at([&] { unknown = text(10, 17, 62) + "|" + text(11, 17, 62); });
+  TESTEINTRA(ctx(), s);
+  EXPECT_NE(unknown.find("Test Nr. 7 ist nicht gespeichert:"), std::string::npos) << unknown;
+
+  struct Run {
+    char answer;
+    std::size_t logged;
+    bool keptAfter;
+  };
+  for (Run run : {Run{'n', 0, true}, Run{'j', 1, false}}) {
+    std::string question;
+    p.keys().typeText("1");
+    p.keys().type(key::kReturn);
+    p.keys().type('x');  // no mark: the line stays
+    p.keys().type('R');
+    p.keys().type(key::kEsc);
+    p.keys().at([&] { question = text(14, 11, 68) + "|" + text(15, 11, 68); });
+    p.keys().type(run.answer);
+    TESTEINTRA(ctx(), s);
+    EXPECT_NE(question.find("gespeichert werden? (J/N)"), std::string::npos) << question;
+    auto log = learning::readReviews(ctx().files, "", {});
+    ASSERT_TRUE(log.isOk());
+    EXPECT_EQ(log->size(), run.logged) << run.answer;
+    auto kept = learning::findSheet(ctx().files, "", {}, 1);
+    ASSERT_TRUE(kept.isOk());
+    EXPECT_EQ(kept->has_value(), run.keptAfter) << run.answer;
   }
 }
 

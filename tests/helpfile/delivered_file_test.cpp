@@ -54,11 +54,11 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 5, "Zurück"},  {"MTRAINING", 14, "Zurück"},
+    {"MHAUPT", 9, "Programm beenden"}, {"MSPRACHE1", 6, "Zurück"},  {"MTRAINING", 14, "Zurück"},
     {"MSPRACHE2", 3, "Zurück"},        {"MDATENVERW", 4, "Zurück"}, {"MEINSTELL", 9, "Zurück"},
     {"MSTRUKTUR", 4, "Zurück"},        {"MLERNMODUS", 4, nullptr},  {"MSPRACHE", 3, nullptr},
     {"MBEWERTUNG", 3, nullptr},        {"MSTIMME", 2, nullptr},     {"MLERNORT", 2, nullptr},
-    {"MBEHALTEN", 7, nullptr},
+    {"MBEHALTEN", 7, nullptr},         {"MDRUCKSORT", 5, "Zurück"}, {"MTESTART", 3, nullptr},
 };
 
 TEST_F(DeliveredFile, HoldsEverySectionTheProgramUsesNow) {

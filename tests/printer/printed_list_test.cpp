@@ -3,14 +3,20 @@
 // printed file byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/app_fixture.h"  // tests/app
+#include "app/exam_sheets.h"
 #include "app/printing.h"
 #include "app/vocabulary.h"
 #include "app/vocabulary_dialogs.h"
 #include "helpfile/sections.h"
+#include "learning/exam_sheets.h"
+#include "learning/review_log.h"
+#include "learning/run_records.h"
 #include "platform/keys.h"
 #include "printer/cups_printer.h"
 #include "private_cupsd.h"
@@ -77,6 +83,81 @@ TEST_F(PrintedList, OneUnitComesOutOfTheDefaultDestinationInUtf8) {
   auto jobs = cupsd_->waitForJobs("liste");
   EXPECT_EQ(jobs.completed, 1) << cupsd_->logTail();
   EXPECT_EQ(cupsd_->printed("liste"), expected);
+}
+
+TEST_F(PrintedList, AnExamSheetIsPrintedWithItsKeyAndItsMarksComeBackAsReviews) {
+  p.keys().type('j');
+  auto t = openForEntry(p.context(), s);
+  ASSERT_TRUE(t);
+  using namespace vok::literals;
+  int number = 0;
+  for (auto [english, german, unit] : {std::tuple{"mouse", "Maus"_cp, 2},
+                                       {"tree", "Baum"_cp, 1},
+                                       {"size", "Größe"_cp, 2},
+                                       {"street", "Straße"_cp, 2}}) {
+    ASSERT_TRUE(t->appendBlank());
+    ASSERT_TRUE(t->put("VOKTARIS", Value(english)));
+    ASSERT_TRUE(t->put("DEUTSCH", Value(german)));
+    ASSERT_TRUE(t->put("UNIT", Value(unit)));
+    ASSERT_TRUE(t->put("NUMMER", Value(++number)));
+  }
+  ASSERT_TRUE(t->close());
+  t.reset();
+
+  CupsPrinter cups;
+  Context ctx = withPrinter(p.context(), cups);
+  const learning::Moment printed = learning::nowOf(p.context().clock);
+  p.keys().typeText("3");
+  p.keys().type(key::kReturn);  // three words
+  p.keys().type(key::kReturn);  // German to English
+  TESTDRUCK(ctx, s, 2, 2);
+
+  const Date d = learning::dateOfDay(printed.day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d.%02d.%04d", d.day, d.month, d.year);
+  const std::string margin(10, ' ');
+  const std::string title = std::string("PC-VOKTARIS-Test Nr. 1 vom ") + date;
+  auto line = [&](const char* n, const std::string& given, std::size_t chars) {
+    return margin + n + given + std::string(40 - chars, ' ') + " " + std::string(19, '_') +
+           " [ ]\r\n";
+  };
+  const std::string expected =
+      "\r\n" + margin + title + ", Lerneinheit 2\r\n\r\n" + margin +
+      "Name: " + std::string(32, '_') + "\r\n\r\n" + line("  1. ", "Maus", 4) +
+      line("  2. ", "Größe", 5) + line("  3. ", "Straße", 6) + "\r\n\f" + "\r\n" + margin +
+      "Lösungen zum " + title + "\r\n\r\n" + margin + "  1. Maus = mouse\r\n" + margin +
+      "  2. Größe = size\r\n" + margin + "  3. Straße = street\r\n" + "\r\n\f";
+  auto jobs = cupsd_->waitForJobs("liste");
+  EXPECT_EQ(jobs.completed, 1) << cupsd_->logTail();
+  EXPECT_EQ(cupsd_->printed("liste"), expected);
+
+  // The marked sheet comes back a day later: right, partly right, wrong.
+  p.clock().advance(86400);
+  p.keys().typeText("1");
+  p.keys().type(key::kReturn);
+  p.keys().typeText("rtF");
+  TESTEINTRA(p.context(), s);
+  auto log = learning::readReviews(p.context().files, "", {});
+  ASSERT_TRUE(log.isOk()) << log.status().message().bytes();
+  ASSERT_EQ(log->size(), 3u);
+  const int grades[] = {3, 2, 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*log)[i].when, printed) << "dated the day the sheet was printed";
+    EXPECT_EQ((*log)[i].grade, grades[i]);
+    EXPECT_EQ((*log)[i].direction, learning::kToEnglish);
+  }
+  EXPECT_EQ((*log)[1].german, "Größe"_cp.bytes());
+  auto runs = learning::readRuns(p.context().files, {});
+  ASSERT_TRUE(runs.isOk());
+  ASSERT_EQ(runs->size(), 1u);
+  EXPECT_EQ(runs->front().when, printed);
+  EXPECT_EQ(runs->front().asked, 3);
+  EXPECT_EQ(runs->front().right, 1);
+  EXPECT_EQ(runs->front().partly, 1);
+  EXPECT_EQ(runs->front().wrong, 1);
+  auto kept = learning::findSheet(p.context().files, "", {}, 1);
+  ASSERT_TRUE(kept.isOk());
+  EXPECT_FALSE(kept->has_value()) << "an entered sheet is done";
 }
 
 TEST_F(PrintedList, AStoppedQueueOrNoServerShowsTheWaitingBoxAndEscCancels) {

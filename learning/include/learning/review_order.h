@@ -22,6 +22,12 @@ std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const 
 std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
                              const std::vector<long>& positions, const Moment& now);
 
+// The words of an exam sheet, at most `count` positions from 1: the due
+// words, lowest chance of recall first; then the other words asked before,
+// the weakest first; then words never asked, in selection order.
+std::vector<long> examChoice(const std::vector<const WordState*>& states, const Moment& now,
+                             std::size_t count);
+
 // The earliest due day among the states, none when no word has one.
 std::optional<long> nextDueDay(const std::vector<const WordState*>& states);
 
