@@ -17,7 +17,10 @@
 // Bytes 20-23 hold "APND" while an append of ours is not committed: records
 // beyond the count are then our own unfinished ones and go at the next open
 // for writing. Records beyond the count without that mark were put there by
-// someone else and are never cut silently.
+// someone else and are never cut silently. The records of an append are
+// written behind the old end mark, which the first byte of the first new
+// record replaces only just before the count: a reader that reads up to the
+// end mark instead of the count sees no unfinished record.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +44,8 @@ inline constexpr std::size_t kHeaderLength = 8;   // uint16
 inline constexpr std::size_t kRecordLength = 10;  // uint16
 inline constexpr std::size_t kGeneration = 16;    // uint32 (ours, see above)
 inline constexpr std::size_t kAppendMark = 20;    // 4 bytes "APND" (ours, see above)
-inline constexpr std::size_t kLanguage = 29;      // uint8: code page, 0x01 = 437
+inline constexpr std::size_t kLanguage = 29;      // uint8: code page (code_page.h):
+                                                  // 0x01 437, 0x02 850, 0x03 1252
 inline constexpr std::size_t kHeaderSize = 32;
 
 // Field descriptor.
