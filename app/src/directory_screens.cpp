@@ -23,7 +23,7 @@ using namespace vok::literals;
 namespace {
 
 dos::DriveState& drivesOf(Context& ctx, Session& s) {
-  dos::DriveTable table = s.readDrives(ctx.files);
+  dos::DriveTable table = dos::readDrives(ctx.files);
   if (!s.drives) {
     s.drives.emplace(std::move(table), ctx.files);
   } else {
@@ -139,12 +139,7 @@ void VERZEICHNI(Context& ctx, Session& s) {
   dos::DriveState& drives = drivesOf(ctx, s);
   Value drive;
   dos::H_LAUFW(drives, &drive);
-  std::unique_ptr<dos::DirectorySource> system;
-  dos::DirectorySource* source = s.directories;
-  if (source == nullptr) {
-    system = dos::makeSystemDirectories();
-    source = system.get();
-  }
+  dos::FilesDirectories directories(ctx.files);
   Value current;
   dos::DirectoryTree tree;
   {
@@ -154,7 +149,7 @@ void VERZEICHNI(Context& ctx, Session& s) {
     H_CENTS(ctx, 12, "wird eingelesen!"_cp);
     H_CENTS(ctx, 14, "Bitte warten Sie!"_cp);
     ctx.screen.present();
-    if (dos::H_VERZEI(*source, drives, drive, &current, &tree, 12) < 0) {
+    if (dos::H_VERZEI(directories, drives, drive, &current, &tree, 12) < 0) {
       return;
     }
   }
@@ -258,7 +253,7 @@ void LAUFWERK(Context& ctx, Session& s) {
       }
       ctx.screen.restore(rows);
       // A medium put in may have been mounted meanwhile.
-      drives.refresh(s.readDrives(ctx.files), ctx.files);
+      drives.refresh(dos::readDrives(ctx.files), ctx.files);
     }
     ctx.screen.restore(rows);
   }

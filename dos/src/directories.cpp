@@ -1,38 +1,19 @@
 #include "dos/directories.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cctype>
 
 namespace vok::dos {
 
 namespace {
 
-class SystemDirectories : public DirectorySource {
+// The real file system through a POSIX file layer of its own, made before
+// the listing that uses it (bases are built in order).
+struct PosixLayer {
+  std::unique_ptr<Files> posix = makePosixFiles();
+};
+class SystemDirectories : private PosixLayer, public FilesDirectories {
  public:
-  std::optional<std::vector<DirectoryEntry>> list(const std::string& dir) override {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) {
-      return std::nullopt;
-    }
-    std::vector<DirectoryEntry> out;
-    while (dirent* e = ::readdir(d)) {
-      std::string_view name = e->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      bool isDir = e->d_type == DT_DIR;
-      if (e->d_type == DT_UNKNOWN) {
-        struct stat st {};
-        std::string full = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + std::string(name);
-        isDir = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-      }
-      out.push_back({std::string(name), isDir});
-    }
-    ::closedir(d);
-    return out;
-  }
+  SystemDirectories() : FilesDirectories(*posix) {}
 };
 
 bool globMatch(std::string_view n, std::string_view w) {
@@ -62,6 +43,19 @@ bool globMatch(std::string_view n, std::string_view w) {
 
 std::unique_ptr<DirectorySource> makeSystemDirectories() {
   return std::make_unique<SystemDirectories>();
+}
+
+std::optional<std::vector<DirectoryEntry>> FilesDirectories::list(const std::string& dir) {
+  auto entries = files_.listTypes(dir);
+  if (!entries) {
+    return std::nullopt;
+  }
+  std::vector<DirectoryEntry> out;
+  out.reserve(entries->size());
+  for (DirEntry& e : *entries) {
+    out.push_back({std::move(e.name), e.isDirectory});
+  }
+  return out;
 }
 
 bool matchesWildcard(std::string_view name, std::string_view wildcard) {

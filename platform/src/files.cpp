@@ -238,6 +238,35 @@ class PosixFiles : public Files {
     ::closedir(d);
     return out;
   }
+  std::optional<std::vector<DirEntry>> listTypes(const std::string& dir) override {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) {
+      error_ = errno;
+      return std::nullopt;
+    }
+    std::vector<DirEntry> out;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      DirEntry de;
+      de.isDirectory = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        std::string full = dir;
+        if (!dir.empty() && dir.back() != '/') {
+          full += '/';
+        }
+        full += name;
+        de.isDirectory = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      de.name = std::move(name);
+      out.push_back(std::move(de));
+    }
+    ::closedir(d);
+    return out;
+  }
   std::string currentDirectory() override {
     char buf[4096];
     return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/app_fixture.h"
 #include "app/screens.h"
@@ -13,24 +15,65 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The machine as the screens read it through their files: the mount table
+// and the removable flags come from the test, everything else is real.
+class TestMachine : public FilesWrapper {
+ public:
+  TestMachine(std::unique_ptr<Files> target, std::function<std::string()> mounts,
+              std::string scratch)
+      : FilesWrapper(std::move(target)), mounts_(std::move(mounts)), scratch_(std::move(scratch)) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (path == "/proc/self/mounts") {
+      return served("mounts", mounts_());
+    }
+    if (path == "/sys/block/sdb/removable") {
+      return served("removable", "1\n");
+    }
+    if (path.rfind("/sys/block/", 0) == 0) {
+      return nullptr;
+    }
+    return FilesWrapper::open(path, mode);
+  }
+
+ private:
+  std::unique_ptr<File> served(const std::string& name, const std::string& text) {
+    const std::string path = scratch_ + "/" + name;
+    std::ofstream(path) << text;
+    return FilesWrapper::open(path, OpenMode::kRead);
+  }
+
+  std::function<std::string()> mounts_;
+  std::string scratch_;
+};
+
 // Drive C: is the test's temporary directory (holding bin/, vocab/, ...);
-// drive A: a "stick" directory when the test makes one.
+// drive A: a "stick" directory when the test makes one, on a removable
+// device.
 class DirectoryScreens : public test::Installation {
  protected:
   void SetUp() override {
     test::Installation::SetUp();
     root_ = fs::canonical(vocab().parent_path()).string();
-    s_.readDrives = [this](Files&) {
-      dos::DriveTable t;
-      if (fs::exists(stick()) || stickListed_) {
-        t.drives.push_back({'A', dos::kRemovableDrive, stick()});
-      }
-      t.drives.push_back({'C', dos::kLocalDrive, root_});
-      for (const auto& d : t.drives) {
-        t.mounts.push_back(d.root);
-      }
-      return t;
-    };
+    std::string scratch = (fs::temp_directory_path() / "voktaris-machine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    scratch_ = scratch;
+  }
+  void TearDown() override {
+    fs::remove_all(scratch_);
+    test::Installation::TearDown();
+  }
+  // A platform whose files see the test's machine.
+  HeadlessPlatform platform(std::unique_ptr<Files> files = makePosixFiles()) {
+    return HeadlessPlatform(true, true,
+                            std::make_unique<TestMachine>(
+                                std::move(files), [this] { return mountTable(); }, scratch_));
+  }
+  std::string mountTable() const {
+    std::string table = "/dev/vda1 " + root_ + " ext4 rw 0 0\n";
+    if (fs::exists(stick()) || stickListed_) {
+      table += "/dev/sdb1 " + stick() + " vfat rw 0 0\n";
+    }
+    return table;
   }
   std::string stick() const { return root_ + "/stick"; }
   std::string here(HeadlessPlatform& p) { return p.files().currentDirectory(); }
@@ -45,6 +88,7 @@ class DirectoryScreens : public test::Installation {
   }
 
   std::string root_;
+  std::string scratch_;
   bool stickListed_ = false;
   Session s_;
 };
@@ -53,7 +97,7 @@ class DirectoryScreens : public test::Installation {
 
 TEST_F(DirectoryScreens, ChoosingATreeLineMakesItsDirectoryCurrent) {
   fs::create_directories(vocab().parent_path() / "Zweite Sammlung mit langem Namen" / "Kapitel");
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   bool waited = false, tree = false, notice = false;
   p.keys().at([&] {
     tree = true;
@@ -78,14 +122,14 @@ TEST_F(DirectoryScreens, ChoosingATreeLineMakesItsDirectoryCurrent) {
 }
 
 TEST_F(DirectoryScreens, ChoosingTheRootLineMakesTheRootCurrent) {
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   p.keys().type({key::kReturn, key::kEsc});
   VERZEICHNI(p.context(), s_);
   EXPECT_EQ(here(p), root_);
 }
 
 TEST_F(DirectoryScreens, EscapeLeavesTheDirectoryAndTheScreenAsTheyWere) {
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   std::string before = p.dump();
   std::string dir = here(p);
   p.keys().type({key::kEsc});
@@ -96,7 +140,7 @@ TEST_F(DirectoryScreens, EscapeLeavesTheDirectoryAndTheScreenAsTheyWere) {
 
 TEST_F(DirectoryScreens, ChoosingTheStickChangesToItsDirectoryThroughTheTree) {
   fs::create_directories(stick() + "/VOKABEL");
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   p.keys().at([&] {
     EXPECT_GE(rowWith(p, "A: Diskettenlaufwerk"), 0) << p.dump();
     EXPECT_GE(rowWith(p, "C: Normales Laufwerk oder RAM-Disk"), 0);
@@ -113,7 +157,7 @@ TEST_F(DirectoryScreens, ChoosingTheStickChangesToItsDirectoryThroughTheTree) {
 
 TEST_F(DirectoryScreens, WithoutAReadableMediumEscapeCancelsTheDriveChange) {
   stickListed_ = true;  // listed, but the medium cannot be read
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   std::string dir = here(p);
   for (int answer : {static_cast<int>(key::kEsc), static_cast<int>('x'), 0}) {
     bool asked = false;
@@ -142,7 +186,7 @@ TEST_F(DirectoryScreens, TheFileListKeepsSizeAndDateInTheirColumns) {
     std::ofstream(vocab() / ".versteckt") << "z";
     fs::create_directory(vocab() / "UNTER");
   }
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   std::vector<std::string> lines;
   p.keys().at([&] {
     EXPECT_NE(p.row(24).find("Beenden: <Escape>,<Return>  Scrollen: <Cursor>  Suchen: <1.Zeichen>"),
@@ -177,7 +221,7 @@ TEST_F(DirectoryScreens, ChangingTheDirectoryChangesTheVocabularyInUse) {
   fs::path other = vocab().parent_path() / "other";
   fs::create_directories(other);
   {
-    HeadlessPlatform q;
+    HeadlessPlatform q = platform();
     q.files().changeDirectory(other.string());
     auto made = vocabulary::createVocabulary(
         q.files(), vocabulary::vocabularyStructure(),
@@ -186,7 +230,7 @@ TEST_F(DirectoryScreens, ChangingTheDirectoryChangesTheVocabularyInUse) {
     ASSERT_TRUE(made.value()->close());
     q.files().changeDirectory(vocab().string());
   }
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   EXPECT_FALSE(vocabulary::vocabularyExists(p.files()));
   p.keys().type({key::kF2});
   p.keys().typeText("other");
@@ -222,7 +266,7 @@ TEST_F(DirectoryScreens, ALongPathWidensTheNoticeSymmetricallyAndAnOverlongOneIs
   for (const auto& c : cases) {
     fs::create_directories(vocab().parent_path() / c.dir);
     std::string last = c.dir.substr(c.dir.rfind('/') + 1);
-    HeadlessPlatform p;
+    HeadlessPlatform p = platform();
     p.keys().type({key::kF2});
     p.keys().typeText(last);
     p.keys().type({key::kReturn, key::kReturn});
@@ -258,7 +302,7 @@ TEST_F(DirectoryScreens, ASizeTooLongForItsPlacesIsShownInKMOrG) {
     std::ofstream(vocab() / c.name) << "";
     fs::resize_file(vocab() / c.name, c.size);  // sparse: nothing is written
   }
-  HeadlessPlatform p;
+  HeadlessPlatform p = platform();
   std::vector<std::string> sizes;
   p.keys().at([&] {
     int heading = rowWith(p, "Name           Größe  Datum");
@@ -305,7 +349,7 @@ class NoEntry : public FilesWrapper {
 // path, as if it had worked.
 TEST_F(DirectoryScreens, AChangeThatFailsSaysSoAndWhy) {
   fs::create_directories(vocab().parent_path() / "Gesperrt");
-  HeadlessPlatform p(true, true, std::make_unique<NoEntry>(root_ + "/Gesperrt"));
+  HeadlessPlatform p = platform(std::make_unique<NoEntry>(root_ + "/Gesperrt"));
   const std::string before = here(p);
   std::vector<std::string> notice;
   p.keys().type({key::kF2});

@@ -45,11 +45,9 @@ struct Session {
   MausState maus;
   TextWindowState textWindow;
   // The drives with the current directory of each, made by the first drive
-  // or directory screen; the mount table is read again by each of them.
-  // Tests replace the reading of the mount table and of directories.
+  // or directory screen; the mount table is read again by each of them,
+  // like the directories, through the Context's files.
   std::optional<dos::DriveState> drives;
-  std::function<dos::DriveTable(Files&)> readDrives = dos::readDrives;
-  dos::DirectorySource* directories = nullptr;  // nullptr: the real file system
   // Where the learner's own learning files may go (learning_place.h); the
   // settings say whether they go there always.
   learning::LearningPlace learningPlace;

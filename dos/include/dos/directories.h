@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vok::dos {
 
 struct DirectoryEntry {
@@ -26,6 +28,17 @@ class DirectorySource {
   virtual ~DirectorySource() = default;
   // The entries without "." and ".."; nullopt when the directory cannot be read.
   virtual std::optional<std::vector<DirectoryEntry>> list(const std::string& dir) = 0;
+};
+
+// The directories of a file layer (Files::listTypes): the Context's, so
+// that the screens list what its files are.
+class FilesDirectories : public DirectorySource {
+ public:
+  explicit FilesDirectories(Files& files) : files_(files) {}
+  std::optional<std::vector<DirectoryEntry>> list(const std::string& dir) override;
+
+ private:
+  Files& files_;
 };
 
 // The real file system, read with readdir's entry types (no stat per name

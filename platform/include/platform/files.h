@@ -86,6 +86,13 @@ class Files {
   virtual bool copy(const std::string& from, const std::string& to) = 0;
   // The entries of a directory (without "." and ".."), nullopt when it cannot be read.
   virtual std::optional<std::vector<DirEntry>> list(const std::string& dir) = 0;
+  // The same, names and types only (size and time stay 0), for walking a
+  // tree: a symbolic link is never a directory, so a walk cannot run in
+  // circles or off its drive, and no entry is looked at where the file
+  // system tells its type. Files without links can answer with list().
+  virtual std::optional<std::vector<DirEntry>> listTypes(const std::string& dir) {
+    return list(dir);
+  }
   virtual std::string currentDirectory() = 0;
   virtual bool changeDirectory(const std::string& path) = 0;
   // Writes a directory's entries through to the disk, so a rename in it

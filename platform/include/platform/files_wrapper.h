@@ -63,6 +63,9 @@ class FilesWrapper : public Files {
   std::optional<std::vector<DirEntry>> list(const std::string& dir) override {
     return target_.list(dir);
   }
+  std::optional<std::vector<DirEntry>> listTypes(const std::string& dir) override {
+    return target_.listTypes(dir);
+  }
   std::string currentDirectory() override { return target_.currentDirectory(); }
   bool changeDirectory(const std::string& path) override { return target_.changeDirectory(path); }
   bool syncDirectory(const std::string& dir) override { return target_.syncDirectory(dir); }
