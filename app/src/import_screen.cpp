@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/memory_state.h"
 #include "app/screens.h"
 #include "exchange/import_plan.h"
 #include "exchange/readers.h"
@@ -138,11 +139,17 @@ void IMPORTIERE(Context& ctx, Session& s) {
       H_CENTS(ctx, 13, "Bitte warten Sie!"_cp);
       ctx.screen.present();
     }
-    done = exchange::commitImport(ctx.files, ctx.clock, read.list, plan, [&](int percent) {
-      if (long_import) {
-        drawBar(ctx, percent);
-      }
-    });
+    const std::string learningDir = plan.reviews > 0 || plan.grades > 0
+                                        ? learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite)
+                                        : std::string();
+    done = exchange::commitImport(
+        ctx.files, ctx.clock, read.list, plan,
+        [&](int percent) {
+          if (long_import) {
+            drawBar(ctx, percent);
+          }
+        },
+        learningDir);
   }
   if (!done) {
     FramedBox box(ctx, {6, 10, 17, 69}, s.color(kColorMessage));

@@ -84,6 +84,7 @@ bool toCp437(std::string_view utf8, std::string& out, std::string& bad) {
 // history; the states of every other pair stay as they are. The imported
 // pairs were not in the table, so their history starts with the import.
 store::Status replayIntoStates(Files& files, const store::TableOptions& options,
+                               const std::string& dir,
                                const std::vector<learning::ReviewRecord>& log) {
   std::vector<learning::MemoryStates::Stored> fresh = learning::replay(log);
   auto keyOf = [](const learning::MemoryStates::Stored& s) {
@@ -97,7 +98,7 @@ store::Status replayIntoStates(Files& files, const store::TableOptions& options,
   for (const auto& s : fresh) {
     replayed.insert(keyOf(s));
   }
-  auto states = learning::MemoryStates::open(files, options);
+  auto states = learning::MemoryStates::open(files, options, dir);
   if (!states) {
     return states.status();
   }
@@ -112,7 +113,7 @@ store::Status replayIntoStates(Files& files, const store::TableOptions& options,
   }
   merged.insert(merged.end(), std::make_move_iterator(fresh.begin()),
                 std::make_move_iterator(fresh.end()));
-  return learning::MemoryStates::write(files, options, "", merged);
+  return learning::MemoryStates::write(files, options, dir, merged);
 }
 
 constexpr std::size_t kLineWidth = 76;
@@ -338,7 +339,8 @@ std::vector<Text> summaryOf(const WordList& list, const ImportPlan& plan, std::s
 
 store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList& list,
                                      const ImportPlan& plan,
-                                     const std::function<void(int)>& progress) {
+                                     const std::function<void(int)>& progress,
+                                     const std::string& learningDir) {
   auto report = [&](int percent) {
     if (progress) {
       progress(percent);
@@ -383,14 +385,14 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
     const int64_t nowMs = static_cast<int64_t>(std::mktime(&today)) * 1000;
     std::vector<learning::ReviewRecord> log = historyOf(list, plan, nowMs);
     const store::TableOptions options = store::optionsDatedBy(clock);
-    if (store::Status st = learning::appendReviews(files, "", options, log); !st) {
+    if (store::Status st = learning::appendReviews(files, learningDir, options, log); !st) {
       return store::Status::error(st.code(),
                                   "Die Vokabeln sind importiert, ihr Lernverlauf "_cp
                                   "(LERNLOG.DBF) nicht: "_cp +
                                       st.message());
     }
     report(90);
-    if (store::Status st = replayIntoStates(files, options, log); !st) {
+    if (store::Status st = replayIntoStates(files, options, learningDir, log); !st) {
       return store::Status::error(st.code(),
                                   "Die Vokabeln und ihr Lernverlauf sind importiert, die "_cp
                                   "Lernstände (LERNSTAN.DBF) nicht: "_cp +

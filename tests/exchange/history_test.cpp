@@ -103,6 +103,26 @@ TEST(History, TheMemoryStatesAreTheReplayOfTheImportedLog) {
   EXPECT_NE(states->find("bird", "Vogel", learning::kToGerman), nullptr) << "kept";
 }
 
+TEST(History, GoesToTheLearningDirectoryGiven) {
+  MemoryFiles files;
+  VirtualClock clock;
+  Collection c;
+  c.notes = {Note{.id = 1, .fields = {"cat", "Katze"}}};
+  c.answers = {{.id = 1700000000000, .card = 10, .ease = 3}};
+  ReadResult r = readVocabularyFile(testing::packageOf(c, Generation::kLegacy2), std::nullopt, {});
+  ASSERT_TRUE(r.ok());
+  ImportPlan plan = planImport(r.list, *readExisting(files, clock));
+  ASSERT_TRUE(commitImport(files, clock, r.list, plan, {}, "/home/anna/learn"));
+  EXPECT_FALSE(files.exists("LERNLOG.DBF"));
+  EXPECT_FALSE(files.exists("LERNSTAN.DBF"));
+  auto log = learning::readReviews(files, "/home/anna/learn", {});
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->size(), 1u);
+  auto states = learning::MemoryStates::open(files, {}, "/home/anna/learn");
+  ASSERT_TRUE(states);
+  EXPECT_NE(states->find("cat", "Katze", learning::kToGerman), nullptr);
+}
+
 TEST(History, AKvtmlBoxBecomesTheRightAnswersThatLeadToIt) {
   MemoryFiles files;
   VirtualClock clock;

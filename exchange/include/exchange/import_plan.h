@@ -78,9 +78,12 @@ std::vector<Text> summaryOf(const WordList& list, const ImportPlan& plan, std::s
 // missing) in one commit; the records the table then holds. `progress`
 // hears 0 to 100 as the work goes on. A failure's message says that
 // nothing was imported.
+// The history goes to the learning files in `learningDir` ("": beside the
+// vocabulary; see learning/learning_place.h).
 store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList& list,
                                      const ImportPlan& plan,
-                                     const std::function<void(int)>& progress = {});
+                                     const std::function<void(int)>& progress = {},
+                                     const std::string& learningDir = "");
 
 // Outside text in a line of ours: in code page 437 where it can be, '?'
 // for what cannot and for control characters, cut at `width` with "...".
