@@ -120,9 +120,10 @@ TEST(PhonemeSamples, TheDarkSonorantsCarryEnergyBetween2And4Khz) {
     double minimumDb;  // the band's part of the recording's energy
   };
   // Measured: R -20.5 dB (-32.2 before the band was raised), U and UH -5.9
-  // (-9.7), W -11.5 (-16.2), N -3.3 (-6.2), L -11.1 (-15.3), H -8.2 (-12.2).
+  // (-9.7), W -12.8 (-16.2), N -2.5 (-6.2), L -7.1 (-15.3), H -1.4 (-12.2);
+  // W, L, N and H are also recorded beside a front vowel now.
   const Case cases[] = {
-      {kR, -24.0}, {kU, -8.0}, {kUH, -8.0}, {kW, -14.0}, {kN, -5.0}, {kL, -13.0}, {kH, -10.0},
+      {kR, -24.0}, {kU, -8.0}, {kUH, -8.0}, {kW, -14.0}, {kN, -4.0}, {kL, -10.0}, {kH, -4.0},
   };
   for (const auto& c : cases) {
     const auto x = recording(c.code);
@@ -143,7 +144,7 @@ TEST(PhonemeSamples, EveryBlockFollowsItsRecording) {
     const auto want = recording(code);
     ASSERT_FALSE(want.empty()) << "no recording of " << nameOf(code);
     const double ser = signalToErrorDb(want, played(code));
-    // Measured: D 4.9 dB, G 5.5; the others 0.6 (V) to 6.8 (W, AW).
+    // Measured: D 4.9 dB, G 5.5; the others 0.6 (V) to 6.8 (AW).
     const double minimum = code == kD || code == kG ? 3.0 : 0.0;
     EXPECT_GE(ser, minimum) << nameOf(code) << ": signal to error " << ser << " dB";
   }
