@@ -118,8 +118,9 @@ std::optional<std::vector<Pair>> wordsOf(Context& ctx, const Session& s, int fir
 
 // The words of a sheet: each its direction, then due first, the weakest
 // next, words never asked last.
-std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::vector<Pair>& words,
-                                             int direction, std::size_t count) {
+std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::string& dir,
+                                             const std::vector<Pair>& words, int direction,
+                                             std::size_t count) {
   std::vector<int> directions(
       words.size(), direction == kSheetToGerman ? learning::kToGerman : learning::kToEnglish);
   if (direction == kSheetMixed) {
@@ -129,6 +130,7 @@ std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::vector<Pai
   }
   std::vector<const learning::WordState*> states(words.size(), nullptr);
   std::vector<learning::MemoryStates> open;
+  open.reserve(2);  // the states found point into them
   store::TableOptions reading = store::optionsDatedBy(ctx.clock);
   reading.readOnly = true;
   for (int d : {learning::kToEnglish, learning::kToGerman}) {
@@ -145,7 +147,7 @@ std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::vector<Pai
     }
     // Without readable states every word counts as never asked.
     auto m =
-        learning::MemoryStates::open(ctx.files, reading, "", static_cast<learning::Direction>(d));
+        learning::MemoryStates::open(ctx.files, reading, dir, static_cast<learning::Direction>(d));
     if (!m) {
       continue;
     }
@@ -169,10 +171,11 @@ std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::vector<Pai
 
 // Reviews of the marked lines, dated when the sheet was printed, then the
 // sheet's run; false when the learning files could not take them.
-bool recordMarks(Context& ctx, const learning::Sheet& sheet, const std::vector<Judgement>& marks,
-                 Score& score) {
+bool recordMarks(Context& ctx, const Session& s, const std::string& dir,
+                 const learning::Sheet& sheet, const std::vector<Judgement>& marks, Score& score) {
   const store::TableOptions options = store::optionsDatedBy(ctx.clock);
-  auto log = learning::ReviewLog::open(ctx.files, "", options);
+  const learning::Model model = learningModelOf(ctx, s, dir);
+  auto log = learning::ReviewLog::open(ctx.files, dir, options);
   if (!log) {
     return false;
   }
@@ -185,13 +188,14 @@ bool recordMarks(Context& ctx, const learning::Sheet& sheet, const std::vector<J
         continue;
       }
       if (!states) {
-        auto m = learning::MemoryStates::open(ctx.files, options, "",
+        auto m = learning::MemoryStates::open(ctx.files, options, dir,
                                               static_cast<learning::Direction>(d));
         if (!m) {
           (void)log->close();
           return false;
         }
         states.emplace(std::move(*m));
+        states->setModel(model);
       }
       learning::ReviewRecord review;
       review.english = l.english;
@@ -227,7 +231,7 @@ bool recordMarks(Context& ctx, const learning::Sheet& sheet, const std::vector<J
   run.partly = score.partly;
   run.wrong = score.wrong;
   run.figure = performanceFigure(score);
-  return static_cast<bool>(learning::appendRun(ctx.files, options, run));
+  return static_cast<bool>(learning::appendRun(ctx.files, options, run, dir));
 }
 
 }  // namespace
@@ -277,16 +281,17 @@ void TESTDRUCK(Context& ctx, Session& s, int first, int last) {
             {"In den gewählten"_cp, "Lerneinheiten"_cp, "sind keine Vokabeln"_cp, "vorhanden!"_cp});
     return;
   }
+  const std::string dir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
   learning::Sheet sheet;
   sheet.printed = learning::nowOf(ctx.clock);
   sheet.first = first;
   sheet.last = last;
-  sheet.lines = chooseLines(ctx, *words, direction, static_cast<std::size_t>(*count));
+  sheet.lines = chooseLines(ctx, dir, *words, direction, static_cast<std::size_t>(*count));
   // The number comes with the keeping; the sheet is kept first, so that a
   // printed sheet always has its words, and dropped again when the printer
   // does not take it.
   const store::TableOptions options = store::optionsDatedBy(ctx.clock);
-  store::Result<long> number = learning::storeSheet(ctx.files, "", options, sheet);
+  store::Result<long> number = learning::storeSheet(ctx.files, dir, options, sheet);
   if (!number) {
     showBox(ctx, s,
             {"Der Test kann nicht"_cp,
@@ -296,7 +301,7 @@ void TESTDRUCK(Context& ctx, Session& s, int first, int last) {
   }
   sheet.number = *number;
   if (!waitForPrinter(ctx, s)) {
-    (void)learning::dropSheet(ctx.files, "", options, sheet.number);
+    (void)learning::dropSheet(ctx.files, dir, options, sheet.number);
     return;
   }
   bool printed = false;
@@ -309,7 +314,7 @@ void TESTDRUCK(Context& ctx, Session& s, int first, int last) {
     printed = ctx.printer.finish() && printed;
   }
   if (!printed) {
-    (void)learning::dropSheet(ctx.files, "", options, sheet.number);
+    (void)learning::dropSheet(ctx.files, dir, options, sheet.number);
     showNotPrinted(ctx, s, "Der Test"_cp);
     return;
   }
@@ -326,7 +331,8 @@ void TESTEINTRA(Context& ctx, Session& s) {
     return;
   }
   const store::TableOptions options = store::optionsDatedBy(ctx.clock);
-  auto found = learning::findSheet(ctx.files, "", options, *number);
+  const std::string dir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
+  auto found = learning::findSheet(ctx.files, dir, options, *number);
   const Text numberText = TextView::ofBytes(std::to_string(*number));
   if (!found) {
     showBox(ctx, s, {"Die Tests lassen sich nicht lesen:"_cp, found.status().message()});
@@ -381,11 +387,11 @@ void TESTEINTRA(Context& ctx, Session& s) {
     return;
   }
   Score score;
-  if (!recordMarks(ctx, sheet, marks, score)) {
+  if (!recordMarks(ctx, s, dir, sheet, marks, score)) {
     showBox(ctx, s, {"Die Noten lassen sich nicht"_cp, "im Lernstand speichern."_cp});
     return;
   }
-  (void)learning::dropSheet(ctx.files, "", options, sheet.number);
+  (void)learning::dropSheet(ctx.files, dir, options, sheet.number);
   const Verdict& v = verdictFor(performanceFigure(score));
   showBox(ctx, s,
           {"Test Nr. "_cp + numberText + ": "_cp + TextView::ofBytes(std::to_string(score.asked)) +
