@@ -245,15 +245,15 @@ std::string sheetText(const learning::Sheet& sheet) {
   out += margin + "Name: " + std::string(32, '_') + crlf + crlf;
   for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
     const learning::SheetLine& l = sheet.lines[i];
-    out += margin + lineNumber(i) + padded(givenOf(l), kTextWidth) + " " + std::string(19, '_') +
-           " [ ]" + crlf;
+    out.append(margin).append(lineNumber(i)).append(padded(givenOf(l), kTextWidth));
+    out.append(" ").append(19, '_').append(" [ ]").append(crlf);
   }
   out += crlf + "\f";
   out += crlf + margin + std::string("Lösungen zum "_cp) + title + crlf + crlf;
   for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
     const learning::SheetLine& l = sheet.lines[i];
-    out +=
-        margin + lineNumber(i) + std::string(givenOf(l)) + " = " + std::string(askedOf(l)) + crlf;
+    out.append(margin).append(lineNumber(i)).append(givenOf(l));
+    out.append(" = ").append(askedOf(l)).append(crlf);
   }
   out += crlf + "\f";
   return out;
