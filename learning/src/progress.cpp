@@ -50,7 +50,7 @@ std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
     UnitProgress& row = byUnit[w.unit];
     row.unit = w.unit;
     ++row.words;
-    for (const WordState* state : {w.state, w.other}) {
+    for (const WordState* state : {w.state, w.other, w.dictation}) {
       if (state == nullptr) {
         continue;
       }
@@ -88,7 +88,7 @@ std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
   pairs.reserve(vocabulary.recordCount());
   (void)store::forEachRecord(vocabulary, [&](uint32_t, store::RecordView rec) {
     if (!rec.deleted()) {
-      words.push_back({static_cast<int>(word.unit(rec)), nullptr, nullptr});
+      words.push_back({static_cast<int>(word.unit(rec)), nullptr, nullptr, nullptr});
       pairs.add(word.english(rec).bytes(), word.german(rec).bytes());
     }
     return true;
@@ -96,9 +96,11 @@ std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
   if (states != nullptr) {
     std::vector<const WordState*> toEnglish = states->findAll(pairs, kToEnglish);
     std::vector<const WordState*> toGerman = states->findAll(pairs, kToGerman);
+    std::vector<const WordState*> dictation = states->findAll(pairs, kDictation);
     for (std::size_t i = 0; i < words.size(); ++i) {
       words[i].state = toEnglish[i];
       words[i].other = toGerman[i];
+      words[i].dictation = dictation[i];
     }
   }
   return unitProgress(words, runs, now);

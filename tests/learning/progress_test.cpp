@@ -104,6 +104,19 @@ TEST(ProgressRows, CountWordsDueAndRecallPerUnitWithTheLastRunCoveringIt) {
   EXPECT_EQ(progressHeading().size(), 78u);
 }
 
+TEST(ProgressRows, EachDirectionOfAWordCountsAsAQuestionOfItsOwn) {
+  WordState due = stateDue(kToday, 3, kToday - 3);
+  WordState week = stateDue(kToday + 2, 5, kToday - 1);
+  WordState later = stateDue(kToday + 20, 30, kToday - 1);
+  std::vector<WordOfUnit> words = {{1, &due, &week, &later}, {1, nullptr, nullptr, nullptr}};
+  auto rows = unitProgress(words, {}, {kToday, 0});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].words, 2);
+  EXPECT_EQ(rows[0].known, 3);
+  EXPECT_EQ(rows[0].dueToday, 1);
+  EXPECT_EQ(rows[0].dueWeek, 1);
+}
+
 TEST(ProgressChart, FiguresOfTheRunsOverlappingTheUnitsInViewOldestFirst) {
   std::vector<RunRecord> runs;
   for (long f : {10L, 20L, 30L}) {

@@ -31,8 +31,9 @@ struct UnitProgress {
 
 struct WordOfUnit {
   int unit;
-  const WordState* state;            // German to English; nullptr: never asked
-  const WordState* other = nullptr;  // English to German
+  const WordState* state;                // German to English; nullptr: never asked
+  const WordState* other = nullptr;      // English to German
+  const WordState* dictation = nullptr;  // the English word heard
 };
 
 // Rows by ascending unit; the runs in file order.
