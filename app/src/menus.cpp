@@ -117,11 +117,13 @@ void STIMME(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "STIMME");
   runSettingMenu(ctx, s, "MSTIMME", s.settings.NSTIMME);
   applyVoice(s);
+  settingChanged(ctx, s);
 }
 
 void LERNORT(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "LERNORT");
   runSettingMenu(ctx, s, "MLERNORT", s.settings.NLERNORT);
+  settingChanged(ctx, s);
 }
 
 void BEHALTEN(Context& ctx, Session& s) {
@@ -141,6 +143,7 @@ void BEHALTEN(Context& ctx, Session& s) {
   if (item != before) {
     s.settings.NBEHALTEN = kPercent[item - 1];
   }
+  settingChanged(ctx, s);
 }
 
 void INFORMATIO(Context& ctx, Session& s) {
