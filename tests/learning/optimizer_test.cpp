@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "learning/simulated_learner.h"
@@ -169,6 +170,35 @@ TEST(Optimizer, CancellingLeavesTheCurrentWeights) {
   EXPECT_EQ(shares.front(), 0);
   EXPECT_EQ(shares.back(), 1);
   EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+}
+
+// Logs no learner makes: elapsed days of 0, negative (a clock set back) and
+// of centuries, grades of every kind, one-review words. The fit must end
+// with finite weights inside their bounds and finite figures.
+TEST(Optimizer, OddLogsGiveWeightsInsideTheirBounds) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 5; ++round) {
+    std::vector<History> log(400);
+    for (History& h : log) {
+      const int n = 1 + static_cast<int>(rng() % 12);
+      long day = 0;
+      for (int i = 0; i < n; ++i) {
+        const long kinds[] = {0, -3, 1, 2, 30, 400, 40000};
+        const long elapsed = i == 0 ? 0 : kinds[rng() % 7];
+        day += elapsed;
+        h.reviews.push_back({day, elapsed, static_cast<Grade>(1 + rng() % 4)});
+      }
+    }
+    OptimizeResult r = optimize(log, kWeights);
+    SCOPED_TRACE(round);
+    EXPECT_EQ(r.kind, FitKind::kFull);
+    for (std::size_t i = 0; i < kWeights.size(); ++i) {
+      EXPECT_TRUE(r.fitted[i] >= kBounds[i].lo && r.fitted[i] <= kBounds[i].hi) << "w" << i;
+    }
+    EXPECT_TRUE(std::isfinite(r.after.logLoss));
+    EXPECT_TRUE(std::isfinite(r.after.rmseBins));
+    EXPECT_TRUE(std::isfinite(r.before.logLoss));
+  }
 }
 
 // Worked by hand: two words, one item each. Word A: right, then right after
