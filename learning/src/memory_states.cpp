@@ -259,11 +259,13 @@ MemoryStates& MemoryStates::operator=(MemoryStates&& other) noexcept {
   giveBack();
   table_ = std::move(other.table_);
   only_ = other.only_;
+  model_ = other.model_;
   entries_ = std::move(other.entries_);
   texts_ = std::move(other.texts_);
   slots_ = std::move(other.slots_);
   free_ = std::move(other.free_);
   live_ = other.live_;
+  held_ = other.held_;
   return *this;
 }
 MemoryStates::~MemoryStates() { giveBack(); }
@@ -423,6 +425,9 @@ uint32_t MemoryStates::addEntry(uint32_t recno, std::string_view english, std::s
                       static_cast<uint8_t>(english.size()), static_cast<uint8_t>(german.size()),
                       static_cast<uint8_t>(direction), false, w});
   texts_.append(english).append(german);
+  if (direction >= 0 && direction <= kDirections) {
+    held_[static_cast<std::size_t>(direction)] = true;
+  }
   return static_cast<uint32_t>(entries_.size() - 1);
 }
 
@@ -435,6 +440,7 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   slots_.clear();
   free_.clear();
   live_ = 0;
+  held_ = {};
   entries_.reserve(count);
   texts_.reserve(static_cast<std::size_t>(count) * 16);
   std::vector<uint64_t> hashes = std::move(pool().hashes);

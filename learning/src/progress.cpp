@@ -94,9 +94,13 @@ std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
     return true;
   });
   if (states != nullptr) {
-    std::vector<const WordState*> toEnglish = states->findAll(pairs, kToEnglish);
-    std::vector<const WordState*> toGerman = states->findAll(pairs, kToGerman);
-    std::vector<const WordState*> dictation = states->findAll(pairs, kDictation);
+    auto statesOf = [&](Direction d) {
+      return states->holds(d) ? states->findAll(pairs, d)
+                              : std::vector<const WordState*>(pairs.size(), nullptr);
+    };
+    std::vector<const WordState*> toEnglish = statesOf(kToEnglish);
+    std::vector<const WordState*> toGerman = statesOf(kToGerman);
+    std::vector<const WordState*> dictation = statesOf(kDictation);
     for (std::size_t i = 0; i < words.size(); ++i) {
       words[i].state = toEnglish[i];
       words[i].other = toGerman[i];

@@ -30,6 +30,7 @@
 // deleted and their places reused by new pairs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,6 +170,11 @@ class MemoryStates {
   store::Status close();
   // The states held (of the direction asked for at open()).
   std::size_t size() const { return live_; }
+  // Whether any state of this direction is held: a lookup of many pairs in
+  // a direction never trained can be left out.
+  bool holds(Direction d) const {
+    return d >= 0 && d <= kDirections && held_[static_cast<std::size_t>(d)];
+  }
   // Every state held, in record order.
   std::vector<Stored> all() const;
 
@@ -211,6 +217,7 @@ class MemoryStates {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;  // deleted records to reuse, the lowest last
   std::size_t live_ = 0;
+  std::array<bool, kDirections + 1> held_{};
 };
 
 // Opens LERNSTAN.DBF in `dir` and drops the records of these pairs: the
