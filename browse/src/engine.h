@@ -35,8 +35,30 @@ enum DefList : int {
   kHints = 8,
 };
 
-// Column flag positions.
-enum Flag : int { kMandatory = 1, kNoHintOnce = 2, kKeepHintRowOnce = 3, kSkipped = 4 };
+// Column flag positions in list 7 (six letters T/F a column; 5 and 6 unused).
+enum Flag : int {
+  kMandatory = 1,        // the field must not stay empty; the mandatory colour
+  kNoHintOnce = 2,       // the next showing of the column's hint is left out
+  kKeepHintRowOnce = 3,  // the next hint is written without clearing its row
+  kSkipped = 4,          // a horizontal move never rests here; not editable
+};
+
+// Positions in the option letters (argument 11); each means its rule when T.
+enum Option : int {
+  kDeleteOption = 1,        // F4 deletes the current record, after a question
+  kReactivateOption = 2,    // F4 on a record marked deleted reactivates it
+  kInsertOption = 3,        // F5 inserts a new record
+  kCopyOption = 4,          // F6 copies the current record
+  kWrapOption = 5,          // Right in the last column goes on to the next row, Left
+                            // in the first column back to the previous one
+  kViewOption = 6,          // view mode: Return ends; no editing at all
+  kPickOption = 7,          // pick mode: Return ends; only F4 changes data
+  kFullRedrawOption = 8,    // the grid is redrawn whole before every key
+  kCommitOption = 9,        // the table is flushed after each record-leaving entry
+                            // and each record operation
+  kLeaveAppendOption = 10,  // Down and PgDn on a completed new record leave append
+                            // mode
+};
 
 class Engine {
  public:
@@ -61,13 +83,19 @@ class Engine {
   const BrowseFunctions& functions;
 
   // Normalised arguments.
-  Rect frame;
-  std::optional<int> keyHelpRow;
-  std::optional<int> hintRow;
+  Rect frame;                     // the framed rectangle; the grid lies inside
+  std::optional<int> keyHelpRow;  // the key help line's row, outside the frame
+  std::optional<int> hintRow;     // hints, questions and messages, outside it
+  // The colour of both rows, the questions, and of the edit, delete and
+  // insert hooks while they run.
   std::string lineColor;
-  std::string options;  // ten letters T/F
+  std::string options;  // ten letters T/F, read by Option through opt()
+  // The key that calls the external function (F2 when only the function is
+  // given); absent without either.
   std::optional<int> externKey;
-  bool hasExternFunction = false;
+  bool hasExternFunction = false;  // argument 13 names a function
+  // Called from inside a field entry with the entry's field name, NI,
+  // LISAPPEND and LINSERT; the caller may reach OGET through the engine.
   const BrowseFunction* externFunction = nullptr;
   const BrowseFunction* BBLOCKV = nullptr;  // before edit
   const BrowseFunction* BBLOCKN = nullptr;  // after edit
@@ -75,33 +103,50 @@ class Engine {
   const BrowseFunction* BBLOCKE = nullptr;  // insert and copy
   const BrowseFunction* BBLOCKS = nullptr;  // record
 
+  // The grid over the table; its columns are NANZ, numbered from 1.
   std::unique_ptr<BrowseView> OBROWSE;
+  // The view's colour pairs: 1 standard, 2 enhanced, then two a column.
   std::string colorTable;
-  int NANZ = 0;
-  std::vector<int> AFELDI;
-  int NI = 1;
-  int NKEY = 0;
+  int NANZ = 0;             // number of columns (entries of list 1)
+  std::vector<int> AFELDI;  // each column's field position in the table
+  int NI = 1;               // current column, 1..NANZ
+  int NKEY = 0;             // the key being handled
+  // NKEY is pending: the next pass handles it without reading a new key.
   bool LGOTKEY = false;
+  // Append mode: the blank end-of-table row below the last record can be
+  // reached; a value entered there creates the record.
   bool LAPPEND = false;
+  // The current row is a new record not yet confirmed by a stored field
+  // (the blank row, or a record just appended there).
   bool LISAPPEND = false;
+  // Insert mode: the current record was made by F5 or F6 and is being
+  // filled in; Up, Down, PgDn and Ctrl+PgUp/PgDn end it, PgUp does not.
   bool LINSERT = false;
+  // The first move down into an empty table is still to come; it is
+  // allowed even from an empty mandatory column.
   bool LFIRST = false;
-  bool LESCAPE = false;
-  bool LSPEICH = false;
-  bool LINTERN = false;
+  bool LESCAPE = false;  // the engine was ended with Esc (result -5)
+  bool LSPEICH = false;  // F3 inside a field entry asked to save and end
+  bool LINTERN = false;  // the engine's own field entry is running
+  // Direction of the last horizontal move in this pass: ' ' none, 'L'
+  // left, 'R' right; a skipped column is left in this direction.
   char CRICHTUNG = ' ';
-  int NTASTB = 1;
+  int NTASTB = 1;  // the key help page shown next
+  // The key help row saved while the edit-mode line is shown over it.
   std::optional<SavedRect> CTASTVOR;
-  bool LKOPF = false;
-  bool LFUSS = false;
-  std::string CCOLORALT;
-  FieldEntry* OGET = nullptr;
-  std::string CGETNAME;
+  bool LKOPF = false;          // a heading row is shown
+  bool LFUSS = false;          // a footing row is shown
+  std::string CCOLORALT;       // the colour current at set-up, restored at the end
+  FieldEntry* OGET = nullptr;  // the running field entry, for the external function
+  std::string CGETNAME;        // and its field name
+  // The engine's keys, with the caller's handlers suspended on them.
   KeySavePair ATASTEN;
   // Per pass of the key loop.
-  bool LEDIT = false;
+  bool LEDIT = false;  // the current cell is to be edited in this pass
+  // Append mode is to be left at the end of this pass (Up, or Down with
+  // option 10, on a completed new record).
   bool LENDAPPEND = false;
-  int NIALT = 1;
+  int NIALT = 1;  // the column current when the pass began
   // A character or Del the key table queued behind a Return in this pass,
   // so that the entry it opens starts with it; 0 when none.
   int typedKey = 0;
@@ -117,8 +162,8 @@ class Engine {
   bool ownExternHandlers = false;
 
   // --- small reads ----------------------------------------------------------
-  bool opt(int n) const { return options[static_cast<std::size_t>(n - 1)] == 'T'; }
-  bool editingAllowed() const { return !opt(6) && !opt(7); }
+  bool opt(Option n) const { return options[static_cast<std::size_t>(n - 1)] == 'T'; }
+  bool editingAllowed() const { return !opt(kViewOption) && !opt(kPickOption); }
   List& list(int n) { return def[static_cast<std::size_t>(n - 1)].list(); }
   bool flag(int column, int pos);
   void setFlag(int column, int pos, bool on);

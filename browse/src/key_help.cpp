@@ -49,19 +49,19 @@ void Engine::TASTENBELE(int mode) {
       NTASTB = 3;
       continue;
     }
-    if (page == 8 && opt(6)) {
+    if (page == 8 && opt(kViewOption)) {
       NTASTB = 1;
       continue;
     }
-    if (page == 8 && opt(7)) {
+    if (page == 8 && opt(kPickOption)) {
       NTASTB = 9;
       continue;
     }
-    if (page == 9 && !opt(1) && !opt(2)) {
+    if (page == 9 && !opt(kDeleteOption) && !opt(kReactivateOption)) {
       NTASTB = 10;
       continue;
     }
-    if (page == 10 && (opt(7) || (!opt(3) && !opt(4)))) {
+    if (page == 10 && (opt(kPickOption) || (!opt(kInsertOption) && !opt(kCopyOption)))) {
       NTASTB = 1;
       continue;
     }
@@ -103,18 +103,18 @@ void Engine::TASTENBELE(int mode) {
         }
         break;
       case 9:
-        if (opt(1)) {
+        if (opt(kDeleteOption)) {
           text += "  Datensatz löschen: <F4>"_cp;
         }
-        if (opt(2)) {
+        if (opt(kReactivateOption)) {
           text += "  Gelöschten Datensatz aktivieren: <F4>"_cp;
         }
         break;
       default:  // 10
-        if (opt(3)) {
+        if (opt(kInsertOption)) {
           text += "  Datensatz einfügen: <F5>"_cp;
         }
-        if (opt(4)) {
+        if (opt(kCopyOption)) {
           text += "  Datensatz kopieren: <F6>"_cp;
         }
         break;

@@ -23,7 +23,7 @@ void Engine::run() {
 
   while (true) {
     // 1. Redraw, stopped by a waiting key.
-    if (opt(8)) {
+    if (opt(kFullRedrawOption)) {
       STABILISIE();
     } else if (!LGOTKEY) {
       while (!OBROWSE->stabilizeStep()) {
@@ -103,7 +103,7 @@ void Engine::run() {
     }
     // 10. The entry of the cell.
     if (LEDIT) {
-      if (!opt(8)) {
+      if (!opt(kFullRedrawOption)) {
         STABILISIE();
       }
       TASTENBELE(2);
@@ -128,7 +128,7 @@ Engine::Next Engine::actOnKey() {
     case key::kDown:
     case key::kPgDn:
       if (LAPPEND) {
-        if (opt(10) && !LISAPPEND && !LFIRST) {
+        if (opt(kLeaveAppendOption) && !LISAPPEND && !LFIRST) {
           LENDAPPEND = true;
         }
         view.setHitBottom(true);
@@ -167,7 +167,7 @@ Engine::Next Engine::actOnKey() {
       return Next::kContinue;
     case key::kRight:
     case key::kTab:
-      if (view.colPos() == view.columnCount() && opt(5)) {
+      if (view.colPos() == view.columnCount() && opt(kWrapOption)) {
         FELDWECHSE(1);
         NKEY = key::kDown;
         LGOTKEY = true;
@@ -179,7 +179,7 @@ Engine::Next Engine::actOnKey() {
       return Next::kContinue;
     case key::kLeft:
     case key::kShiftTab:
-      if (view.colPos() == 1 && opt(5)) {
+      if (view.colPos() == 1 && opt(kWrapOption)) {
         FELDWECHSE(NANZ);
         NKEY = key::kUp;
         LGOTKEY = true;
@@ -223,7 +223,7 @@ Engine::Next Engine::actOnKey() {
     default:
       break;
   }
-  if (opt(6)) {
+  if (opt(kViewOption)) {
     if (NKEY == key::kReturn) {
       return Next::kEnd;
     }
@@ -234,7 +234,7 @@ Engine::Next Engine::actOnKey() {
     SATZMANIPU();
     return Next::kNextPass;
   }
-  if (opt(7)) {
+  if (opt(kPickOption)) {
     if (NKEY == key::kReturn) {
       return Next::kEnd;
     }

@@ -75,7 +75,8 @@ void Engine::SATZMANIPU() {
   ctx.screen.setColor(lineColor);
   if (NKEY == key::kF4) {
     deleteOrReactivate();
-  } else if (((NKEY == key::kF5 && opt(3)) || (NKEY == key::kF6 && opt(4))) && !LAPPEND) {
+  } else if (((NKEY == key::kF5 && opt(kInsertOption)) || (NKEY == key::kF6 && opt(kCopyOption))) &&
+             !LAPPEND) {
     insertOrCopy();
   }
   ctx.screen.setColor(CCOLORALT);
@@ -86,7 +87,7 @@ void Engine::deleteOrReactivate() {
     return;
   }
   const int recno = static_cast<int>(table.recno());
-  if (table.deleted() && opt(2)) {
+  if (table.deleted() && opt(kReactivateOption)) {
     if (BBLOCKL != nullptr && isTrue((*BBLOCKL)({recno, NI, 2}))) {
       return;
     }
@@ -104,7 +105,7 @@ void Engine::deleteOrReactivate() {
     LINSERT = LAPPEND = false;
     return;
   }
-  if (LISAPPEND || !opt(1)) {
+  if (LISAPPEND || !opt(kDeleteOption)) {
     return;  // a new record in progress is not deleted with F4
   }
   if (hintRow) {

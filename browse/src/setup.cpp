@@ -236,7 +236,7 @@ int Engine::setUp() {
   if (editingAllowed()) {
     keys.push_back(key::kF4);
     keys.push_back(key::kF5);
-  } else if (opt(7)) {
+  } else if (opt(kPickOption)) {
     keys.push_back(key::kF4);
   }
   for (int k : keys) {
@@ -376,7 +376,7 @@ void Engine::GESTALTEN() {
     if (f.size() < 6) {
       f.resize(6, 'F');
     }
-    if (opt(6) || opt(7)) {
+    if (opt(kViewOption) || opt(kPickOption)) {
       f = "FFFFFF";
     }
     flags[at] = f;

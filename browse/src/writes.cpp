@@ -38,7 +38,7 @@ store::Status Engine::appendWithDefaults() {
 }
 
 bool Engine::commit() {
-  if (!opt(9)) {
+  if (!opt(kCommitOption)) {
     return true;
   }
   if (store::Status st = table.flush(); !st) {
