@@ -166,13 +166,26 @@ void BM_StoreOneAnswer(benchmark::State& state) {
 BENCHMARK(BM_StoreOneAnswer)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // One record appended to LERNLOG.DBF kept open, as a run does: the commit
-// with its syncs (argument 0) or without them (argument 1).
+// with its syncs (argument 0) or without them (argument 1), on a log of
+// 100,000 answers (second argument 1) or a new one.
 void BM_AppendOneReview(benchmark::State& state) {
   bool noSync = state.range(0) != 0;
   installation();
   NoSyncFiles quick(makePosixFiles());
   std::unique_ptr<Files> posix = makePosixFiles();
   Files& files = noSync ? static_cast<Files&>(quick) : *posix;
+  (void)files.remove(learning::kReviewLog);
+  if (state.range(1) != 0) {
+    std::vector<learning::ReviewRecord> many(100000);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      many[i].english = "word" + std::to_string(i % kWords + 1);
+      many[i].german = "Wort" + std::to_string(i % kWords + 1);
+      many[i].when = {kToday - 100 + static_cast<long>(i / 1000), 36000};
+    }
+    if (!learning::appendReviews(quick, "", {}, many)) {
+      std::abort();
+    }
+  }
   auto log = learning::ReviewLog::open(files, "", {});
   if (!log) {
     std::abort();
@@ -189,9 +202,16 @@ void BM_AppendOneReview(benchmark::State& state) {
     }
   }
   (void)log->close();
-  state.SetLabel(noSync ? "without the disk flush" : "committed to disk with its syncs");
+  state.SetLabel(
+      std::string(noSync ? "without the disk flush" : "committed to disk with its syncs") +
+      (state.range(1) != 0 ? ", 100,000 answers logged" : ", a new log"));
 }
-BENCHMARK(BM_AppendOneReview)->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendOneReview)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProgressScreen(benchmark::State& state) {
   Installation& inst = installation();
