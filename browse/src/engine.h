@@ -215,11 +215,43 @@ class Engine {
 
  private:
   enum class Next { kContinue, kNextPass, kEnd };
+
+  // Set-up, in its order (setup.cpp).
+  // The rectangle, the key help and hint rows, the line colour, the options.
+  void normaliseArguments();
+  // Remembers the caller's cursor and screen, draws the empty frame.
+  void drawFrame();
+  // The grid and one column a name of list 1; -4 in `result` for a name the
+  // table does not have.
   void buildColumns(int& result);
+  // Frame junctions where a heading or footing separator meets the frame.
+  void joinSeparatorsToFrame();
+  void chooseExternKey();
+  // Saves and clears the caller's handlers on every key the engine reads.
+  void suspendCallerKeys();
+  // Right, Left and F3 inside the entry; the external function's keys.
+  void installOwnHandlers();
+  // A hook argument's function; none for a name not given or not known.
+  const BrowseFunction* resolve(const Value& name) const;
+  void resolveHooks();
+  // Saves the key help and hint rows and shows the first key help page.
+  void saveLineRows();
   void GESTALTEN();
   long SKIPPED(long n);
   void enterAppendMode();
+  // The key loop's handling of NKEY (key_loop.cpp).
   Next actOnKey();
+  // The keys that move through the grid, F10 and Esc; none for the others.
+  std::optional<Next> moveOnKey();
+  void moveDown();   // Down, PgDn; in append mode perhaps leaving it
+  void moveUp();     // Up, PgUp, Ctrl+PgUp, Ctrl+PgDn
+  void moveRight();  // Right, Tab; on to the next row with option 5
+  void moveLeft();   // Left, Shift+Tab; back to the previous row with option 5
+  void jumpInRow();  // Home, End and the Ctrl moves within the row
+  // View and pick mode: Return ends; every other key leaves append mode.
+  Next endOnReturn();
+  // Ins, Return, the external function key and typed characters.
+  void editOnKey();
   bool moveAllowed(bool down);
   // Asks a J/N question on the hint row; true for J.
   bool ask(TextView question);

@@ -119,101 +119,57 @@ bool Engine::moveAllowed(bool down) {
 }
 
 Engine::Next Engine::actOnKey() {
-  Keyboard& kb = ctx.keyboard;
-  BrowseView& view = *OBROWSE;
   if (LSPEICH || NKEY == key::kF3) {
     return Next::kEnd;
   }
+  if (std::optional<Next> next = moveOnKey()) {
+    return *next;
+  }
+  if (opt(kViewOption)) {
+    return endOnReturn();
+  }
+  if (NKEY == key::kF4) {
+    SATZMANIPU();
+    return Next::kNextPass;
+  }
+  if (opt(kPickOption)) {
+    return endOnReturn();
+  }
+  if (NKEY == key::kF5 || NKEY == key::kF6) {
+    SATZMANIPU();
+    return Next::kNextPass;
+  }
+  editOnKey();
+  return Next::kContinue;
+}
+
+std::optional<Engine::Next> Engine::moveOnKey() {
   switch (NKEY) {
     case key::kDown:
     case key::kPgDn:
-      if (LAPPEND) {
-        if (opt(kLeaveAppendOption) && !LISAPPEND && !LFIRST) {
-          LENDAPPEND = true;
-        }
-        view.setHitBottom(true);
-      } else if (moveAllowed(NKEY == key::kDown)) {
-        if (NKEY == key::kDown) {
-          view.down();
-          LFIRST = false;
-        } else {
-          view.pageDown();
-        }
-        kb.discard();
-        LINSERT = false;
-      }
+      moveDown();
       return Next::kContinue;
     case key::kUp:
     case key::kPgUp:
     case key::kCtrlPgUp:
     case key::kCtrlPgDn:
-      if (LAPPEND) {
-        LENDAPPEND = true;
-      } else if (moveAllowed(false)) {
-        if (NKEY == key::kUp) {
-          view.up();
-        } else if (NKEY == key::kPgUp) {
-          view.pageUp();
-        } else if (NKEY == key::kCtrlPgUp) {
-          view.goTop();
-        } else {
-          view.goBottom();
-        }
-        kb.discard();
-        if (NKEY != key::kPgUp) {
-          LINSERT = false;  // PgUp keeps insert mode on
-        }
-      }
+      moveUp();
       return Next::kContinue;
     case key::kRight:
     case key::kTab:
-      if (view.colPos() == view.columnCount() && opt(kWrapOption)) {
-        FELDWECHSE(1);
-        NKEY = key::kDown;
-        LGOTKEY = true;
-      } else {
-        view.right();
-        CRICHTUNG = 'R';
-        kb.discard();
-      }
+      moveRight();
       return Next::kContinue;
     case key::kLeft:
     case key::kShiftTab:
-      if (view.colPos() == 1 && opt(kWrapOption)) {
-        FELDWECHSE(NANZ);
-        NKEY = key::kUp;
-        LGOTKEY = true;
-      } else {
-        view.left();
-        CRICHTUNG = 'L';
-        kb.discard();
-      }
+      moveLeft();
       return Next::kContinue;
     case key::kHome:
-      view.home();
-      CRICHTUNG = 'L';
-      return Next::kContinue;
     case key::kEnd:
-      view.end();
-      CRICHTUNG = 'R';
-      return Next::kContinue;
     case key::kCtrlLeft:
-      view.panLeft();
-      CRICHTUNG = 'L';
-      STABILISIE();
-      return Next::kContinue;
     case key::kCtrlRight:
-      view.panRight();
-      CRICHTUNG = 'R';
-      STABILISIE();
-      return Next::kContinue;
     case key::kCtrlHome:
-      view.panHome();
-      CRICHTUNG = 'L';
-      return Next::kContinue;
     case key::kCtrlEnd:
-      view.panEnd();
-      CRICHTUNG = 'R';
+      jumpInRow();
       return Next::kContinue;
     case key::kF10:
       TASTENBELE(1);
@@ -221,30 +177,118 @@ Engine::Next Engine::actOnKey() {
     case key::kEsc:
       return ENDESCAPE() ? Next::kEnd : Next::kNextPass;
     default:
+      return std::nullopt;
+  }
+}
+
+void Engine::moveDown() {
+  BrowseView& view = *OBROWSE;
+  if (LAPPEND) {
+    if (opt(kLeaveAppendOption) && !LISAPPEND && !LFIRST) {
+      LENDAPPEND = true;
+    }
+    view.setHitBottom(true);
+  } else if (moveAllowed(NKEY == key::kDown)) {
+    if (NKEY == key::kDown) {
+      view.down();
+      LFIRST = false;
+    } else {
+      view.pageDown();
+    }
+    ctx.keyboard.discard();
+    LINSERT = false;
+  }
+}
+
+void Engine::moveUp() {
+  BrowseView& view = *OBROWSE;
+  if (LAPPEND) {
+    LENDAPPEND = true;
+  } else if (moveAllowed(false)) {
+    if (NKEY == key::kUp) {
+      view.up();
+    } else if (NKEY == key::kPgUp) {
+      view.pageUp();
+    } else if (NKEY == key::kCtrlPgUp) {
+      view.goTop();
+    } else {
+      view.goBottom();
+    }
+    ctx.keyboard.discard();
+    if (NKEY != key::kPgUp) {
+      LINSERT = false;  // PgUp keeps insert mode on
+    }
+  }
+}
+
+void Engine::moveRight() {
+  BrowseView& view = *OBROWSE;
+  if (view.colPos() == view.columnCount() && opt(kWrapOption)) {
+    FELDWECHSE(1);
+    NKEY = key::kDown;
+    LGOTKEY = true;
+  } else {
+    view.right();
+    CRICHTUNG = 'R';
+    ctx.keyboard.discard();
+  }
+}
+
+void Engine::moveLeft() {
+  BrowseView& view = *OBROWSE;
+  if (view.colPos() == 1 && opt(kWrapOption)) {
+    FELDWECHSE(NANZ);
+    NKEY = key::kUp;
+    LGOTKEY = true;
+  } else {
+    view.left();
+    CRICHTUNG = 'L';
+    ctx.keyboard.discard();
+  }
+}
+
+void Engine::jumpInRow() {
+  BrowseView& view = *OBROWSE;
+  switch (NKEY) {
+    case key::kHome:
+      view.home();
+      CRICHTUNG = 'L';
+      break;
+    case key::kEnd:
+      view.end();
+      CRICHTUNG = 'R';
+      break;
+    case key::kCtrlLeft:
+      view.panLeft();
+      CRICHTUNG = 'L';
+      STABILISIE();
+      break;
+    case key::kCtrlRight:
+      view.panRight();
+      CRICHTUNG = 'R';
+      STABILISIE();
+      break;
+    case key::kCtrlHome:
+      view.panHome();
+      CRICHTUNG = 'L';
+      break;
+    default:  // Ctrl+End
+      view.panEnd();
+      CRICHTUNG = 'R';
       break;
   }
-  if (opt(kViewOption)) {
-    if (NKEY == key::kReturn) {
-      return Next::kEnd;
-    }
-    LISAPPEND = LAPPEND = false;
-    return Next::kContinue;
+}
+
+Engine::Next Engine::endOnReturn() {
+  if (NKEY == key::kReturn) {
+    return Next::kEnd;
   }
-  if (NKEY == key::kF4) {
-    SATZMANIPU();
-    return Next::kNextPass;
-  }
-  if (opt(kPickOption)) {
-    if (NKEY == key::kReturn) {
-      return Next::kEnd;
-    }
-    LISAPPEND = LAPPEND = false;
-    return Next::kContinue;
-  }
-  if (NKEY == key::kF5 || NKEY == key::kF6) {
-    SATZMANIPU();
-    return Next::kNextPass;
-  }
+  LISAPPEND = LAPPEND = false;
+  return Next::kContinue;
+}
+
+void Engine::editOnKey() {
+  Keyboard& kb = ctx.keyboard;
   if (NKEY == key::kIns) {
     if (LAPPEND) {
       binsToggle();
@@ -263,7 +307,6 @@ Engine::Next Engine::actOnKey() {
     kb.putKeys({key::kReturn, NKEY});
     typedKey = NKEY;
   }
-  return Next::kContinue;
 }
 
 void Engine::enterAppendMode() {

@@ -156,7 +156,28 @@ void Engine::binsToggle() {
 }
 
 int Engine::setUp() {
-  // The rectangle, the two rows, the line colour and the options.
+  normaliseArguments();
+  drawFrame();
+  int result = 0;
+  buildColumns(result);
+  if (result < 0) {
+    return result;
+  }
+  CCOLORALT = ctx.screen.colorText();
+  oldShape = ctx.screen.setCursorShape(CursorShape::kHidden);
+  GESTALTEN();
+  joinSeparatorsToFrame();
+  OBROWSE->setStepper([this](long n) { return SKIPPED(n); });
+  chooseExternKey();
+  suspendCallerKeys();
+  installOwnHandlers();
+  resolveHooks();
+  saveLineRows();
+  ctx.keyboard.discard();
+  return 0;
+}
+
+void Engine::normaliseArguments() {
   frame.top =
       args.top.isNumber() && args.top.number() >= 0 ? static_cast<int>(args.top.number()) : 0;
   frame.left =
@@ -179,29 +200,20 @@ int Engine::setUp() {
   for (char& c : options) {
     c = c == 'T' ? 'T' : 'F';
   }
+}
 
+void Engine::drawFrame() {
   // The caller's cursor position, before the frame moves the cursor.
   oldCursorRow = ctx.screen.cursorRow();
   oldCursorCol = ctx.screen.cursorCol();
-
   // The frame, in the colour current at the call.
   savedFrame = ctx.screen.save(frame);
   ctx.screen.clear(frame);
   ctx.screen.setCursor(frame.top, frame.left);
   ctx.screen.frame(frame);
+}
 
-  int result = 0;
-  buildColumns(result);
-  if (result < 0) {
-    return result;
-  }
-
-  CCOLORALT = ctx.screen.colorText();
-  oldShape = ctx.screen.setCursorShape(CursorShape::kHidden);
-
-  GESTALTEN();
-
-  // Frame junctions where a separator row meets the frame inside it.
+void Engine::joinSeparatorsToFrame() {
   uint8_t attr = ctx.screen.standard();
   constexpr uint8_t kLeftJoin = 0xC3, kRightJoin = 0xB4;  // ├ ┤
   if (LKOPF) {
@@ -212,17 +224,18 @@ int Engine::setUp() {
     ctx.screen.put(OBROWSE->bottom() - 1, frame.left, kLeftJoin, attr);
     ctx.screen.put(OBROWSE->bottom() - 1, frame.right, kRightJoin, attr);
   }
+}
 
-  OBROWSE->setStepper([this](long n) { return SKIPPED(n); });
-
+void Engine::chooseExternKey() {
   hasExternFunction = args.externFunction.isText();
   if (args.externKey.isNumber()) {
     externKey = static_cast<int>(args.externKey.number());
   } else if (hasExternFunction) {
     externKey = key::kF2;
   }
+}
 
-  // The engine's keys: the caller's handlers on them are suspended.
+void Engine::suspendCallerKeys() {
   std::vector<int> keys = {key::kUp,       key::kDown,     key::kLeft,
                            key::kRight,    key::kF6,       key::kPgUp,
                            key::kPgDn,     key::kCtrlLeft, key::kCtrlRight,
@@ -247,8 +260,13 @@ int Engine::setUp() {
     }
   }
   (void)H_KEY(ctx, ATASTEN);
+}
 
-  // The engine's own handlers, acting inside its field entry.
+const BrowseFunction* Engine::resolve(const Value& name) const {
+  return name.isText() ? functions.find(name.text()) : nullptr;
+}
+
+void Engine::installOwnHandlers() {
   if (editingAllowed()) {
     ownArrowHandlers = true;
     ctx.keyboard.setHandler(key::kRight,
@@ -257,9 +275,6 @@ int Engine::setUp() {
                             [this](const HandlerCall& call) { XBROWSE(key::kLeft, call); });
   }
   ctx.keyboard.setHandler(key::kF3, [this](const HandlerCall& call) { YBROWSE(call); });
-  auto resolve = [this](const Value& name) -> const BrowseFunction* {
-    return name.isText() ? functions.find(name.text()) : nullptr;
-  };
   if (hasExternFunction) {
     ownExternHandlers = true;
     externFunction = resolve(args.externFunction);
@@ -271,12 +286,17 @@ int Engine::setUp() {
     ctx.keyboard.setHandler(*externKey, call);
     ctx.keyboard.setHandler(255, call);
   }
+}
+
+void Engine::resolveHooks() {
   BBLOCKV = resolve(args.beforeEdit);
   BBLOCKN = resolve(args.afterEdit);
   BBLOCKL = resolve(args.deleteHook);
   BBLOCKE = resolve(args.insertHook);
   BBLOCKS = resolve(args.recordHook);
+}
 
+void Engine::saveLineRows() {
   if (keyHelpRow) {
     savedKeyHelpRow = ctx.screen.saveRow(*keyHelpRow);
     TASTENBELE(1);
@@ -284,8 +304,6 @@ int Engine::setUp() {
   if (hintRow) {
     savedHintRow = ctx.screen.saveRow(*hintRow);
   }
-  ctx.keyboard.discard();
-  return 0;
 }
 
 void Engine::buildColumns(int& result) {
