@@ -40,6 +40,12 @@ vok_hygiene() {
     grep -E 'warning:|error:' "$VOK_BUILD/clang-tidy.log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u | sed 's/^/  /'
     failed=1
   fi
+  # A crash of clang-tidy prints neither, and the file it read went unchecked.
+  if grep -q 'Stack dump:' "$VOK_BUILD/clang-tidy.log"; then
+    echo "clang-tidy crashed on:"
+    grep -A1 '^Stack dump:' "$VOK_BUILD/clang-tidy.log" | grep -o '[^ ]*\.\(cpp\|h\)$' | sort -u | sed 's/^/  /'
+    failed=1
+  fi
   cd - >/dev/null || true
   [ "$failed" -eq 0 ] && echo "clang-format and clang-tidy: clean"
   return "$failed"

@@ -68,7 +68,7 @@ std::string padded(std::string_view t, std::size_t width) {
 }
 
 std::string lineNumber(std::size_t i) {
-  char buf[8];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%3zu. ", i + 1);
   return buf;
 }

@@ -27,7 +27,10 @@ constexpr int kExamSheetItem = 4;
 // " PC-VOKTARIS-Vokabelliste, Lerneinheit 5", or "...Lerneinheiten 11 bis
 // zum Ende" for a range.
 std::string heading(int first, int last) {
-  std::string h(" PC-VOKTARIS-Vokabelliste, Lerneinheit"_cp);
+  // Appended, not constructed from the literal: clang 14 crashes when it
+  // tries to evaluate a string made from a literal of that kind.
+  std::string h;
+  h += " PC-VOKTARIS-Vokabelliste, Lerneinheit"_cp;
   if (first == last) {
     return h + " " + std::to_string(first);
   }

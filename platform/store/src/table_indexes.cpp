@@ -71,7 +71,7 @@ Result<std::unique_ptr<Index>> Table::build(const std::string& path, const Expre
   for (uint32_t r = 1; r <= count_; ++r) {
     makeEntry(layout, key, records(r), r, &entries[(r - 1) * e]);
   }
-  auto ix = Index::create(indexFiles(), path, key.text(), layout, std::move(entries),
+  auto ix = Index::create(indexFiles(), path, key.text(), layout, entries,
                           pending.value_or(stamp()), clean, !pending.has_value());
   if (!ix) {
     return ix.status();
