@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -17,6 +21,8 @@
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "platform/keys.h"
+#include "sound/cone.h"
+#include "sound/loudspeaker.h"
 #include "speech/inventory.h"
 #include "vocabulary_fixture.h"
 
@@ -947,6 +953,40 @@ TEST_F(Training, WithoutASoundDeviceTheDictationSaysSoAndTheMenuOffersTheOthers)
 
   p.sound().heard = true;
   EXPECT_TRUE(dictationPossible(speechContext(), s));
+}
+
+TEST_F(Training, ADictationSoundsAsTheSpeechToolRecordsTheWordInAWavFile) {
+  makeVocabulary({{1, "house", "Haus"}});
+  // The word through the emulated loudspeaker into the captured sound, as
+  // the trainer plays it.
+  LoudspeakerPort port(p.sound());
+  Context heard = derive(p.context(), {.speaker = &port});
+  std::filesystem::copy_file(bin() / "VOKTARIS.BIN", vocab() / speech::kSampleFileName);
+  speech::SpeechEngine engine(heard);
+  ASSERT_EQ(engine.V_INIT(), speech::kInitOk);
+  engine.V_SETDELAY(40);
+  engine.V_SETRES(1);
+  engine.V_SETSPACE(2);
+  s.speech = &engine;
+  s.NSPRACHE = kDictationDirection;
+  s.settings.NVOICE = 3;
+  p.keys().type(key::kEsc);
+  SELEKTION(heard, s, 1, 1);
+  ASSERT_FALSE(p.sound().pcm.empty());
+
+  // The same word recorded by voktaris-speak with the same speed.
+  const std::filesystem::path wav = vocab() / "house.wav";
+  const std::string command = "cd '" + vocab().string() + "' && '" +
+                              (std::filesystem::path(VOK_BIN_DIR) / "voktaris-speak").string() +
+                              "' --no-dictionary --delay 40 --wav '" + wav.string() + "' house";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(wav, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u);
+  std::vector<int16_t> recorded((bytes.size() - 44) / 2);
+  std::memcpy(recorded.data(), bytes.data() + 44, recorded.size() * 2);
+  EXPECT_EQ(p.sound().pcmRate, kOutputRate);
+  EXPECT_EQ(p.sound().pcm, recorded) << "the dictation did not sound as the recording of house";
 }
 
 TEST_F(Training, ADictationCountsAWordThatSoundsTheSameAsPartlyRight) {
