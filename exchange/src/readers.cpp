@@ -140,18 +140,11 @@ std::optional<std::string> readUpTo(Files& files, const std::string& path, uint6
     return std::nullopt;
   }
   std::string bytes(static_cast<std::size_t>(std::min<uint64_t>(size, limit)), '\0');
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    long got = f->readAt(at, bytes.data() + at, bytes.size() - at);
-    if (got < 0) {
-      return cannot(f->lastErrno());
-    }
-    if (got == 0) {
-      bytes.resize(at);  // it shrank meanwhile
-      break;
-    }
-    at += static_cast<std::size_t>(got);
+  const long got = readFromStart(*f, bytes.data(), bytes.size());
+  if (got < 0) {
+    return cannot(f->lastErrno());
   }
+  bytes.resize(static_cast<std::size_t>(got));  // it may have shrunk meanwhile
   return bytes;
 }
 

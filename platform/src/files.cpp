@@ -377,4 +377,19 @@ std::string resolveName(Files& files, const std::string& name) {
   return found ? *found : name;
 }
 
+long readFromStart(File& f, char* out, std::size_t n) {
+  std::size_t at = 0;
+  while (at < n) {
+    const long got = f.readAt(at, out + at, n - at);
+    if (got < 0) {
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    at += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(at);
+}
+
 }  // namespace vok

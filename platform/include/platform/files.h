@@ -112,6 +112,11 @@ class Files {
 // The real file system.
 std::unique_ptr<Files> makePosixFiles();
 
+// Reads from the start of `f` into `out` until it is full or the file ends
+// (it may have shrunk meanwhile): the bytes read, or -1 when a read failed
+// (f.lastErrno() says why).
+long readFromStart(File& f, char* out, std::size_t n);
+
 // A vocabulary directory copied from DOS may hold "voktaris.dbf" in lower
 // case. Returns the path of the existing file in `dir` whose name equals
 // `name` ignoring case (the exact name first), or nullopt.
