@@ -22,108 +22,53 @@ bool isTrue(const Value& v) { return v.isLogical() && v.logical(); }
 
 }  // namespace
 
+namespace {
+
+// The field entry's settings for the engine's entries, put back when it
+// ends: no status indicators, Up and Down end the entry, Ins toggles the
+// insert mode with the cursor shape.
+class EntryKeys {
+ public:
+  EntryKeys(Keyboard& kb, KeyHandler ins)
+      : kb_(kb), old_(kb.entry()), oldIns_(kb.takeHandler(key::kIns)) {
+    kb_.entry().statusLine = false;
+    kb_.entry().exitOnUpDown = true;
+    kb_.setHandler(key::kIns, std::move(ins));
+  }
+  ~EntryKeys() {
+    kb_.setHandler(key::kIns, std::move(oldIns_));
+    kb_.entry().statusLine = old_.statusLine;
+    kb_.entry().exitOnUpDown = old_.exitOnUpDown;
+  }
+  EntryKeys(const EntryKeys&) = delete;
+  EntryKeys& operator=(const EntryKeys&) = delete;
+
+ private:
+  Keyboard& kb_;
+  EntrySettings old_;
+  KeyHandler oldIns_;
+};
+
+}  // namespace
+
 void Engine::EINGEBEN() {
   // F1 inside the entry finds the chapter on editing a cell first.
   ActiveFunction active(ctx.keyboard.trace(), "EINGEBEN");
-  BrowseView& view = *OBROWSE;
-  Keyboard& kb = ctx.keyboard;
-  view.setHitTop(false);
+  OBROWSE->setHitTop(false);
   STABILISIE();
-
-  EntrySettings oldSettings = kb.entry();
-  kb.entry().statusLine = false;
-  kb.entry().exitOnUpDown = true;
-  KeyHandler oldIns = kb.takeHandler(key::kIns);
-  kb.setHandler(key::kIns, [this](const HandlerCall&) { binsToggle(); });
-  auto restoreSettings = [&] {
-    kb.setHandler(key::kIns, std::move(oldIns));
-    kb.entry().statusLine = oldSettings.statusLine;
-    kb.entry().exitOnUpDown = oldSettings.exitOnUpDown;
-  };
+  EntryKeys keys(ctx.keyboard, [this](const HandlerCall&) { binsToggle(); });
 
   Value before;  // the before-edit hook's result, then the after-edit hook's
   Value after;   // the last after-edit result; empty: none yet
   bool stored = false;
   while (true) {
-    const std::string keyText = table.keyText();
-    const Value keyBefore = keyText.empty() ? Value() : table.keyValue();
-    int column = std::clamp(view.colPos(), 1, NANZ);
-    bool keyChanged = false;
-    Value working = field(column);
-    before = EXTERNFUNC(BBLOCKV, 1);
-    if (before.isNumber() && OBROWSE->colPos() != column) {
-      // The hook chose another column: that one is edited, not the one
-      // whose value was read.
-      column = std::clamp(view.colPos(), 1, NANZ);
-      working = field(column);
-    }
-
-    // The entry lies over the cell: a hint shown by a hook moved the cursor.
-    STABILISIE();
-    CursorShape shape =
-        ctx.screen.setCursorShape(kb.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
-    const Value& picture = list(kPictures)[static_cast<std::size_t>(NI - 1)];
-    FieldEntry entry(ctx, ctx.screen.cursorRow(), ctx.screen.cursorCol(), working,
-                     picture.isText() ? picture.text() : "@K", colorTable, kGetVar);
-    // A field wider than its cell scrolls inside it instead of covering the
-    // next columns.
-    entry.setVisibleWidth(std::min(view.column(NI).width, frame.right - ctx.screen.cursorCol()));
-    EntryResult result;
-    bool changed = false;
-    do {
-      const Value& name = list(kNames)[static_cast<std::size_t>(NI - 1)];
-      CGETNAME = name.isText() ? name.text() : std::string();
-      LINTERN = true;
-      OGET = &entry;
-      result = entry.run();
-      OGET = nullptr;
-      LINTERN = false;
-      kb.discard();
-      working = result.value;
-      changed = changed || result.changed;
-      // A mandatory field of a stored record is not left empty but with Esc.
-    } while (emptyValue(working) && mandatory(NI) && !LISAPPEND && result.lastKey != key::kEsc);
-    ctx.screen.setCursorShape(shape);
-    NKEY = result.lastKey;
-
+    CellEdit edit = beginCellEdit(before);
+    NKEY = runFieldEntry(edit);
     // Esc discards the typing, until an after-edit hook has answered.
-    if (NKEY != key::kEsc || !after.isEmpty()) {
-      if ((changed || !emptyValue(working)) && LAPPEND && onBlankRow()) {
-        if (store::Status st = appendWithDefaults(); !st) {
-          NKEY = 0;
-          writeFailed(st);
-          restoreSettings();
-          return;
-        }
-      }
-      if (!onBlankRow()) {
-        if (store::Status st = table.put(AFELDI[static_cast<std::size_t>(column - 1)], working);
-            !st) {
-          NKEY = 0;
-          writeFailed(st);
-          restoreSettings();
-          return;
-        }
-        stored = true;
-        after = before = EXTERNFUNC(BBLOCKN, 2);
-        if (!keyText.empty() && !LAPPEND && !(table.keyValue() == keyBefore)) {
-          keyChanged = true;  // the record moved in the index order
-        }
-      }
+    if ((NKEY != key::kEsc || !after.isEmpty()) && !storeCellEdit(edit, before, after, stored)) {
+      return;
     }
-    if (!isTrue(before)) {
-      if (keyChanged) {
-        AUFFRISCHE();
-        if (!LINSERT) {
-          NKEY = 0;  // the cursor stays on the moved record
-        }
-      } else {
-        view.refreshCurrent();
-      }
-    }
-    if (LAPPEND) {
-      view.colorRect(view.rowPos(), 1, view.rowPos(), NANZ, {2, 2});
-    }
+    redrawAfterEdit(edit, before);
     if (BBLOCKN == nullptr || !isTrue(before)) {
       if (!onBlankRow()) {
         LISAPPEND = false;  // the new record is confirmed
@@ -132,7 +77,96 @@ void Engine::EINGEBEN() {
     }
   }
   EXITKEY(stored);
-  restoreSettings();
+}
+
+Engine::CellEdit Engine::beginCellEdit(Value& before) {
+  BrowseView& view = *OBROWSE;
+  CellEdit edit;
+  edit.keyText = table.keyText();
+  edit.keyBefore = edit.keyText.empty() ? Value() : table.keyValue();
+  edit.column = std::clamp(view.colPos(), 1, NANZ);
+  edit.working = field(edit.column);
+  before = EXTERNFUNC(BBLOCKV, 1);
+  if (before.isNumber() && view.colPos() != edit.column) {
+    // The hook chose another column: that one is edited, not the one
+    // whose value was read.
+    edit.column = std::clamp(view.colPos(), 1, NANZ);
+    edit.working = field(edit.column);
+  }
+  return edit;
+}
+
+int Engine::runFieldEntry(CellEdit& edit) {
+  Keyboard& kb = ctx.keyboard;
+  // The entry lies over the cell: a hint shown by a hook moved the cursor.
+  STABILISIE();
+  CursorShape shape =
+      ctx.screen.setCursorShape(kb.entry().insert ? CursorShape::kInsert : CursorShape::kNormal);
+  const Value& picture = list(kPictures)[static_cast<std::size_t>(NI - 1)];
+  FieldEntry entry(ctx, ctx.screen.cursorRow(), ctx.screen.cursorCol(), edit.working,
+                   picture.isText() ? picture.text() : "@K", colorTable, kGetVar);
+  // A field wider than its cell scrolls inside it instead of covering the
+  // next columns.
+  entry.setVisibleWidth(std::min(OBROWSE->column(NI).width, frame.right - ctx.screen.cursorCol()));
+  EntryResult result;
+  do {
+    const Value& name = list(kNames)[static_cast<std::size_t>(NI - 1)];
+    CGETNAME = name.isText() ? name.text() : std::string();
+    LINTERN = true;
+    OGET = &entry;
+    result = entry.run();
+    OGET = nullptr;
+    LINTERN = false;
+    kb.discard();
+    edit.working = result.value;
+    edit.changed = edit.changed || result.changed;
+    // A mandatory field of a stored record is not left empty but with Esc.
+  } while (emptyValue(edit.working) && mandatory(NI) && !LISAPPEND && result.lastKey != key::kEsc);
+  ctx.screen.setCursorShape(shape);
+  return result.lastKey;
+}
+
+bool Engine::storeCellEdit(CellEdit& edit, Value& before, Value& after, bool& stored) {
+  auto refused = [this](const store::Status& st) {
+    NKEY = 0;
+    writeFailed(st);
+    return false;
+  };
+  if ((edit.changed || !emptyValue(edit.working)) && LAPPEND && onBlankRow()) {
+    if (store::Status st = appendWithDefaults(); !st) {
+      return refused(st);
+    }
+  }
+  if (!onBlankRow()) {
+    if (store::Status st =
+            table.put(AFELDI[static_cast<std::size_t>(edit.column - 1)], edit.working);
+        !st) {
+      return refused(st);
+    }
+    stored = true;
+    after = before = EXTERNFUNC(BBLOCKN, 2);
+    if (!edit.keyText.empty() && !LAPPEND && !(table.keyValue() == edit.keyBefore)) {
+      edit.keyChanged = true;  // the record moved in the index order
+    }
+  }
+  return true;
+}
+
+void Engine::redrawAfterEdit(const CellEdit& edit, const Value& before) {
+  BrowseView& view = *OBROWSE;
+  if (!isTrue(before)) {
+    if (edit.keyChanged) {
+      AUFFRISCHE();
+      if (!LINSERT) {
+        NKEY = 0;  // the cursor stays on the moved record
+      }
+    } else {
+      view.refreshCurrent();
+    }
+  }
+  if (LAPPEND) {
+    view.colorRect(view.rowPos(), 1, view.rowPos(), NANZ, {2, 2});
+  }
 }
 
 Value Engine::EXTERNFUNC(const BrowseFunction* hook, int mode) {

@@ -187,7 +187,16 @@ class Engine {
   void HINWEIS(int n);
 
   // --- key help (key_help.cpp) ----------------------------------------------
+  // Mode 1 the next key help page, 2 the edit-mode line over it, 3 the
+  // page back again.
   void TASTENBELE(int mode);
+  // "F2" to "F9" for the external function's key; empty for other keys.
+  Text externKeyName() const;
+  void showEditModeLine();
+  void showKeyHelpPage();
+  // `page`, or the next page after it whose keys the options offer.
+  int offeredPage(int page) const;
+  Text keyHelpText(int page) const;
 
   // --- the entry of a cell (cell_entry.cpp) ---------------------------------
   void EINGEBEN();
@@ -198,6 +207,26 @@ class Engine {
   void EXITKEY(bool stored);
   void XBROWSE(int key, const HandlerCall& call);
   void YBROWSE(const HandlerCall& call);
+
+  // One cycle of a cell's entry: what it edits and what it found.
+  struct CellEdit {
+    std::string keyText;      // the controlling index's key expression
+    Value keyBefore;          // its value for the record before the entry
+    int column = 1;           // the column whose field is edited
+    Value working;            // the edited copy of the field's value
+    bool changed = false;     // the entry changed the value
+    bool keyChanged = false;  // the stored value moved the record in the index
+  };
+  // Reads the cell and runs the before-edit hook into `before`.
+  CellEdit beginCellEdit(Value& before);
+  // The platform's entry over the cell, again while a mandatory field of a
+  // stored record stays empty; the key that ended it.
+  int runFieldEntry(CellEdit& edit);
+  // Makes the record on the blank row, stores the value and runs the
+  // after-edit hook into `before` and `after`; false when the table refused.
+  bool storeCellEdit(CellEdit& edit, Value& before, Value& after, bool& stored);
+  // Finds a moved record again or redraws its row.
+  void redrawAfterEdit(const CellEdit& edit, const Value& before);
 
   // --- record operations and Esc (record_ops.cpp) ---------------------------
   void SATZMANIPU();
