@@ -265,7 +265,17 @@ class Engine {
   void resolveHooks();
   // Saves the key help and hint rows and shows the first key help page.
   void saveLineRows();
+  // The grid's separators, colour table, column widths, headings and
+  // footings; completes lists 3 to 7 of the definition.
   void GESTALTEN();
+  // The first two colour pairs from the current colour; `blackWhite` when
+  // its standard colour is white on black.
+  std::string baseColors(bool& blackWhite) const;
+  // Column i's flags, colours, heading, footing and picture completed, and
+  // its two pairs added to the colour table.
+  void completeColumn(int i, const std::string& base, bool blackWhite);
+  // Each column's colour numbers, width, heading and footing in the view.
+  void shapeColumns();
   long SKIPPED(long n);
   void enterAppendMode();
   // The key loop's handling of NKEY (key_loop.cpp).

@@ -361,83 +361,97 @@ void Engine::GESTALTEN() {
   OBROWSE->setHeadingSeparator("─┬─"_cp);
   OBROWSE->setColumnSeparator(" │ "_cp);
   OBROWSE->setFootingSeparator("─┴─"_cp);
-
-  std::string current = ctx.screen.colorText();
-  current += ",W/N";
-  std::string standard = current.substr(0, current.find(','));
-  bool blackWhite =
-      standard.find('W') != std::string::npos && standard.find('N') != std::string::npos;
-  std::string base;
-  if (blackWhite) {
-    base = standard.find('+') != std::string::npos ? "W+/N,N/W" : "W/N,N/W";
-  } else {
-    base = pairs(current, 2, "W/N,N/W");
-  }
+  bool blackWhite = false;
+  const std::string base = baseColors(blackWhite);
   colorTable = base;
-
-  // Lists 3 to 7 grow to one entry per column; list 7 first, the colours
-  // depend on the mandatory flag.
+  // Lists 3 to 7 grow to one entry per column.
   for (int n : {kHeadings, kFootings, kColors, kPictures, kFlags}) {
     if (!def[static_cast<std::size_t>(n - 1)].isList()) {
       def[static_cast<std::size_t>(n - 1)] = List();
     }
   }
   for (int i = 1; i <= NANZ; ++i) {
-    std::size_t at = static_cast<std::size_t>(i - 1);
-    List& flags = list(kFlags);
-    if (flags.size() <= at) {
-      flags.emplace_back("FFFFFF");
-    } else if (!flags[at].isText()) {
-      flags[at] = "FFFFFF";
-    }
-    std::string f = upperAscii(flags[at].text());
-    if (f.size() < 6) {
-      f.resize(6, 'F');
-    }
-    if (opt(kViewOption) || opt(kPickOption)) {
-      f = "FFFFFF";
-    }
-    flags[at] = f;
+    completeColumn(i, base, blackWhite);
+  }
+  OBROWSE->setColorTable(colorTable);
+  shapeColumns();
+  OBROWSE->columnsChanged();
+  if (!LKOPF) {
+    OBROWSE->setTop(OBROWSE->top() - 1);
+  }
+  if (!LFUSS) {
+    OBROWSE->setBottom(OBROWSE->bottom() + 1);
+  }
+}
 
-    std::string colour = base;
-    if (!blackWhite) {
-      if (f[0] == 'T' && args.mandatoryColor.isText()) {
-        colour = args.mandatoryColor.text();
-      } else if (f[0] != 'T' && args.optionalColor.isText()) {
-        colour = args.optionalColor.text();
-      }
-    }
-    List& colours = list(kColors);
-    if (colours.size() <= at) {
-      colours.emplace_back(colour);
-    } else if (!colours[at].isText()) {
-      colours[at] = colour;
-    }
-    // Exactly two pairs a column, so that column i keeps colours 2i+1 and
-    // 2i+2 whatever its colour text holds.
-    colorTable += ',';
-    colorTable += pairs(colours[at].text(), 2, base);
+std::string Engine::baseColors(bool& blackWhite) const {
+  std::string current = ctx.screen.colorText();
+  current += ",W/N";
+  std::string standard = current.substr(0, current.find(','));
+  blackWhite = standard.find('W') != std::string::npos && standard.find('N') != std::string::npos;
+  if (blackWhite) {
+    return standard.find('+') != std::string::npos ? "W+/N,N/W" : "W/N,N/W";
+  }
+  return pairs(current, 2, "W/N,N/W");
+}
 
-    for (int n : {kHeadings, kFootings}) {
-      List& texts = list(n);
-      bool& seen = n == kHeadings ? LKOPF : LFUSS;
-      if (texts.size() <= at) {
-        texts.emplace_back("");
-      } else if (!texts[at].isText()) {
-        texts[at] = "";
-      } else {
-        seen = true;
-      }
-    }
-    List& pictures = list(kPictures);
-    if (pictures.size() <= at) {
-      pictures.emplace_back("@K");
-    } else if (!pictures[at].isText()) {
-      pictures[at] = "@K";
+namespace {
+
+// Entry `at` of a definition list becomes `fill` when it is missing or not
+// a text; true when the caller's text stays.
+bool completeEntry(List& entries, std::size_t at, const std::string& fill) {
+  if (entries.size() <= at) {
+    entries.emplace_back(fill);
+    return false;
+  }
+  if (!entries[at].isText()) {
+    entries[at] = fill;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Engine::completeColumn(int i, const std::string& base, bool blackWhite) {
+  const std::size_t at = static_cast<std::size_t>(i - 1);
+  // The flags first: the colours depend on the mandatory flag.
+  List& flags = list(kFlags);
+  completeEntry(flags, at, "FFFFFF");
+  std::string f = upperAscii(flags[at].text());
+  if (f.size() < 6) {
+    f.resize(6, 'F');
+  }
+  if (opt(kViewOption) || opt(kPickOption)) {
+    f = "FFFFFF";
+  }
+  flags[at] = f;
+
+  std::string colour = base;
+  if (!blackWhite) {
+    if (f[0] == 'T' && args.mandatoryColor.isText()) {
+      colour = args.mandatoryColor.text();
+    } else if (f[0] != 'T' && args.optionalColor.isText()) {
+      colour = args.optionalColor.text();
     }
   }
+  List& colours = list(kColors);
+  completeEntry(colours, at, colour);
+  // Exactly two pairs a column, so that column i keeps colours 2i+1 and
+  // 2i+2 whatever its colour text holds.
+  colorTable += ',';
+  colorTable += pairs(colours[at].text(), 2, base);
 
-  OBROWSE->setColorTable(colorTable);
+  if (completeEntry(list(kHeadings), at, "")) {
+    LKOPF = true;
+  }
+  if (completeEntry(list(kFootings), at, "")) {
+    LFUSS = true;
+  }
+  completeEntry(list(kPictures), at, "@K");
+}
+
+void Engine::shapeColumns() {
   for (int i = 1; i <= NANZ; ++i) {
     std::size_t at = static_cast<std::size_t>(i - 1);
     BrowseView::Column& c = OBROWSE->column(i);
@@ -451,13 +465,6 @@ void Engine::GESTALTEN() {
     if (LFUSS) {
       c.footing = Text::ofBytes(list(kFootings)[at].text());
     }
-  }
-  OBROWSE->columnsChanged();
-  if (!LKOPF) {
-    OBROWSE->setTop(OBROWSE->top() - 1);
-  }
-  if (!LFUSS) {
-    OBROWSE->setBottom(OBROWSE->bottom() + 1);
   }
 }
 
