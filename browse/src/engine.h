@@ -278,7 +278,19 @@ class Engine {
   void shapeColumns();
   long SKIPPED(long n);
   void enterAppendMode();
-  // The key loop's handling of NKEY (key_loop.cpp).
+  // The steps of a pass of the key loop (key_loop.cpp).
+  // Redraws step by step until done or a key waits; that key is pending.
+  void redrawUntilKey();
+  // Opens append mode when due and waits for a key; false when the key had
+  // a program-wide handler that has now run, and the pass starts again.
+  bool readKey();
+  // Append mode ends; a confirmed record has its key handled again.
+  void leaveAppendMode();
+  // An empty mandatory column opens its entry; a skipped one is passed.
+  void checkColumnRules();
+  // The entry of the current cell, with the edit-mode key help line.
+  void editCell();
+  // The handling of NKEY.
   Next actOnKey();
   // The keys that move through the grid, F10 and Esc; none for the others.
   std::optional<Next> moveOnKey();

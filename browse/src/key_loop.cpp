@@ -26,14 +26,7 @@ void Engine::run() {
     if (opt(kFullRedrawOption)) {
       STABILISIE();
     } else if (!LGOTKEY) {
-      while (!OBROWSE->stabilizeStep()) {
-        int k = ctx.keyboard.inkey();
-        if (k != 0) {
-          NKEY = k;
-          LGOTKEY = true;
-          break;
-        }
-      }
+      redrawUntilKey();
     }
     // 2, 3.
     NI = NIALT = std::clamp(OBROWSE->colPos(), 1, NANZ);
@@ -43,13 +36,7 @@ void Engine::run() {
     callRecordHook(NI);
     // 4. The key.
     if (!LGOTKEY) {
-      enterAppendMode();
-      STABILISIE();
-      NKEY = ctx.keyboard.waitKey();
-      bool own = NKEY == key::kRight || NKEY == key::kLeft || NKEY == key::kF3 || NKEY == 255 ||
-                 NKEY == key::kIns || (externKey && NKEY == *externKey);
-      if (!own && ctx.keyboard.hasHandler(NKEY)) {
-        ctx.keyboard.dispatch(NKEY, {ctx.keyboard.trace().innermost(), 0, ""});
+      if (!readKey()) {
         continue;
       }
     } else {
@@ -67,51 +54,87 @@ void Engine::run() {
     if (next == Next::kNextPass) {
       continue;
     }
-    // 7. Leaving append mode.
+    // 7.
     if (LENDAPPEND && !table.bof()) {
-      LGOTKEY = !LISAPPEND;
-      LISAPPEND = LAPPEND = LENDAPPEND = false;
-      AUFFRISCHE();
-      ctx.screen.setCursorShape(CursorShape::kHidden);
+      leaveAppendMode();
     }
     // 8.
     NI = std::clamp(OBROWSE->colPos(), 1, NANZ);
     if (NI != NIALT) {
       HINWEIS(NI);
     }
-    // 9. Mandatory and skipped columns.
-    if (!LISAPPEND && !LEDIT && mandatory(NI)) {
-      if (fieldEmpty(NI)) {
-        LEDIT = true;
-        if (typedKey != 0) {
-          // The entry forced here takes the letter the user typed, which
-          // the key table had queued behind a Return of its own, and the
-          // letters typed after it.
-          ctx.keyboard.putKey(typedKey);
-        } else {
-          ctx.keyboard.discard();
-        }
-      }
-    } else if (skipped(NI) && CRICHTUNG != ' ') {
-      SPRINGEN();
-      HINWEIS(NI);
-      if (LEDIT) {
-        LEDIT = false;
-        tone(220, 3);
-      }
-      ctx.keyboard.discard();
-    }
-    // 10. The entry of the cell.
+    // 9.
+    checkColumnRules();
+    // 10.
     if (LEDIT) {
-      if (!opt(kFullRedrawOption)) {
-        STABILISIE();
-      }
-      TASTENBELE(2);
-      EINGEBEN();
-      TASTENBELE(3);
-      LGOTKEY = NKEY != 0;
+      editCell();
     }
   }
+}
+
+void Engine::redrawUntilKey() {
+  while (!OBROWSE->stabilizeStep()) {
+    int k = ctx.keyboard.inkey();
+    if (k != 0) {
+      NKEY = k;
+      LGOTKEY = true;
+      return;
+    }
+  }
+}
+
+bool Engine::readKey() {
+  enterAppendMode();
+  STABILISIE();
+  NKEY = ctx.keyboard.waitKey();
+  bool own = NKEY == key::kRight || NKEY == key::kLeft || NKEY == key::kF3 || NKEY == 255 ||
+             NKEY == key::kIns || (externKey && NKEY == *externKey);
+  if (!own && ctx.keyboard.hasHandler(NKEY)) {
+    ctx.keyboard.dispatch(NKEY, {ctx.keyboard.trace().innermost(), 0, ""});
+    return false;
+  }
+  return true;
+}
+
+void Engine::leaveAppendMode() {
+  LGOTKEY = !LISAPPEND;
+  LISAPPEND = LAPPEND = LENDAPPEND = false;
+  AUFFRISCHE();
+  ctx.screen.setCursorShape(CursorShape::kHidden);
+}
+
+void Engine::checkColumnRules() {
+  if (!LISAPPEND && !LEDIT && mandatory(NI)) {
+    if (fieldEmpty(NI)) {
+      LEDIT = true;
+      if (typedKey != 0) {
+        // The entry forced here takes the letter the user typed, which
+        // the key table had queued behind a Return of its own, and the
+        // letters typed after it.
+        ctx.keyboard.putKey(typedKey);
+      } else {
+        ctx.keyboard.discard();
+      }
+    }
+  } else if (skipped(NI) && CRICHTUNG != ' ') {
+    SPRINGEN();
+    HINWEIS(NI);
+    if (LEDIT) {
+      LEDIT = false;
+      tone(220, 3);
+    }
+    ctx.keyboard.discard();
+  }
+}
+
+void Engine::editCell() {
+  if (!opt(kFullRedrawOption)) {
+    STABILISIE();
+  }
+  TASTENBELE(2);
+  EINGEBEN();
+  TASTENBELE(3);
+  LGOTKEY = NKEY != 0;
 }
 
 bool Engine::moveAllowed(bool down) {
