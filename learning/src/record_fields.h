@@ -38,10 +38,7 @@ class FieldAt {
     return static_cast<int>(reader_.number(rec));
   }
   // A date's day number; 0 for a blank or unreadable date.
-  long day(store::RecordView rec) const {
-    const Date d = reader_.date(rec);
-    return d.empty() ? 0 : dayNumber(d);
-  }
+  long day(store::RecordView rec) const { return reader_.day(rec); }
   bool logical(store::RecordView rec) const {
     std::string_view b = reader_.text(rec).bytes();
     return !b.empty() && (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y');

@@ -198,6 +198,40 @@ TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
   }
 }
 
+// A date's day count: 1970-01-01 is day 0; blanks, junk and dates that do
+// not exist read as 0, as an empty date() does.
+TEST(FieldReaderDays, CountDaysFromTheEpochAndReadJunkAsZero) {
+  const std::pair<const char*, long> cases[] = {
+      {"19700101", 0},     {"19700102", 1},     {"19691231", -1},      {"20000229", 11016},
+      {"20000301", 11017}, {"20261224", 20811}, {"00010101", -719162}, {"99991231", 2932896},
+      {"19000229", 0},     {"20250229", 0},     {"20240229", 19782},   {"20261131", 0},
+      {"2026 224", 0},     {"        ", 0},     {"20261300", 0},       {"00000101", 0},
+      {"20260100", 0},     {"2026123x", 0}};
+  for (const auto& [bytes, want] : cases) {
+    MemoryFiles files;
+    auto s = Structure::make({{"D", kDate, 8, 0}, {"Z", kNumber, 8, 0}});
+    ASSERT_TRUE(s.isOk());
+    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
+    {
+      auto t = Table::open(files, "T.DBF");
+      ASSERT_TRUE(t.isOk());
+      ASSERT_TRUE(t.value()->importRecords({{Value(Date{2026, 1, 1}), Value(20260101)}}));
+      ASSERT_TRUE(t.value()->close());
+    }
+    std::string& file = files.bytes("T.DBF");
+    const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    file.replace(record + 1, 8, bytes);
+    auto t = Table::open(files, "T.DBF", {.readOnly = true});
+    ASSERT_TRUE(t.isOk()) << bytes;
+    const RecordView rec = recordOf(*t.value(), 1);
+    const FieldReader date(t.value()->structure(), "D");
+    EXPECT_EQ(date.day(rec), want) << "'" << bytes << "'";
+    EXPECT_EQ(date.day(rec) == 0 && std::string(bytes) != "19700101", date.date(rec).empty())
+        << "'" << bytes << "'";
+    EXPECT_EQ(FieldReader(t.value()->structure(), "Z").day(rec), 0) << "a number is no date";
+  }
+}
+
 // The numbers a foreign program may leave in an N field: the same as the
 // store's parser, blanks and junk as 0.
 TEST(ParseNumber, ReadsDecimalsExactlyAndRefusesJunk) {

@@ -18,6 +18,16 @@ namespace {
 // double, so one division gives the nearest double to the decimal.
 constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Days from 1970-01-01 to a civil date (proleptic Gregorian, year >= 1).
+long daysOfCivil(long y, long m, long d) {
+  y -= m <= 2 ? 1 : 0;
+  const long era = y / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * ((m + 9) % 12) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 // Bytes read at a time by a pass over a table file.
 constexpr uint64_t kScanChunk = 65536;
 
@@ -140,6 +150,32 @@ double FieldReader::number(RecordView record) const {
 
 Date FieldReader::date(RecordView record) const {
   return type_ == kDate ? parseDate(bytes(record)).value_or(Date{}) : Date{};
+}
+
+long FieldReader::day(RecordView record) const {
+  if (type_ != kDate || length_ < 8) {
+    return 0;
+  }
+  // The eight digits at once; anything unusual (a blank, a 29 February)
+  // by the date parser, which decides what a valid date is.
+  const char* b = record.bytes_ + offset_;
+  int v[8];
+  unsigned bad = 0;
+  for (int k = 0; k < 8; ++k) {
+    v[k] = static_cast<unsigned char>(b[k]) - '0';
+    bad |= static_cast<unsigned>(v[k]) > 9 ? 1U : 0U;
+  }
+  long y = ((v[0] * 10 + v[1]) * 10 + v[2]) * 10 + v[3];
+  const long m = v[4] * 10 + v[5];
+  const long d = v[6] * 10 + v[7];
+  if (bad != 0 || y < 1 || m < 1 || m > 12 || d < 1 || d > 28) {
+    const Date full = date(record);
+    if (full.empty()) {
+      return 0;
+    }
+    return daysOfCivil(full.year, full.month, full.day);
+  }
+  return daysOfCivil(y, m, d);
 }
 
 }  // namespace vok::store

@@ -105,6 +105,10 @@ class FieldReader {
   double number(RecordView record) const;
   // A date field's value.
   Date date(RecordView record) const;
+  // A date field's value as days since 1970-01-01 in the proleptic
+  // Gregorian calendar, 0 for a blank or unreadable date: what date()
+  // gives, counted at once, for the passes that compare dates by the day.
+  long day(RecordView record) const;
 
  private:
   std::string_view bytes(RecordView record) const {
