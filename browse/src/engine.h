@@ -97,6 +97,7 @@ class Engine {
   // Called from inside a field entry with the entry's field name, NI,
   // LISAPPEND and LINSERT; the caller may reach OGET through the engine.
   const BrowseFunction* externFunction = nullptr;
+  // The caller's hooks (arguments 14 to 18); none when not given.
   const BrowseFunction* BBLOCKV = nullptr;  // before edit
   const BrowseFunction* BBLOCKN = nullptr;  // after edit
   const BrowseFunction* BBLOCKL = nullptr;  // delete
@@ -143,23 +144,27 @@ class Engine {
   KeySavePair ATASTEN;
   // Per pass of the key loop.
   bool LEDIT = false;  // the current cell is to be edited in this pass
-  // Append mode is to be left at the end of this pass (Up, or Down with
-  // option 10, on a completed new record).
+  // Append mode is to be left at the end of this pass: Up, PgUp or a
+  // Ctrl page key in append mode, or with option 10 Down or PgDn on a
+  // completed new record.
   bool LENDAPPEND = false;
   int NIALT = 1;  // the column current when the pass began
   // A character or Del the key table queued behind a Return in this pass,
   // so that the entry it opens starts with it; 0 when none.
   int typedKey = 0;
 
-  // What set-up saved for the clean-up.
-  SavedRect savedFrame;
-  std::optional<SavedRect> savedKeyHelpRow;
-  std::optional<SavedRect> savedHintRow;
-  CursorShape oldShape = CursorShape::kNormal;
-  int oldCursorRow = 0;
-  int oldCursorCol = 0;
-  bool ownArrowHandlers = false;
-  bool ownExternHandlers = false;
+  // What set-up saved or took over, for the clean-up to put back.
+  struct Saved {
+    SavedRect frame;                      // the screen under the frame
+    std::optional<SavedRect> keyHelpRow;  // the row under the key help line
+    std::optional<SavedRect> hintRow;     // the row under the hints
+    CursorShape cursorShape = CursorShape::kNormal;
+    int cursorRow = 0;  // the caller's cursor
+    int cursorCol = 0;
+    bool ownArrowHandlers = false;   // Right and Left carry the engine's handler
+    bool ownExternHandlers = false;  // so do the external function's keys
+  };
+  Saved saved;
 
   // --- small reads ----------------------------------------------------------
   bool opt(Option n) const { return options[static_cast<std::size_t>(n - 1)] == 'T'; }

@@ -164,7 +164,7 @@ int Engine::setUp() {
     return result;
   }
   CCOLORALT = ctx.screen.colorText();
-  oldShape = ctx.screen.setCursorShape(CursorShape::kHidden);
+  saved.cursorShape = ctx.screen.setCursorShape(CursorShape::kHidden);
   GESTALTEN();
   joinSeparatorsToFrame();
   OBROWSE->setStepper([this](long n) { return SKIPPED(n); });
@@ -204,10 +204,10 @@ void Engine::normaliseArguments() {
 
 void Engine::drawFrame() {
   // The caller's cursor position, before the frame moves the cursor.
-  oldCursorRow = ctx.screen.cursorRow();
-  oldCursorCol = ctx.screen.cursorCol();
+  saved.cursorRow = ctx.screen.cursorRow();
+  saved.cursorCol = ctx.screen.cursorCol();
   // The frame, in the colour current at the call.
-  savedFrame = ctx.screen.save(frame);
+  saved.frame = ctx.screen.save(frame);
   ctx.screen.clear(frame);
   ctx.screen.setCursor(frame.top, frame.left);
   ctx.screen.frame(frame);
@@ -268,7 +268,7 @@ const BrowseFunction* Engine::resolve(const Value& name) const {
 
 void Engine::installOwnHandlers() {
   if (editingAllowed()) {
-    ownArrowHandlers = true;
+    saved.ownArrowHandlers = true;
     ctx.keyboard.setHandler(key::kRight,
                             [this](const HandlerCall& call) { XBROWSE(key::kRight, call); });
     ctx.keyboard.setHandler(key::kLeft,
@@ -276,7 +276,7 @@ void Engine::installOwnHandlers() {
   }
   ctx.keyboard.setHandler(key::kF3, [this](const HandlerCall& call) { YBROWSE(call); });
   if (hasExternFunction) {
-    ownExternHandlers = true;
+    saved.ownExternHandlers = true;
     externFunction = resolve(args.externFunction);
     KeyHandler call = [this](const HandlerCall&) {
       if (externFunction != nullptr) {
@@ -298,11 +298,11 @@ void Engine::resolveHooks() {
 
 void Engine::saveLineRows() {
   if (keyHelpRow) {
-    savedKeyHelpRow = ctx.screen.saveRow(*keyHelpRow);
+    saved.keyHelpRow = ctx.screen.saveRow(*keyHelpRow);
     TASTENBELE(1);
   }
   if (hintRow) {
-    savedHintRow = ctx.screen.saveRow(*hintRow);
+    saved.hintRow = ctx.screen.saveRow(*hintRow);
   }
 }
 
@@ -506,22 +506,22 @@ long Engine::SKIPPED(long n) {
 }
 
 int Engine::cleanUp() {
-  if (savedKeyHelpRow) {
-    ctx.screen.restore(*savedKeyHelpRow);
+  if (saved.keyHelpRow) {
+    ctx.screen.restore(*saved.keyHelpRow);
   }
-  if (savedHintRow) {
-    ctx.screen.restore(*savedHintRow);
+  if (saved.hintRow) {
+    ctx.screen.restore(*saved.hintRow);
   }
-  ctx.screen.restore(savedFrame);
+  ctx.screen.restore(saved.frame);
   ctx.screen.setColor(CCOLORALT);
-  ctx.screen.setCursorShape(oldShape);
-  ctx.screen.setCursor(oldCursorRow, oldCursorCol);
-  if (ownArrowHandlers) {
+  ctx.screen.setCursorShape(saved.cursorShape);
+  ctx.screen.setCursor(saved.cursorRow, saved.cursorCol);
+  if (saved.ownArrowHandlers) {
     ctx.keyboard.setHandler(key::kRight, {});
     ctx.keyboard.setHandler(key::kLeft, {});
   }
   ctx.keyboard.setHandler(key::kF3, {});
-  if (ownExternHandlers) {
+  if (saved.ownExternHandlers) {
     ctx.keyboard.setHandler(*externKey, {});
     ctx.keyboard.setHandler(255, {});
   }
