@@ -34,7 +34,7 @@ start_session "cd '$work/vocab' && ${as[*]} env -u XDG_DATA_HOME HOME='$home' XD
 
 # Training, German to English, all units: one word, answered right.
 keys T
-wait_for "Deutsch nach Englisch"
+wait_for "│ Test eintragen"
 keys Enter
 wait_for "Alle Lerneinheiten"
 keys Enter
@@ -49,9 +49,14 @@ keys Escape
 wait_gone "Trainingsergebnis"
 wait_for "Alle Lerneinheiten"
 keys Escape
-wait_for "Deutsch nach Englisch"
-keys Escape Escape
+wait_gone "Alle Lerneinheiten"
+wait_for "│ Test eintragen"
+keys Escape
+wait_gone "│ Test eintragen"
+wait_for "Vokabeln abfragen lassen"
+keys Escape
 wait_gone "Fallbezogene"
+wait_exited
 
 folder=$(printf '%s' "$(cd "$work/vocab" && pwd -P)" | sed 's/%/%25/g; s|/|%2F|g')
 own="$home/.local/share/voktaris/$folder"

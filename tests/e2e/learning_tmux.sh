@@ -43,12 +43,14 @@ wait_gone "Geschwindigkeit der Sprache"
 
 # Training, German to English, all units: the four words are new.
 keys T
-wait_for "Deutsch nach Englisch"
+wait_for "│ Test eintragen"
 keys Enter
 wait_for "Alle Lerneinheiten"
 keys Enter
 for n in 1 2 3 4; do
   wait_for "Die deutsche Form einer Vokabel ist:"
+  # The last solution goes when the next word is asked.
+  wait_gone "Die tatsächliche Übersetzung ist:"
   type_text "$(solution)"
   keys Enter
   wait_for "Von $n trainierten Vokabeln wurden $n richtig"
@@ -65,10 +67,10 @@ wait_gone "Trainingsergebnis"
 wait_for "Alle Lerneinheiten"
 keys Enter
 wait_for "keine Vokabel fällig."
-pane | grep -qF "Lerneinheiten ist heute" || fail "the message lacks its second line"
+wait_for "Lerneinheiten ist heute"
 next=$(date -d "+3 days" +%d.%m.%Y)
-pane | grep -qF "Die nächste wird fällig" || fail "the message lacks its verb"
-pane | grep -qF "am $next." || fail "expected the next word on $next"
+wait_for "Die nächste wird fällig"
+wait_for "am $next."
 pane | grep -qF "Die deutsche Form einer Vokabel ist:" && fail "a question was asked"
 keys Space
 wait_gone "keine Vokabel fällig."
@@ -76,16 +78,21 @@ wait_for "Alle Lerneinheiten"
 
 # The progress screen from the training menu.
 keys Escape
-wait_for "Deutsch nach Englisch"
+wait_gone "Alle Lerneinheiten"
+wait_for "│ Test eintragen"
 keys L
 wait_for "Lernstand am"
-pane | grep -qF "Einheit  Vokabeln  heute fällig" || fail "no heading"
+wait_for "Einheit  Vokabeln  heute fällig"
 expect_at 4 0 "│       1         3             0           3     100 %           100"
 expect_at 5 0 "│       2         1             0           1     100 %           100"
-pane | grep -qF "Leistungsfaktor des letzten Laufs" || fail "no chart title"
+wait_for "Leistungsfaktor des letzten Laufs"
 keys Escape
 wait_gone "Lernstand am"
-wait_for "Deutsch nach Englisch"
-keys Escape Escape
+wait_for "│ Test eintragen"
+keys Escape
+wait_gone "│ Test eintragen"
+wait_for "Vokabeln abfragen lassen"
+keys Escape
 wait_gone "Fallbezogene"
+wait_exited
 echo "1 passed, 0 failed"

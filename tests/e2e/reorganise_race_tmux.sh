@@ -39,6 +39,10 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [ ! -e "$work/vocab/TEMP.DBF" ] || fail "the reorganisation did not finish"
+# The rename is not the end: the indexes are built after it, under the
+# table's lock. The "Bitte warten!" box covers the menu until then, so the
+# menu's row shown again says the table is free.
+wait_for "│ Datenbank reorganisieren │"
 keys Escape
 wait_gone "│ Datenbank reorganisieren"
 

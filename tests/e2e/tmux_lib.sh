@@ -4,7 +4,13 @@
 # functions read its pane back. The sourcing script sets -euo pipefail.
 #
 # Globals: work (temporary directory, removed at exit), sock (tmux socket
-# name), TMUX_WAIT_STEPS (polls of 50 ms per wait, default 200: about 10 s).
+# name), TMUX_WAIT_STEPS (polls of 50 ms per wait, default 600: about 30 s,
+# room for a machine busy with the whole suite).
+#
+# A menu drops the keys typed before it is shown, so a key for a new menu
+# or screen is sent only once the pane shows that menu (wait_for); and a
+# screen can be half drawn when its first text appears, so the expect_*
+# checks look again until they hold or the wait is over.
 
 # Skips the test (exit 77) without tmux; otherwise makes $work, names the
 # socket voktaris-NAME-PID and arranges that both go away at exit.
@@ -47,7 +53,7 @@ fail() {
 
 # Waits until the pane shows the text (a fixed string).
 wait_for() {
-  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-200}"); do
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
     if pane | grep -qF -- "$1"; then return 0; fi
     sleep 0.05
   done
@@ -56,7 +62,7 @@ wait_for() {
 
 # Waits until the pane no longer shows the text.
 wait_gone() {
-  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-200}"); do
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
     if ! pane | grep -qF -- "$1"; then return 0; fi
     sleep 0.05
   done
@@ -99,8 +105,12 @@ padded_row() {
 # Expects row r as shown to be the text exactly.
 expect_row() {
   local got
-  got=$(row "$1")
-  [ "$got" = "$2" ] || fail "row $1 is \"$got\", not \"$2\""
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
+    got=$(row "$1")
+    [ "$got" = "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "row $1 is \"$got\", not \"$2\""
 }
 
 # The characters of row r from column c on, n of them.
@@ -113,8 +123,12 @@ cells() {
 # Expects the cells of row r from column c to hold the text exactly.
 expect_at() {
   local got
-  got=$(cells "$1" "$2" "${#3}")
-  [[ "$got" == "$3" ]] || fail "row $1 column $2: expected '$3', got '$got'"
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
+    got=$(cells "$1" "$2" "${#3}")
+    [[ "$got" == "$3" ]] && return 0
+    sleep 0.05
+  done
+  fail "row $1 column $2: expected '$3', got '$got'"
 }
 
 # Expects row r to be the text centred, blanks around it.
@@ -123,6 +137,20 @@ expect_centred_row() {
   local want
   want=$(printf '%*s%s' "$col" '' "$2")
   want=$(printf '%-80s' "$want")
-  [[ "$(padded_row "$1")" == "$want" ]] ||
-    fail "row $1: expected centred '$2', got '$(padded_row "$1")'"
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
+    [[ "$(padded_row "$1")" == "$want" ]] && return 0
+    sleep 0.05
+  done
+  fail "row $1: expected centred '$2', got '$(padded_row "$1")'"
+}
+
+# Waits until the program in "vok" has ended: the session's shell has gone
+# on to its closing sleep, so the program's files are closed and unlocked.
+wait_exited() {
+  for _ in $(seq 1 "${TMUX_WAIT_STEPS:-600}"); do
+    [ "$(tmux -L "$sock" display-message -p -t vok '#{pane_current_command}' 2>/dev/null)" = sleep ] &&
+      return 0
+    sleep 0.05
+  done
+  fail "the program has not ended"
 }

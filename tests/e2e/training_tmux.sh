@@ -32,7 +32,7 @@ wait_gone "Geschwindigkeit der Sprache"
 
 # Training, German to English, unit 1.
 keys T
-wait_for "Deutsch nach Englisch"
+wait_for "│ Test eintragen"
 keys Enter
 wait_for "Alle Lerneinheiten"
 keys Down Down Enter
@@ -89,6 +89,13 @@ keys Escape
 wait_gone "Trainingsergebnis"
 wait_for "Alle Lerneinheiten"
 [[ -z "$(padded_row 24 | grep -F 'Leistungsfaktor' || true)" ]] || fail "status row 24 not restored"
-keys Escape Escape Escape
+keys Escape
+wait_gone "Alle Lerneinheiten"
+wait_for "│ Test eintragen"
+keys Escape
+wait_gone "│ Test eintragen"
+wait_for "Vokabeln abfragen lassen"
+keys Escape
 wait_gone "Fallbezogene"
+wait_exited
 echo "1 passed, 0 failed"
