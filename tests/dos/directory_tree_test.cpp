@@ -1,6 +1,7 @@
 #include "dos/directory_tree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -40,7 +41,9 @@ class Tree : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() /
             ("vok_tree_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             // Of this process: another build's run of the same case may be at work.
+             "_" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }

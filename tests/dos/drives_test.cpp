@@ -1,6 +1,7 @@
 #include "dos/drives.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -103,7 +104,8 @@ TEST(Drives, ScanEndsAtTheFirstAbsentLetterAfterC) {
 TEST(Drives, EachDriveKeepsItsOwnCurrentDirectory) {
   auto files = makePosixFiles();
   std::string start = files->currentDirectory();
-  std::filesystem::path tmp = std::filesystem::temp_directory_path() / "vok_drives_test";
+  std::filesystem::path tmp =
+      std::filesystem::temp_directory_path() / ("vok_drives_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(tmp);
   std::filesystem::create_directories(tmp / "stick" / "VOKABEL");
   std::filesystem::create_directories(tmp / "root" / "home");
