@@ -255,9 +255,9 @@ class Engine {
   void normaliseArguments();
   // Remembers the caller's cursor and screen, draws the empty frame.
   void drawFrame();
-  // The grid and one column a name of list 1; -4 in `result` for a name the
-  // table does not have.
-  void buildColumns(int& result);
+  // The grid and one column a name of list 1; -4 for a name the table does
+  // not have, else 0.
+  int buildColumns();
   // Frame junctions where a heading or footing separator meets the frame.
   void joinSeparatorsToFrame();
   void chooseExternKey();

@@ -158,9 +158,7 @@ void Engine::binsToggle() {
 int Engine::setUp() {
   normaliseArguments();
   drawFrame();
-  int result = 0;
-  buildColumns(result);
-  if (result < 0) {
+  if (int result = buildColumns(); result < 0) {
     return result;
   }
   CCOLORALT = ctx.screen.colorText();
@@ -306,55 +304,66 @@ void Engine::saveLineRows() {
   }
 }
 
-void Engine::buildColumns(int& result) {
+namespace {
+
+// A field's position in the table's structure, 0 when there is none of
+// that name.
+int fieldPosition(const store::Structure& st, const Value& name) {
+  if (name.isText()) {
+    for (int i = 1; i <= st.count(); ++i) {
+      if (trimRight(st.field(i).name) == trimRight(name.text())) {
+        return i;
+      }
+    }
+  }
+  return 0;
+}
+
+// A cell's plain form of a field's value.
+std::string plainForm(const store::FieldDesc& desc, const Value& v) {
+  if (v.isNumber()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, v.number());
+    return buf;
+  }
+  if (v.isText()) {
+    return v.text();
+  }
+  if (v.isLogical()) {
+    return v.logical() ? "T" : "F";
+  }
+  if (v.isDate() && !v.date().empty()) {
+    char buf[16];
+    Date d = v.date();
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day % 100, d.month % 100, d.year % 10000);
+    return buf;
+  }
+  return v.isDate() ? "  .  .    " : "";
+}
+
+}  // namespace
+
+int Engine::buildColumns() {
   const store::Structure& st = table.structure();
   Rect inner{frame.top + 1, frame.left + 1, frame.bottom - 1, frame.right - 1};
   OBROWSE = std::make_unique<BrowseView>(
       ctx.screen, inner, [this] { table.goTop(); }, [this] { table.goBottom(); },
       [this](long n) { return table.skip(n); });
   for (const Value& name : list(kNames)) {
-    int pos = 0;
-    if (name.isText()) {
-      for (int i = 1; i <= st.count(); ++i) {
-        if (trimRight(st.field(i).name) == trimRight(name.text())) {
-          pos = i;
-          break;
-        }
-      }
-    }
+    const int pos = fieldPosition(st, name);
     if (pos == 0) {
       OBROWSE.reset();
-      result = kBrowseNoSuchField;
-      return;
+      return kBrowseNoSuchField;
     }
     AFELDI.push_back(pos);
     const store::FieldDesc desc = st.field(pos);
     BrowseView::Column c;
     c.get = [this, pos] { return table.get(pos); };
     c.put = [this, pos](const Value& v) { (void)table.put(pos, v); };
-    c.show = [desc](const Value& v) -> std::string {
-      if (v.isNumber()) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, v.number());
-        return buf;
-      }
-      if (v.isText()) {
-        return v.text();
-      }
-      if (v.isLogical()) {
-        return v.logical() ? "T" : "F";
-      }
-      if (v.isDate() && !v.date().empty()) {
-        char buf[16];
-        Date d = v.date();
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day % 100, d.month % 100,
-                      d.year % 10000);
-        return buf;
-      }
-      return v.isDate() ? "  .  .    " : "";
-    };
+    c.show = [desc](const Value& v) { return plainForm(desc, v); };
     OBROWSE->addColumn(std::move(c));
   }
+  return 0;
 }
 
 void Engine::GESTALTEN() {
