@@ -213,59 +213,29 @@ class PosixFiles : public Files {
     return true;
   }
   std::optional<std::vector<DirEntry>> list(const std::string& dir) override {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) {
-      error_ = errno;
-      return std::nullopt;
-    }
-    std::vector<DirEntry> out;
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      DirEntry de;
-      de.name = name;
+    return entriesOf(dir, [&](const dirent& e, DirEntry& de) {
       struct stat st {};
-      std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
+      std::string full = (dir.empty() ? std::string(".") : dir) + "/" + e.d_name;
       if (::stat(full.c_str(), &st) == 0) {
         de.size = static_cast<uint64_t>(st.st_size);
         de.modified = st.st_mtime;
         de.isDirectory = S_ISDIR(st.st_mode);
       }
-      out.push_back(std::move(de));
-    }
-    ::closedir(d);
-    return out;
+    });
   }
   std::optional<std::vector<DirEntry>> listTypes(const std::string& dir) override {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) {
-      error_ = errno;
-      return std::nullopt;
-    }
-    std::vector<DirEntry> out;
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      DirEntry de;
-      de.isDirectory = e->d_type == DT_DIR;
-      if (e->d_type == DT_UNKNOWN) {
+    return entriesOf(dir, [&](const dirent& e, DirEntry& de) {
+      de.isDirectory = e.d_type == DT_DIR;
+      if (e.d_type == DT_UNKNOWN) {
         struct stat st {};
         std::string full = dir;
         if (!dir.empty() && dir.back() != '/') {
           full += '/';
         }
-        full += name;
+        full += e.d_name;
         de.isDirectory = ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       }
-      de.name = std::move(name);
-      out.push_back(std::move(de));
-    }
-    ::closedir(d);
-    return out;
+    });
   }
   std::string currentDirectory() override {
     char buf[4096];
@@ -297,6 +267,29 @@ class PosixFiles : public Files {
       error_ = errno;
     }
     return ok;
+  }
+  // The entries of `dir` but "." and "..", each named and then completed by
+  // `fill` from what readdir says of it.
+  template <typename Fill>
+  std::optional<std::vector<DirEntry>> entriesOf(const std::string& dir, Fill fill) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) {
+      error_ = errno;
+      return std::nullopt;
+    }
+    std::vector<DirEntry> out;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      DirEntry de;
+      fill(*e, de);
+      de.name = std::move(name);
+      out.push_back(std::move(de));
+    }
+    ::closedir(d);
+    return out;
   }
   int error_ = 0;
 };
