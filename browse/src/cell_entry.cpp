@@ -196,6 +196,12 @@ Value Engine::EXTERNFUNC(const BrowseFunction* hook, int mode) {
 }
 
 void Engine::EXITKEY(bool stored) {
+  if (commitOnLeaving(stored)) {
+    translateExitKey();
+  }
+}
+
+bool Engine::commitOnLeaving(bool stored) {
   // With option 9 every stored value is committed before the next key, not
   // only when the entry leaves the record: Return in the last column with
   // wrap, or a move in the grid after Return, leave it too.
@@ -217,10 +223,14 @@ void Engine::EXITKEY(bool stored) {
     const int k = NKEY;
     NKEY = 0;  // a refused commit leaves the cursor where it is
     if (!commit()) {
-      return;
+      return false;
     }
     NKEY = k;
   }
+  return true;
+}
+
+void Engine::translateExitKey() {
   switch (NKEY) {
     case key::kPgDn:
       NKEY = LAPPEND ? 0 : key::kDown;

@@ -210,6 +210,11 @@ class Engine {
   Value EXTERNFUNC(const BrowseFunction* hook, int mode);
   // `stored`: the entry wrote a value (committed at once with option 9).
   void EXITKEY(bool stored);
+  // Commits when the entry stored a value or left the record; false when
+  // the table refused, and NKEY is then 0.
+  bool commitOnLeaving(bool stored);
+  // The key that ended the entry becomes the key the loop handles next.
+  void translateExitKey();
   void XBROWSE(int key, const HandlerCall& call);
   void YBROWSE(const HandlerCall& call);
 
