@@ -22,17 +22,18 @@ CSV
 leave() {
   keys Escape
   wait_gone "Lernstand am"
-  wait_for "Deutsch nach Englisch"
-  sleep 0.3
+  wait_for "│ Test eintragen"
   keys Escape
-  sleep 0.3
+  wait_gone "│ Test eintragen"
+  wait_for "Vokabeln abfragen lassen"
   keys Escape
   wait_gone "Fallbezogene"
+  wait_exited
 }
 
 start_voktaris "XDG_CONFIG_HOME='$work/config'"
 keys T
-wait_for "Deutsch nach Englisch"
+wait_for "│ Test eintragen"
 keys L
 wait_for "Lernstand am"
 pane | grep -qF "Gewichte anpassen: <O>" || fail "the key row does not offer the fit"
@@ -59,7 +60,7 @@ rm "$work/vocab/LERNLOG.DBF"
 (cd "$work/vocab" && "$simulate" 20000 3 >/dev/null)
 start_voktaris "XDG_CONFIG_HOME='$work/config'"
 keys T
-wait_for "Deutsch nach Englisch"
+wait_for "│ Test eintragen"
 keys L
 wait_for "Lernstand am"
 keys O Escape

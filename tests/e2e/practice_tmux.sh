@@ -97,6 +97,15 @@ wait_for "Wie viele Vokabeln"
 keys Escape
 wait_gone "Wie viele Vokabeln"
 wait_for "Test drucken"
-keys Escape Escape Escape
-wait_gone "Vokabellisten drucken"
+# Back out to the main menu, one menu at a time: a menu drops the keys
+# typed before it is shown.
+keys Escape
+wait_gone "Test drucken"
+wait_for "Alle Lerneinheiten"
+keys Escape
+wait_gone "Alle Lerneinheiten"
+wait_for "│ Vokabellisten drucken"
+keys Escape
+wait_gone "│ Vokabellisten drucken"
+wait_for "Fallbezogene Hilfe"
 echo "1 passed, 0 failed"
