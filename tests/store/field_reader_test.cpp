@@ -198,6 +198,41 @@ TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
   }
 }
 
+// The wide fields of a learning state (18 places, 10 of them decimals),
+// whose digits the reader takes eight at a time: the same as the parser,
+// junk at any place included.
+TEST(FieldReaderNumbers, AgreeWithTheParserOnWideFields) {
+  const char* cases[] = {
+      "      3.1730000000", "      0.4025500000", " 999999.9999999999", "  12345.0000000001",
+      "      3.17300000x0", "      3.1:30000000", "      3.1730000/00", "      3.173000000 ",
+      "     -3.1730000000", "                  ", "      3.173       ", "12345678.123456789",
+      "      0.0000000000", "       .5000000000", "      9.9999999999", "     12,1730000000"};
+  for (const char* bytes : cases) {
+    MemoryFiles files;
+    auto s = Structure::make({{"S", kNumber, 18, 10}, {"W", kNumber, 18, 0}});
+    ASSERT_TRUE(s.isOk());
+    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
+    {
+      auto t = Table::open(files, "T.DBF");
+      ASSERT_TRUE(t.isOk());
+      ASSERT_TRUE(t.value()->importRecords({{Value(1), Value(1)}}));
+      ASSERT_TRUE(t.value()->close());
+    }
+    std::string& file = files.bytes("T.DBF");
+    const std::string field(bytes);
+    ASSERT_EQ(field.size(), 18U);
+    const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+    file.replace(record + 1, 18, field);
+    file.replace(record + 19, 18, field);
+    auto t = Table::open(files, "T.DBF", {.readOnly = true});
+    ASSERT_TRUE(t.isOk()) << bytes;
+    const RecordView rec = recordOf(*t.value(), 1);
+    const double want = parseNumber(field).value_or(0.0);
+    EXPECT_EQ(FieldReader(t.value()->structure(), "S").number(rec), want) << "'" << field << "'";
+    EXPECT_EQ(FieldReader(t.value()->structure(), "W").number(rec), want) << "'" << field << "'";
+  }
+}
+
 // A date's day count: 1970-01-01 is day 0; blanks, junk and dates that do
 // not exist read as 0, as an empty date() does.
 TEST(FieldReaderDays, CountDaysFromTheEpochAndReadJunkAsZero) {

@@ -1,7 +1,10 @@
 #include "store/field_reader.h"
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -26,6 +29,25 @@ long daysOfCivil(long y, long m, long d) {
   const long doy = (153 * ((m + 9) % 12) + 2) / 5 + d - 1;
   const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+// Eight decimal digits at `p` as one number, all at once (a state's
+// stability and difficulty have ten decimals each); false, and nothing
+// read, when any of the eight is no digit.
+bool eightDigits(const char* p, uint64_t& value) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  v = le64toh(v);  // the first digit in the lowest byte
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr uint64_t kZeros = 0x3030303030303030ULL;
+  if ((v & kHigh) != kZeros || ((v + 0x0606060606060606ULL) & kHigh) != kZeros) {
+    return false;
+  }
+  v -= kZeros;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+  value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+  return true;
 }
 
 // Bytes read at a time by a pass over a table file.
@@ -132,7 +154,11 @@ double FieldReader::number(RecordView record) const {
     uint64_t n = 0;
     unsigned bad = 0;
     auto digitsOf = [&](std::size_t from, std::size_t to) {
-      for (std::size_t k = from; k < to; ++k) {
+      std::size_t k = from;
+      for (uint64_t eight = 0; k + 8 <= to && eightDigits(b.data() + k, eight); k += 8) {
+        n = n * 100000000 + eight;
+      }
+      for (; k < to; ++k) {
         const unsigned d = static_cast<unsigned char>(b[k]) - unsigned{'0'};
         bad |= d > 9 ? 1U : 0U;
         n = n * 10 + d;
