@@ -10,31 +10,8 @@
 namespace vok {
 using namespace vok::literals;
 
-namespace {
-
-// A framed box in the message colour with centred lines; the caller's
-// screen comes back when the box goes.
-class MessageBox {
- public:
-  MessageBox(Context& ctx, const Session& s, Rect r)
-      : ctx_(ctx), saved_(ctx.screen.save(r)), guard_(ctx.screen, s.color(kColorMessage)) {
-    ctx.screen.clear(r);
-    ctx.screen.frame(r);
-  }
-  ~MessageBox() { ctx_.screen.restore(saved_); }
-  MessageBox(const MessageBox&) = delete;
-  MessageBox& operator=(const MessageBox&) = delete;
-
- private:
-  Context& ctx_;
-  SavedRect saved_;
-  ColorGuard guard_;
-};
-
-}  // namespace
-
 void showBadTable(Context& ctx, const Session& s, const Text& why) {
-  MessageBox box(ctx, s, {7, 10, 16, 69});
+  FramedBox box(ctx, {7, 10, 16, 69}, s.color(kColorMessage));
   H_CENTS(ctx, 9, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 10, "ist keine Vokabeldatenbank von VOKTARIS"_cp);
   H_CENTS(ctx, 11, "oder sie ist beschädigt:"_cp);
@@ -47,7 +24,7 @@ void showBadTable(Context& ctx, const Session& s, const Text& why) {
 }
 
 void showIndexProblem(Context& ctx, const Session& s, const Text& why) {
-  MessageBox box(ctx, s, {7, 10, 16, 69});
+  FramedBox box(ctx, {7, 10, 16, 69}, s.color(kColorMessage));
   H_CENTS(ctx, 9, "Die Indexdateien zu VOKTARIS.DBF"_cp);
   H_CENTS(ctx, 10, "lassen sich nicht öffnen oder anlegen:"_cp);
   int row = 12;
@@ -59,7 +36,7 @@ void showIndexProblem(Context& ctx, const Session& s, const Text& why) {
 }
 
 void showTableUnavailable(Context& ctx, const Session& s, const store::Status& why) {
-  MessageBox box(ctx, s, {6, 10, 17, 69});
+  FramedBox box(ctx, {6, 10, 17, 69}, s.color(kColorMessage));
   H_CENTS(ctx, 8, "Die Datei VOKTARIS.DBF in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 9, "lässt sich jetzt nicht öffnen:"_cp);
   int row = 11;
@@ -76,7 +53,7 @@ void showTableUnavailable(Context& ctx, const Session& s, const store::Status& w
 }
 
 bool askNewTable(Context& ctx, const Session& s) {
-  MessageBox box(ctx, s, {8, 24, 16, 55});
+  FramedBox box(ctx, {8, 24, 16, 55}, s.color(kColorMessage));
   H_CENTS(ctx, 10, "Soll in diesem Verzeichnis"_cp);
   H_CENTS(ctx, 11, "eine neue Datenbank"_cp);
   H_CENTS(ctx, 12, "angelegt werden?"_cp);
@@ -93,7 +70,7 @@ bool askNewTable(Context& ctx, const Session& s) {
 }
 
 void showMissingTable(Context& ctx, const Session& s) {
-  MessageBox box(ctx, s, {8, 24, 15, 55});
+  FramedBox box(ctx, {8, 24, 15, 55}, s.color(kColorMessage));
   H_CENTS(ctx, 10, "Die benötigte Datenbank"_cp);
   H_CENTS(ctx, 11, "VOKTARIS.DBF"_cp);
   H_CENTS(ctx, 12, "ist in diesem Verzeichnis"_cp);
