@@ -166,6 +166,34 @@ TEST_F(FieldReaderTest, FilePassReadsCommittedRecordsBesideAnOpenTable) {
             Code::kIoError);
 }
 
+// A table of two number fields of `width` places (the first with
+// `decimals`) and one record whose fields both hold `field` as another
+// program left it: each field's reader reads what the store's parser reads.
+void expectReaderReadsAsTheParser(int width, int decimals, const std::string& field) {
+  ASSERT_EQ(field.size(), static_cast<std::size_t>(width));
+  MemoryFiles files;
+  auto s = Structure::make({{"D", kNumber, width, decimals}, {"W", kNumber, width, 0}});
+  ASSERT_TRUE(s.isOk());
+  ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
+  {
+    auto t = Table::open(files, "T.DBF");
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->importRecords({{Value(1), Value(1)}}));
+    ASSERT_TRUE(t.value()->close());
+  }
+  std::string& file = files.bytes("T.DBF");
+  // The header's length (bytes 8 and 9) is where the one record begins.
+  const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
+  file.replace(record + 1, field.size(), field);
+  file.replace(record + 1 + field.size(), field.size(), field);
+  auto t = Table::open(files, "T.DBF", {.readOnly = true});
+  ASSERT_TRUE(t.isOk()) << field;
+  const RecordView rec = recordOf(*t.value(), 1);
+  const double want = parseNumber(field).value_or(0.0);
+  EXPECT_EQ(FieldReader(t.value()->structure(), "D").number(rec), want) << "'" << field << "'";
+  EXPECT_EQ(FieldReader(t.value()->structure(), "W").number(rec), want) << "'" << field << "'";
+}
+
 // Whatever bytes another program left in a number field, the reader's quick
 // path and the store's parser agree (blanks and junk read as 0).
 TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
@@ -173,28 +201,7 @@ TEST(FieldReaderNumbers, AgreeWithTheParserOnAnyBytes) {
                          "        ", "  12,345", "  1x.345", "12345.67", "99999.999", "   0.000",
                          "  +1.250", "1 2.345 ", "    .   ", "   7.1234"};
   for (const char* bytes : cases) {
-    MemoryFiles files;
-    auto s = Structure::make({{"Z", kNumber, 8, 3}, {"W", kNumber, 8, 0}});
-    ASSERT_TRUE(s.isOk());
-    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
-    {
-      auto t = Table::open(files, "T.DBF");
-      ASSERT_TRUE(t.isOk());
-      ASSERT_TRUE(t.value()->importRecords({{Value(1), Value(1)}}));
-      ASSERT_TRUE(t.value()->close());
-    }
-    std::string& file = files.bytes("T.DBF");
-    const std::string field = std::string(bytes).substr(0, 8);
-    // The header's length (bytes 8 and 9) is where the one record begins.
-    const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
-    file.replace(record + 1, 8, field);
-    file.replace(record + 9, 8, field);
-    auto t = Table::open(files, "T.DBF", {.readOnly = true});
-    ASSERT_TRUE(t.isOk()) << bytes;
-    const RecordView rec = recordOf(*t.value(), 1);
-    const double want = parseNumber(field).value_or(0.0);
-    EXPECT_EQ(FieldReader(t.value()->structure(), "Z").number(rec), want) << "'" << field << "'";
-    EXPECT_EQ(FieldReader(t.value()->structure(), "W").number(rec), want) << "'" << field << "'";
+    expectReaderReadsAsTheParser(8, 3, std::string(bytes).substr(0, 8));
   }
 }
 
@@ -208,28 +215,7 @@ TEST(FieldReaderNumbers, AgreeWithTheParserOnWideFields) {
       "     -3.1730000000", "                  ", "      3.173       ", "12345678.123456789",
       "      0.0000000000", "       .5000000000", "      9.9999999999", "     12,1730000000"};
   for (const char* bytes : cases) {
-    MemoryFiles files;
-    auto s = Structure::make({{"S", kNumber, 18, 10}, {"W", kNumber, 18, 0}});
-    ASSERT_TRUE(s.isOk());
-    ASSERT_TRUE(Table::create(files, "T.DBF", s.value()));
-    {
-      auto t = Table::open(files, "T.DBF");
-      ASSERT_TRUE(t.isOk());
-      ASSERT_TRUE(t.value()->importRecords({{Value(1), Value(1)}}));
-      ASSERT_TRUE(t.value()->close());
-    }
-    std::string& file = files.bytes("T.DBF");
-    const std::string field(bytes);
-    ASSERT_EQ(field.size(), 18U);
-    const std::size_t record = static_cast<uint8_t>(file[8]) | static_cast<uint8_t>(file[9]) << 8;
-    file.replace(record + 1, 18, field);
-    file.replace(record + 19, 18, field);
-    auto t = Table::open(files, "T.DBF", {.readOnly = true});
-    ASSERT_TRUE(t.isOk()) << bytes;
-    const RecordView rec = recordOf(*t.value(), 1);
-    const double want = parseNumber(field).value_or(0.0);
-    EXPECT_EQ(FieldReader(t.value()->structure(), "S").number(rec), want) << "'" << field << "'";
-    EXPECT_EQ(FieldReader(t.value()->structure(), "W").number(rec), want) << "'" << field << "'";
+    expectReaderReadsAsTheParser(18, 10, bytes);
   }
 }
 
