@@ -8,12 +8,11 @@
 #include "app/memory_state.h"
 #include "app/menu_loop.h"
 #include "app/printing.h"
-#include "app/question_order.h"
 #include "app/vocabulary.h"
 #include "framed_box.h"
 #include "learning/memory_states.h"
+#include "learning/question_order.h"
 #include "learning/review_log.h"
-#include "learning/review_order.h"
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -125,7 +124,7 @@ std::vector<learning::SheetLine> chooseLines(Context& ctx, const std::string& di
       words.size(), direction == kSheetToGerman ? learning::kToGerman : learning::kToEnglish);
   if (direction == kSheetMixed) {
     for (int& d : directions) {
-      d = randomPosition(ctx.random, 2) == 1 ? learning::kToEnglish : learning::kToGerman;
+      d = learning::randomPosition(ctx.random, 2) == 1 ? learning::kToEnglish : learning::kToGerman;
     }
   }
   std::vector<const learning::WordState*> states(words.size(), nullptr);

@@ -13,13 +13,12 @@
 #include "app/judging.h"
 #include "app/memory_state.h"
 #include "app/menu_loop.h"
-#include "app/question_order.h"
 #include "app/screens.h"
 #include "app/vocabulary.h"
 #include "app/vocabulary_dialogs.h"
 #include "framed_box.h"
 #include "helpfile/sections.h"
-#include "learning/review_order.h"
+#include "learning/question_order.h"
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -31,6 +30,8 @@
 
 namespace vok {
 using namespace vok::literals;
+using learning::QuestionOrder;
+using learning::randomPosition;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "learning/review_order.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+
+#include "learning/question_order.h"
 
 namespace vok::learning {
 

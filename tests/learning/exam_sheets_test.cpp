@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "learning/review_order.h"
+#include "learning/question_order.h"
 #include "platform/memory_files.h"
 
 namespace vok::learning {

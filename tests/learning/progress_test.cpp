@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "learning/review_order.h"
+#include "learning/question_order.h"
 #include "platform/cp437.h"
 
 namespace vok::learning {

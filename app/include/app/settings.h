@@ -61,7 +61,7 @@ struct Settings {
   // The colour specifications as configured (a monochrome display shows
   // others, Session::color, but keeps these).
   std::array<std::string, 8> AFARBE = kMonochromeColors;
-  // Question order (question_order.h): 1 random once, 2 random with
+  // Question order (learning/question_order.h): 1 random once, 2 random with
   // repetitions, 3 unit and number order, 4 due words first.
   int NMODUS = 1;
   int NVOICE = 2;   // 1 comments only, 2 words and comments, 3 no speech

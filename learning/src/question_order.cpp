@@ -1,10 +1,10 @@
-#include "app/question_order.h"
+#include "learning/question_order.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
-namespace vok {
+namespace vok::learning {
 
 namespace {
 constexpr int kMaxRedraws = 1000;
@@ -124,4 +124,4 @@ long QuestionOrder::next() {
   return k;
 }
 
-}  // namespace vok
+}  // namespace vok::learning
