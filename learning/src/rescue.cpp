@@ -5,6 +5,7 @@
 #include "learning/memory_states.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
+#include "learning/weights_file.h"
 #include "platform/cp437.h"
 #include "store/salvage.h"
 
@@ -23,6 +24,10 @@ bool isDamage(store::Code c) {
 // enough for the start of every run (no record is read).
 store::Status readerVerdict(Files& files, const std::string& dir, const std::string& name,
                             const store::TableOptions& reading) {
+  if (name == kWeightsTable) {
+    // Its reader also refuses weights outside the optimizer's bounds.
+    return readWeights(files, dir, reading).status();
+  }
   auto table = store::Table::open(files, learningPath(dir, name), reading);
   if (!table) {
     return table.status();
@@ -74,7 +79,9 @@ store::Structure freshStructure(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> learningFileNames() { return {kReviewLog, kMemoryTable, kRunTable}; }
+std::vector<std::string> learningFileNames() {
+  return {kReviewLog, kMemoryTable, kRunTable, kWeightsTable};
+}
 
 std::vector<Damage> damagedLearningFiles(Files& files, const std::string& dir,
                                          const store::TableOptions& options) {
@@ -121,7 +128,13 @@ store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::
         log = std::move(*read);
       }
     }
-    if (log) {
+    if (d.file == kWeightsTable) {
+      // Without the file the scheduler uses the defaults. Fitted sets taken
+      // from a damaged file could be wrong in a way no bound catches, and a
+      // fit of its own would decide for the learner; the sets stay in the
+      // backup, and a new fit is one command away.
+      r.from = Rescue::From::kDefaults;
+    } else if (log) {
       const std::vector<MemoryStates::Stored> states = replay(*log);
       rebuilt = MemoryStates::write(files, options, dir, states);
       r.from = Rescue::From::kLog;
@@ -153,6 +166,10 @@ std::vector<Text> rescueLines(const Rescue& r) {
     case Rescue::From::kRecords:
       lines.push_back("erhalten und ist aus "_cp + Text::number(r.records) + " heilen"_cp);
       lines.push_back(r.records == 1 ? "Satz neu aufgebaut."_cp : "Sätzen neu aufgebaut."_cp);
+      break;
+    case Rescue::From::kDefaults:
+      lines.push_back("erhalten. Es gelten nun die"_cp);
+      lines.push_back("Standardgewichte."_cp);
       break;
     case Rescue::From::kNothing:
       lines.push_back("erhalten und ist leer"_cp);

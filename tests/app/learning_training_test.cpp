@@ -302,6 +302,30 @@ TEST_F(LearningTraining, ADamagedSideTableIsKeptAsABackupRebuiltWithAMessageAndT
   EXPECT_EQ(tree->reviews, 1);
 }
 
+// Regression: a damaged weights file left the scheduler on the defaults
+// without a word.
+TEST_F(LearningTraining, ADamagedWeightsFileIsKeptAsABackupAndTheRunSaysTheDefaultsApply) {
+  makeVocabulary({{1, "tree", "Baum"}});
+  writeFile("LERNGEW.DBF", "no weights in here");
+  std::vector<std::string> shown;
+  p.keys().at([&] {
+    for (int r = 10; r <= 13; ++r) {
+      shown.push_back(text(r, 23, 56));
+    }
+  });
+  p.keys().type(' ');
+  answer("tree");
+  p.keys().type(' ');
+  SELEKTION(ctx(), s, 1, 1);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_NE(shown[0].find("LERNGEW.DBF war beschädigt."), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("Es bleibt als LERNGEW-1.BAK"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[3].find("Standardgewichte."), std::string::npos) << shown[3];
+  EXPECT_EQ(readFile("LERNGEW-1.BAK"), "no weights in here");
+  EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
+  EXPECT_TRUE(stateOf("tree", "Baum"));
+}
+
 TEST_F(LearningTraining, ADamagedSideTableIsRebuiltFromTheReviewLog) {
   makeVocabulary(kWords);
   s.settings.NMODUS = 3;

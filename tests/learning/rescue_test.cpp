@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "learning/memory_states.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
+#include "learning/weights_file.h"
+#include "platform/cp437.h"
 #include "platform/memory_files.h"
 
 namespace vok::learning {
 namespace {
+using namespace vok::literals;
 
 constexpr long kToday = 20809;  // 22.12.2026
 
@@ -158,6 +163,64 @@ TEST(Rescue, ADamagedLogIsNoSourceForTheSideTable) {
   EXPECT_EQ((*rescued)[0].file, kReviewLog);
   EXPECT_EQ((*rescued)[1].file, kMemoryTable);
   EXPECT_EQ((*rescued)[1].from, Rescue::From::kRecords);
+}
+
+// Regression: a damaged weights file went unreported and the scheduler fell
+// back to the defaults without a word.
+TEST(Rescue, ADamagedWeightsFileIsKeptAndTheDefaultsApply) {
+  StoredWeights fitted;
+  fitted.weights[8] = 1.7;
+  StoredWeights outOfBounds = fitted;
+  outOfBounds.weights[7] = 0.9;  // w7 stops at 0.75
+  struct Case {
+    const char* name;
+    std::function<void(MemoryFiles&)> damage;
+  };
+  const Case cases[] = {
+      {"cut short",
+       [&](MemoryFiles& f) {
+         ASSERT_TRUE(storeWeights(f, "", {}, fitted));
+         ASSERT_TRUE(storeWeights(f, "", {}, fitted));
+         cut(f, kWeightsTable, 2);
+       }},
+      {"no table", [](MemoryFiles& f) { f.bytes(kWeightsTable) = "no table"; }},
+      {"a weight out of bounds",
+       [&](MemoryFiles& f) { ASSERT_TRUE(storeWeights(f, "", {}, outOfBounds)); }},
+      {"another table",
+       [](MemoryFiles& f) {
+         ASSERT_TRUE(store::Table::create(
+             f, kWeightsTable, store::Structure::make({{"NAME", store::kText, 10, 0}}).value(),
+             {}));
+       }},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles files;
+    learn(files);
+    const std::string states = files.bytes(kMemoryTable);
+    c.damage(files);
+    const std::string damaged = files.bytes(kWeightsTable);
+    std::vector<Damage> found = damagedLearningFiles(files, "", {});
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found[0].file, kWeightsTable) << c.name;
+    auto rescued = rescueLearningFiles(files, "", {});
+    ASSERT_TRUE(rescued.isOk()) << c.name;
+    ASSERT_EQ(rescued->size(), 1u) << c.name;
+    EXPECT_EQ((*rescued)[0].from, Rescue::From::kDefaults) << c.name;
+    EXPECT_EQ(files.bytes("LERNGEW-1.BAK"), damaged) << c.name;
+    EXPECT_FALSE(files.exists(kWeightsTable)) << c.name;
+    EXPECT_EQ(weightsInUse(files, "", {}), fsrs::kWeights) << c.name;
+    EXPECT_TRUE(damagedLearningFiles(files, "", {}).empty()) << c.name;
+    EXPECT_EQ(files.bytes(kMemoryTable), states) << c.name;
+    const std::vector<Text> lines = rescueLines((*rescued)[0]);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "Standardgewichte."_cp);
+    for (const Text& line : lines) {
+      EXPECT_LE(line.bytes().size(), 32u) << line.bytes();
+    }
+  }
+  MemoryFiles files;
+  ASSERT_TRUE(storeWeights(files, "", {}, fitted));
+  EXPECT_TRUE(damagedLearningFiles(files, "", {}).empty()) << "a sound weights file";
 }
 
 }  // namespace

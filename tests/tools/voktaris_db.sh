@@ -405,7 +405,8 @@ PY
 
 # A damaged learning file: check reports it (exit 1) and changes nothing,
 # stats says why its columns are empty (exit 1), check --repair keeps it as
-# LERNSTAN-1.BAK and rebuilds it, and then all is well.
+# LERNSTAN-1.BAK and rebuilds it, and then all is well; the same for the
+# fitted weights, which --repair keeps as LERNGEW-1.BAK.
 case_learning() {
   local d=$work/learning
   mkdir "$d"
@@ -426,6 +427,21 @@ case_learning() {
   [[ "$(cat "$d/LERNSTAN-1.BAK")" == "no table at all" ]] || fail "the backup"
   run_in "$d" check
   [[ $rc == 0 ]] || fail "check after the repair: exit $rc: $(cat "$work/err")"
+
+  # The fitted weights likewise; without them the defaults apply.
+  printf 'no weights in here' >"$d/LERNGEW.DBF"
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check of a damaged LERNGEW.DBF: exit $rc"
+  grep -q 'LERNGEW.DBF ist beschädigt' "$work/err" || fail "check message: $(cat "$work/err")"
+  [[ "$(cat "$d/LERNGEW.DBF")" == "no weights in here" ]] || fail "check changed LERNGEW.DBF"
+  run_in "$d" check --repair
+  [[ $rc == 0 ]] || fail "check --repair of LERNGEW.DBF: exit $rc: $(cat "$work/err")"
+  grep -q 'LERNGEW-1.BAK erhalten. Es gelten nun die Standardgewichte.' "$work/out" ||
+    fail "check --repair message: $(cat "$work/out")"
+  [[ "$(cat "$d/LERNGEW-1.BAK")" == "no weights in here" ]] || fail "the weights' backup"
+  [[ -e "$d/LERNGEW.DBF" ]] && fail "a LERNGEW.DBF after the repair"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after the weights' repair: exit $rc: $(cat "$work/err")"
 }
 
 # --------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // Damaged learning files are never dropped: a damaged LERNSTAN.DBF,
-// LERNLOG.DBF or ERGEBNIS.DBF is renamed to a numbered backup beside it
-// (LERNSTAN-1.BAK, LERNSTAN-2.BAK, ...: a backup is never overwritten) and
-// then rebuilt:
+// LERNLOG.DBF, ERGEBNIS.DBF or LERNGEW.DBF is renamed to a numbered backup
+// beside it (LERNSTAN-1.BAK, LERNSTAN-2.BAK, ...: a backup is never
+// overwritten) and then rebuilt:
 //   LERNSTAN.DBF  from the review log where that is sound (the states are a
 //                 replay of it), else from every whole and readable record
 //                 of the damaged file, else empty;
 //   LERNLOG.DBF,  from every whole and readable record of the damaged file,
-//   ERGEBNIS.DBF  else empty.
+//   ERGEBNIS.DBF  else empty;
+//   LERNGEW.DBF   not at all: the scheduler goes back to the default weights
+//                 until the next fit.
 // A file is damaged when the store or the file's own reader refuses it as
 // damaged, as no table or as a table of another structure; a file that
 // cannot be read at the moment (in use, a read error) is left alone.
@@ -37,7 +39,7 @@ std::vector<Damage> damagedLearningFiles(Files& files, const std::string& dir,
 struct Rescue {
   std::string file;
   std::string backup;  // the backup's name in `dir`
-  enum class From { kLog, kRecords, kNothing } from = From::kNothing;
+  enum class From { kLog, kRecords, kNothing, kDefaults } from = From::kNothing;
   long records = 0;  // records taken over (kRecords), states replayed (kLog)
 };
 

@@ -40,7 +40,9 @@ store::Result<std::optional<StoredWeights>> readWeights(Files& files, const std:
                                                         const store::TableOptions& options);
 
 // The weights for the scheduler: the newest stored set, else (none stored,
-// or the file unreadable) the defaults.
+// or the file unreadable) the defaults. A damaged file is found, kept as a
+// backup and said so by the rescue of the learning files (rescue.h) that
+// starts every training run.
 fsrs::Weights weightsInUse(Files& files, const std::string& dir,
                            const store::TableOptions& options);
 
