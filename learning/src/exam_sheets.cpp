@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "learning/review_log.h"
+#include "learning_table.h"
 #include "platform/cp437.h"
 
 namespace vok::learning {
@@ -44,14 +45,7 @@ store::Result<Fields> fieldsOf(const store::Table& t) {
 // Opens the table for writing, creating it when missing.
 store::Result<std::unique_ptr<store::Table>> openForWriting(Files& files, const std::string& path,
                                                             const store::TableOptions& options) {
-  auto table = store::Table::open(files, path, options);
-  if (!table && table.status().code() == store::Code::kNotFound) {
-    if (store::Status st = store::Table::create(files, path, sheetStructure(), options); !st) {
-      return st;
-    }
-    table = store::Table::open(files, path, options);
-  }
-  return table;
+  return openOrCreate(files, path, sheetStructure(), options);
 }
 
 // Marks deleted every live record for which `drop` holds; one commit.

@@ -54,14 +54,13 @@ std::string backupName(Files& files, const std::string& dir, const std::string& 
   }
 }
 
-// A new table of this structure holding the rows, in place of `path`.
+// A new table of this structure holding the rows, where `path` was renamed
+// away: should another program have made a file of that name meanwhile, it
+// is kept (kExists) and the rebuild waits for the next rescue.
 store::Status writeRows(Files& files, const std::string& path, const store::Structure& structure,
                         const std::vector<std::vector<Value>>& rows,
                         const store::TableOptions& options) {
-  if (store::Status st = store::Table::create(files, path, structure, options); !st) {
-    return st;
-  }
-  auto table = store::Table::open(files, path, options);
+  auto table = store::Table::createNew(files, path, structure, options);
   if (!table) {
     return table.status();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "learning_table.h"
 #include "platform/cp437.h"
 #include "record_fields.h"
 
@@ -62,13 +63,7 @@ std::vector<Value> rowOf(const ReviewRecord& r) {
 store::Result<std::unique_ptr<store::Table>> openLog(Files& files, const std::string& dir,
                                                      const store::TableOptions& options) {
   const std::string path = learningPath(dir, kReviewLog);
-  auto table = store::Table::open(files, path, options);
-  if (!table && table.status().code() == store::Code::kNotFound && !options.readOnly) {
-    if (store::Status st = store::Table::create(files, path, reviewLogStructure(), options); !st) {
-      return st;
-    }
-    table = store::Table::open(files, path, options);
-  }
+  auto table = openOrCreate(files, path, reviewLogStructure(), options);
   if (!table) {
     return table.status();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "learning/review_log.h"
+#include "learning_table.h"
 #include "platform/cp437.h"
 
 namespace vok::learning {
@@ -51,13 +52,7 @@ store::Structure runStructure() {
 store::Status appendRun(Files& files, const store::TableOptions& options, const RunRecord& run,
                         const std::string& dir) {
   const std::string path = learningPath(dir, kRunTable);
-  auto table = store::Table::open(files, path, options);
-  if (!table && table.status().code() == store::Code::kNotFound) {
-    if (store::Status st = store::Table::create(files, path, runStructure(), options); !st) {
-      return st;
-    }
-    table = store::Table::open(files, path, options);
-  }
+  auto table = openOrCreate(files, path, runStructure(), options);
   if (!table) {
     return table.status();
   }

@@ -4,6 +4,7 @@
 
 #include "learning/optimizer.h"
 #include "learning/review_log.h"
+#include "learning_table.h"
 #include "platform/cp437.h"
 
 namespace vok::learning {
@@ -40,13 +41,7 @@ store::Structure weightsStructure() {
 store::Status storeWeights(Files& files, const std::string& dir, const store::TableOptions& options,
                            const StoredWeights& set) {
   const std::string path = learningPath(dir, kWeightsTable);
-  auto table = store::Table::open(files, path, options);
-  if (!table && table.status().code() == store::Code::kNotFound) {
-    if (store::Status st = store::Table::create(files, path, weightsStructure(), options); !st) {
-      return st;
-    }
-    table = store::Table::open(files, path, options);
-  }
+  auto table = openOrCreate(files, path, weightsStructure(), options);
   if (!table) {
     return table.status();
   }
