@@ -37,6 +37,21 @@ std::vector<std::vector<Value>> newWords(uint32_t first) {
   return rows;
 }
 
+// Enough new words that the records and each index are written in more
+// than one block.
+constexpr uint32_t kMany = 20000;
+const std::vector<std::vector<Value>>& manyNewWords() {
+  static const auto rows = [] {
+    std::vector<std::vector<Value>> r;
+    for (uint32_t i = 0; i < kMany; ++i) {
+      r.push_back(row("many" + std::to_string(i * 7919 % kMany), "viele", static_cast<int>(i % 9),
+                      kBase + 1 + i));
+    }
+    return r;
+  }();
+  return rows;
+}
+
 struct Operation {
   const char* name;
   uint32_t adds;  // records it appends
@@ -47,6 +62,7 @@ void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
 
 const Operation kOperations[] = {
     {"Import", 5, [](Table& t) { return t.importRecords(newWords(kBase + 1)); }},
+    {"LargeImport", kMany, [](Table& t) { return t.importRecords(manyNewWords()); }},
     {"Append", 1,
      [](Table& t) {
        Status st = t.appendBlank();

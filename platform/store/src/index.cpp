@@ -171,27 +171,20 @@ std::vector<const char*> sortedEntries(const std::vector<char>& entries, std::si
 
 }  // namespace
 
-std::vector<Index::Subtree> Index::buildLeaves(const std::vector<const char*>& sorted) {
-  const std::size_t e = layout_.entrySize();
+// The leaves are pages 1 to L, full but for the last, chained in order;
+// they are made only as they are written (writeNew()): the levels above
+// need no more of them than their first entries.
+std::vector<Index::Subtree> Index::planLeaves(const std::vector<const char*>& sorted) {
   const std::size_t n = sorted.size();
-  const std::size_t leafCap = leafCapacity(e);
-  std::vector<Subtree> level;
-  std::size_t done = 0;
-  do {  // one leaf even without entries
-    Page* p = newPage(kLeaf);
-    uint32_t no = pageCount_ - 1;
-    std::size_t take = std::min(leafCap, n - done);
-    for (std::size_t i = 0; i < take; ++i) {
-      std::memcpy(p->leafEntry(static_cast<int>(i), e), sorted[done + i], e);
-    }
-    p->setCount(static_cast<int>(take));
-    if (!level.empty()) {
-      p->setPrev(level.back().page);
-      pages_[level.back().page]->setNext(no);
-    }
-    level.push_back({no, take > 0 ? p->leafEntry(0, e) : nullptr});
-    done += take;
-  } while (done < n);
+  const std::size_t leafCap = leafCapacity(layout_.entrySize());
+  const std::size_t leaves = n == 0 ? 1 : (n - 1) / leafCap + 1;  // one even without entries
+  std::vector<Subtree> level(leaves);
+  for (std::size_t l = 0; l < leaves; ++l) {
+    level[l] = {static_cast<uint32_t>(l + 1), l * leafCap < n ? sorted[l * leafCap] : nullptr};
+  }
+  pages_.resize(leaves + 1);
+  pageCount_ = static_cast<uint32_t>(leaves + 1);
+  leafCount_ = pageCount_ - 1;
   height_ = 1;
   return level;
 }
@@ -223,29 +216,55 @@ void Index::buildInnerLevels(std::vector<Subtree> level) {
   root_ = level[0].page;
 }
 
-Status Index::writeNew(bool clean) {
+Status Index::writeNew(bool clean, const std::vector<const char*>& sorted) {
   const std::string tmp = temporaryPath(path_);
   auto file = files_->create(tmp);
   if (!file) {
     return ioFailure(IoStep::kCreate, tmp, files_->lastErrno());
   }
   clean_ = clean;
-  std::vector<char> out(static_cast<std::size_t>(pageCount_) * kPageSize);
-  std::string header = encodeHeader();
-  std::memcpy(out.data(), header.data(), kPageSize);
-  for (uint32_t i = 1; i < pageCount_; ++i) {
-    Page* p = pages_[i].get();
-    sealPage(p->b.data());
-    p->dirty = false;
-    std::memcpy(&out[i * kPageSize], p->b.data(), kPageSize);
-  }
   auto fail = [&](IoStep step, int err) {
     file.reset();
     (void)files_->remove(tmp);
     return ioFailure(step, tmp, err);
   };
-  if (file->writeAt(0, out.data(), out.size()) != static_cast<long>(out.size())) {
-    return fail(IoStep::kWrite, file->lastErrno());
+  const std::size_t e = layout_.entrySize();
+  const std::size_t leafCap = leafCapacity(e);
+  // In blocks of pages: each is let go once written, so that the new index
+  // holds no more in memory than one just opened.
+  constexpr uint32_t kPagesPerWrite = 64;
+  std::vector<char> block(kPagesPerWrite * kPageSize);
+  for (uint32_t first = 0; first < pageCount_; first += kPagesPerWrite) {
+    const uint32_t end = std::min(pageCount_, first + kPagesPerWrite);
+    std::fill(block.begin(), block.end(), 0);
+    for (uint32_t i = first; i < end; ++i) {
+      char* to = &block[static_cast<std::size_t>(i - first) * kPageSize];
+      if (i == 0) {
+        const std::string header = encodeHeader();
+        std::memcpy(to, header.data(), kPageSize);
+        continue;
+      }
+      if (i <= leafCount_) {
+        const std::size_t from = (i - 1) * leafCap;
+        const std::size_t take = std::min(leafCap, sorted.size() - std::min(from, sorted.size()));
+        to[kPageKind] = static_cast<char>(kLeaf);
+        put16(to + kPageCount, static_cast<uint16_t>(take));
+        put32(to + kPagePrev, i > 1 ? i - 1 : 0);
+        put32(to + kPageNext, i < leafCount_ ? i + 1 : 0);
+        for (std::size_t k = 0; k < take; ++k) {
+          std::memcpy(to + kPageData + k * e, sorted[from + k], e);
+        }
+      } else {
+        std::memcpy(to, pages_[i]->b.data(), kPageSize);
+        pages_[i].reset();
+      }
+      sealPage(to);
+    }
+    const std::size_t bytes = static_cast<std::size_t>(end - first) * kPageSize;
+    if (file->writeAt(static_cast<uint64_t>(first) * kPageSize, block.data(), bytes) !=
+        static_cast<long>(bytes)) {
+      return fail(IoStep::kWrite, file->lastErrno());
+    }
   }
   if (!file->sync()) {
     return fail(IoStep::kSync, file->lastErrno());
@@ -276,11 +295,11 @@ Result<std::unique_ptr<Index>> Index::create(Files& files, const std::string& pa
   ix->entryCount_ = static_cast<uint32_t>(sorted.size());
   ix->pages_.resize(1);  // the header
   ix->pageCount_ = 1;
-  // Full leaves, chained, then the inner levels bottom up; one write of
-  // header and pages under the temporary name, synced, then renamed over
+  // Full leaves, chained, then the inner levels bottom up; header and pages
+  // written in blocks under the temporary name, synced, then renamed over
   // the old file.
-  ix->buildInnerLevels(ix->buildLeaves(sorted));
-  if (Status st = ix->writeNew(clean); !st) {
+  ix->buildInnerLevels(ix->planLeaves(sorted));
+  if (Status st = ix->writeNew(clean, sorted); !st) {
     return st;
   }
   if (publish) {

@@ -65,13 +65,12 @@ class Index {
 
   // Writes a whole new index file from `entries` (count entries of
   // layout.entrySize() bytes each, any order; sorted here) and returns it
-  // open. The file is replaced atomically (temporaryPath(), synced, renamed,
-  // directory synced). Not `clean`: the header says "being changed" until
-  // flush() stamps it, for an index written before its table commits.
-  // With `publish` false the file is left under temporaryPath() (synced)
-  // until publish() renames it: an index written for a table state that is
-  // not committed yet. Its stamp should then hold modified = 0, the table's
-  // time after the commit being unknown.
+  // open, as open() would: its pages are read from the file when needed. The file is replaced
+  // atomically (temporaryPath(), synced, renamed, directory synced). Not `clean`: the header says
+  // "being changed" until flush() stamps it, for an index written before its table commits. With
+  // `publish` false the file is left under temporaryPath() (synced) until publish() renames it: an
+  // index written for a table state that is not committed yet. Its stamp should then hold modified
+  // = 0, the table's time after the commit being unknown.
   static Result<std::unique_ptr<Index>> create(Files& files, const std::string& path,
                                                const std::string& keyText, const Layout& layout,
                                                const std::vector<char>& entries,
@@ -141,15 +140,16 @@ class Index {
                           const char* sep, uint32_t right);
   std::string encodeHeader() const;
   Status writeHeader(Journal& journal);
-  // The steps of create(): the leaves over the sorted entries, the inner
-  // levels over a level of subtrees, the new file under the temporary name.
+  // The steps of create(): the leaves over the sorted entries (numbered,
+  // made only by writeNew()), the inner levels over a level of subtrees,
+  // the new file under the temporary name.
   struct Subtree {
     uint32_t page;
     const char* first;  // first entry of the subtree (nullptr: empty)
   };
-  std::vector<Subtree> buildLeaves(const std::vector<const char*>& sorted);
+  std::vector<Subtree> planLeaves(const std::vector<const char*>& sorted);
   void buildInnerLevels(std::vector<Subtree> level);
-  Status writeNew(bool clean);
+  Status writeNew(bool clean, const std::vector<const char*>& sorted);
 
   Files* files_ = nullptr;
   std::string path_;
@@ -164,6 +164,7 @@ class Index {
   uint32_t height_ = 0;
   uint32_t pageCount_ = 0;
   uint32_t entryCount_ = 0;
+  uint32_t leafCount_ = 0;  // while create() writes the file
   bool damaged_ = false;
   uint64_t version_ = 0;
   std::vector<std::unique_ptr<Page>> pages_;
