@@ -18,7 +18,7 @@ store::Status nothingImported(const store::Status& st) {
 
 }  // namespace
 
-store::Result<uint32_t> appendWords(Files& files, Clock& clock, std::vector<Word> words) {
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, Words words) {
   const store::TableOptions options =
       vocabulary::vocabularyOptions(clock, vocabulary::Access::kWrite);
   auto opened =
@@ -41,13 +41,14 @@ store::Result<uint32_t> appendWords(Files& files, Clock& clock, std::vector<Word
   const std::size_t rows = words.size();
   std::vector<Value> row(4);
   auto rowAt = [&](std::size_t r) -> const std::vector<Value>& {
-    Word& w = words[r];
-    row[0] = Value(std::move(w.english));
-    row[1] = Value(std::move(w.german));
+    const Word& w = words.list[r];
+    row[0] = Value(std::string(words.english(w)));
+    row[1] = Value(std::string(words.german(w)));
     row[2] = Value(w.unit);
     row[3] = Value(first + static_cast<double>(r));
-    if (r + 1 == rows) {
-      std::vector<Word>().swap(words);
+    if (r + 1 == rows) {  // a string assigned an empty one would keep its memory
+      std::vector<Word>().swap(words.list);
+      std::string().swap(words.texts);
     }
     return row;
   };

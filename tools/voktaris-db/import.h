@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -21,6 +20,6 @@ namespace vok::dbtool {
 
 // The words are used up. REQUIRES: the words fit the table (readWords()
 // with its widths) and the record limit.
-store::Result<uint32_t> appendWords(Files& files, Clock& clock, std::vector<Word> words);
+store::Result<uint32_t> appendWords(Files& files, Clock& clock, Words words);
 
 }  // namespace vok::dbtool

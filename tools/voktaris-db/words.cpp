@@ -32,10 +32,9 @@ int lineOf(std::string_view bytes, std::size_t offset) {
   return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
-// The code page 437 form of one text; on failure `why` says what stands in
-// the way (the text is well-formed UTF-8 already).
+// The code page 437 form of one text, appended to `out`; on failure `why`
+// says what stands in the way (the text is well-formed UTF-8 already).
 bool toCp437(std::string_view utf8, std::string& out, Message& why) {
-  out.clear();
   std::size_t i = 0;
   while (i < utf8.size()) {
     Utf8Char ch = decodeUtf8Strict(utf8, i);
@@ -89,7 +88,11 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
   bool first = true;
   bool headerOk = false;
   int headerLine = 1;
-  result.words.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  Words& words = result.words;
+  words.list.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  // No text is longer in code page 437 than in UTF-8; what is reserved and
+  // never written takes no memory.
+  words.texts.reserve(bytes.size());
   while (reader.next(row)) {
     if (first) {
       first = false;
@@ -117,15 +120,16 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
     Word w;
     w.line = row.line;
     w.unit = std::stoi(std::string(unitText));
+    w.at = static_cast<uint32_t>(words.texts.size());
     struct TextField {
       std::string_view in;
-      std::string& out;
+      uint32_t& length;
       TextView article, adjective;  // "der englische", "im englischen"
       int width;
     };
     const TextField texts[] = {
-        {row.fields[1], w.english, "der englische"_cp, "englischen"_cp, widthEnglish},
-        {row.fields[2], w.german, "der deutsche"_cp, "deutschen"_cp, widthGerman}};
+        {row.fields[1], w.englishLength, "der englische"_cp, "englischen"_cp, widthEnglish},
+        {row.fields[2], w.germanLength, "der deutsche"_cp, "deutschen"_cp, widthGerman}};
     bool ok = true;
     for (const TextField& t : texts) {
       std::string_view value = trim(t.in);
@@ -134,38 +138,42 @@ WordsResult readWords(std::string_view name, std::string_view bytes, int widthEn
         ok = false;
         break;
       }
+      const std::size_t start = words.texts.size();
       Message why;
-      if (!toCp437(value, t.out, why)) {
+      if (!toCp437(value, words.texts, why)) {
         problem(row.line) << "im "_cp << t.adjective << " Text: "_cp << why << "."_cp;
         ok = false;
         break;
       }
-      if (static_cast<int>(t.out.size()) > t.width) {
+      t.length = static_cast<uint32_t>(words.texts.size() - start);
+      if (static_cast<int>(t.length) > t.width) {
         problem(row.line) << t.article << " Text ist länger als "_cp << t.width << " Zeichen."_cp;
         ok = false;
         break;
       }
     }
     if (ok) {
-      result.words.push_back(std::move(w));
+      words.list.push_back(w);
+    } else {
+      words.texts.resize(w.at);
     }
   }
   if (!reader.error().empty()) {
     result.problems.clear();
-    result.words.clear();
+    result.words = Words();
     problem(reader.errorLine()) << reader.error() << "."_cp;
     result.fileRefused = true;
     return result;
   }
   if (!headerOk) {
-    result.words.clear();
+    result.words = Words();
     problem(headerLine) << "Die Kopfzeile muss "_cp << quoted("unit,english,german")
                         << " lauten."_cp;
     result.fileRefused = true;
     return result;
   }
   if (!result.problems.empty()) {
-    result.words.clear();  // all or nothing
+    result.words = Words();  // all or nothing
   }
   return result;
 }

@@ -7,6 +7,7 @@
 // without any such row.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,27 @@ namespace vok::dbtool {
 struct Word {
   int line = 0;  // in the import file
   int unit = 0;
-  std::string english, german;  // code page 437, trimmed
+  // Where the texts (code page 437, trimmed) are in Words::texts: the
+  // English one at `at`, the German one right behind it.
+  uint32_t at = 0;
+  uint32_t englishLength = 0, germanLength = 0;
+};
+
+// The words of a file, their texts one after the other in one string: a
+// string each would take three times the memory of the texts.
+struct Words {
+  std::vector<Word> list;
+  std::string texts;
+  std::size_t size() const { return list.size(); }
+  bool empty() const { return list.empty(); }
+  std::string_view english(const Word& w) const { return {texts.data() + w.at, w.englishLength}; }
+  std::string_view german(const Word& w) const {
+    return {texts.data() + w.at + w.englishLength, w.germanLength};
+  }
 };
 
 struct WordsResult {
-  std::vector<Word> words;
+  Words words;
   // One line per problem, "DATEI, Zeile 3: ..." (without "Nichts importiert").
   std::vector<Message> problems;
   // The problems are with the file as a whole (not UTF-8, not CSV, no header).
