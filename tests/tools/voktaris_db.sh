@@ -573,7 +573,8 @@ case_create() {
 
 # --------------------------------------------------------------------------
 # check without --repair on a damaged index says what --repair would do,
-# not that it is rebuilding what it then leaves ("Nichts geändert").
+# not that it is rebuilding what it then leaves ("Nichts geändert"); a
+# directory in place of an index is no file, not a missing one.
 case_damaged() {
   local d="$work/v"
   mkdir "$d"
@@ -591,6 +592,25 @@ case_damaged() {
   [[ $rc == 0 ]] || fail "check --repair: exit $rc: $(head -3 "$work/err")"
   run_in "$d" check
   [[ $rc == 0 ]] || fail "check after the repair: exit $rc: $(head -3 "$work/err")"
+
+  # Regression: a directory in place of an index was called missing, and
+  # --repair then failed on it. It is named for what it is and left alone;
+  # the other indexes are repaired.
+  rm "$d/UNIT.NTX" "$d/DEUTSCH.NTX"
+  mkdir "$d/UNIT.NTX"
+  touch "$d/UNIT.NTX/kept"
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check with a directory UNIT.NTX: exit $rc"
+  grep -q '^UNIT.NTX ist keine Datei.$' "$work/err" || fail "check said: $(cat "$work/err")"
+  grep -q '^DEUTSCH.NTX fehlt.$' "$work/err" || fail "check said: $(cat "$work/err")"
+  run_in "$d" check --repair
+  [[ $rc == 1 ]] || fail "check --repair with a directory UNIT.NTX: exit $rc"
+  grep -q '^UNIT.NTX ist keine Datei und lässt sich so nicht neu aufbauen' "$work/err" ||
+    fail "check --repair said: $(cat "$work/err")"
+  [[ -f "$d/UNIT.NTX/kept" && -f "$d/DEUTSCH.NTX" ]] || fail "after check --repair: $(ls -R "$d")"
+  rm -r "$d/UNIT.NTX"
+  run_in "$d" check --repair
+  [[ $rc == 0 ]] || fail "check --repair without the directory: exit $rc: $(head -3 "$work/err")"
 }
 
 "case_$case"

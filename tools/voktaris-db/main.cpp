@@ -306,16 +306,30 @@ int checkVocabulary(Files& realFiles, Clock& clock, bool repair) {
   problems += *records;
 
   std::vector<IndexSpec> usable;
+  std::vector<IndexSpec> rebuildable;  // with --repair: all but those that are no file
   for (const IndexSpec& spec : vocabulary::vocabularyIndexes()) {
     Message m;
     m << Text::fromUtf8(spec.path);
-    switch (x.inspectIndex(spec)) {
+    const Table::IndexState state = x.inspectIndex(spec);
+    if (state != Table::IndexState::kNotAFile) {
+      rebuildable.push_back(spec);
+    }
+    switch (state) {
       case Table::IndexState::kOk:
         usable.push_back(spec);
         continue;
       case Table::IndexState::kMissing:
         m << " fehlt"_cp;
         break;
+      case Table::IndexState::kNotAFile:
+        // Nothing replaces it: that would take the directory (or whatever it
+        // is) away with what it holds.
+        say(m << " ist keine Datei"_cp
+              << (repair
+                      ? " und lässt sich so nicht neu aufbauen; bitte umbenennen oder entfernen."_cp
+                      : "."_cp));
+        ++problems;
+        continue;
       case Table::IndexState::kStale:
         m << " passt nicht mehr zur Datenbank"_cp;
         break;
@@ -332,9 +346,9 @@ int checkVocabulary(Files& realFiles, Clock& clock, bool repair) {
     say(m << (repair ? " und wird neu aufgebaut."_cp : "."_cp));
     ++(repair ? repaired : problems);
   }
-  // With --repair all three are opened (and so rebuilt where needed); without,
-  // only those that are sound are looked into.
-  if (Status st = x.openIndexes(repair ? vocabulary::vocabularyIndexes() : usable); !st) {
+  // With --repair all three are opened (and so rebuilt where needed) but
+  // one that is no file; without, only those that are sound are looked into.
+  if (Status st = x.openIndexes(repair ? rebuildable : usable); !st) {
     say(st);
     return kExitBad;
   }

@@ -189,7 +189,7 @@ Table::IndexState Table::inspectIndex(const IndexSpec& spec) {
     return IndexState::kOk;
   }
   if (!files_.exists(path)) {
-    return IndexState::kMissing;
+    return files_.idOf(path) ? IndexState::kNotAFile : IndexState::kMissing;
   }
   auto opened = Index::open(files_, path, OpenMode::kRead);
   if (!opened) {

@@ -224,8 +224,9 @@ class Table {
   Status clearIndexes();
   int indexCount() const { return static_cast<int>(indexes_.size()); }
   // What openIndexes() would find in the file; reads only (uncommitted
-  // changes make every index kStale).
-  enum class IndexState { kOk, kMissing, kForeign, kDamaged, kOtherKey, kStale };
+  // changes make every index kStale). kNotAFile: the name leads to
+  // something that is no file (a directory), which no rebuild replaces.
+  enum class IndexState { kOk, kMissing, kNotAFile, kForeign, kDamaged, kOtherKey, kStale };
   IndexState inspectIndex(const IndexSpec& spec);
   // Rebuilds every open index from the table and replaces their files, all
   // or none (a read-only table rebuilds them in memory).
