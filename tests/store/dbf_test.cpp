@@ -2,7 +2,12 @@
 // files that are not ours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "store/dbf_format.h"
@@ -154,6 +159,75 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{4, 0, -1000, nullptr}, NumberCase{8, 2, 3.5, "    3.50"},
                       NumberCase{8, 2, -0.001, "    0.00"}, NumberCase{6, 2, 999.994, "999.99"},
                       NumberCase{6, 2, 999.996, nullptr}, NumberCase{4, 0, 2.5e30, nullptr}));
+
+// Numbers are written exactly as printf's "%*.*f" writes them (a tiny
+// negative one as 0), and refused where that does not fit: whole numbers
+// take a way of their own, which must give the same bytes.
+TEST(FieldValue, NumbersAreWrittenAsPrintfWritesThem) {
+  auto printfWay = [](const FieldDesc& f, double d) -> std::optional<std::string> {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, f.decimals, d);
+    std::string s(buf, static_cast<std::size_t>(n));
+    if (s.find('-') != std::string::npos && s.find_first_of("123456789") == std::string::npos) {
+      s = std::string(buf, static_cast<std::size_t>(
+                               std::snprintf(buf, sizeof buf, "%*.*f", f.length, f.decimals, 0.0)));
+    }
+    if (static_cast<int>(s.size()) > f.length) {
+      return std::nullopt;
+    }
+    return s;
+  };
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1,
+                                -1,
+                                7,
+                                9,
+                                10,
+                                99,
+                                100,
+                                12345,
+                                99999,
+                                100000,
+                                -99999,
+                                4294967295.0,
+                                4294967296.0,
+                                999999999999999.0,
+                                -999999999999999.0,
+                                1e15,
+                                -1e15,
+                                123456789012345678.0,
+                                0.5,
+                                -0.5,
+                                2.5,
+                                0.004,
+                                -0.004,
+                                1.005,
+                                99.995,
+                                3.14159,
+                                -2.71828,
+                                1e-9};
+  for (double p = 1; p < 1e16; p *= 10) {
+    for (double d : {p - 1, p, p + 1}) {
+      values.push_back(d);
+      values.push_back(-d);
+    }
+  }
+  for (int width : {1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 17, 19, 20}) {
+    for (int decimals = 0; decimals <= std::min(width - 1, 6); ++decimals) {
+      FieldDesc f{"ZAHL", kNumber, width, decimals};
+      for (double d : values) {
+        std::string out(static_cast<std::size_t>(width), '#');
+        Status st = encodeField(f, Value(d), out.data());
+        std::optional<std::string> want = printfWay(f, d);
+        SCOPED_TRACE(std::to_string(d) + " in N" + std::to_string(width) + "," +
+                     std::to_string(decimals));
+        ASSERT_EQ(static_cast<bool>(st), want.has_value()) << out;
+        EXPECT_EQ(out, want.value_or(std::string(static_cast<std::size_t>(width), '#')));
+      }
+    }
+  }
+}
 
 TEST(FieldValue, TextIsCutOrFilledToItsWidth) {
   FieldDesc f{"T", kText, 5, 0};

@@ -48,6 +48,43 @@ bool validDate(int y, int m, int d) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
+// A whole number as "%*.*f" writes it (its digits, a point and `decimals`
+// zeros, right-aligned), without the cost of printf: the numbers of an
+// import are whole. false for any other number, and for one that does not
+// fit, which the general way then refuses with its message.
+bool encodeWholeNumber(const FieldDesc& f, double d, char* out) {
+  if (!(std::fabs(d) < 1e15) || d != std::trunc(d) || f.decimals < 0) {
+    return false;
+  }
+  const bool negative = d < 0;  // -0 is written as 0
+  auto n = static_cast<uint64_t>(negative ? -d : d);
+  char digits[16];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  const int used = (negative ? 1 : 0) + k + (f.decimals > 0 ? f.decimals + 1 : 0);
+  if (used > f.length) {
+    return false;
+  }
+  char* p = out + f.length;
+  for (int i = 0; i < f.decimals; ++i) {
+    *--p = '0';
+  }
+  if (f.decimals > 0) {
+    *--p = '.';
+  }
+  for (int i = 0; i < k; ++i) {
+    *--p = digits[i];
+  }
+  if (negative) {
+    *--p = '-';
+  }
+  std::memset(out, ' ', static_cast<std::size_t>(p - out));
+  return true;
+}
+
 }  // namespace
 
 std::optional<Date> parseDate(std::string_view b) {
@@ -173,6 +210,9 @@ Status encodeField(const FieldDesc& f, const Value& v, char* out) {
         return mismatch(f);
       }
       double d = v.number();
+      if (encodeWholeNumber(f, d, out)) {
+        return Status::ok();
+      }
       char buf[64];
       int n = -1;
       if (std::isfinite(d) && std::fabs(d) < 1e19) {
