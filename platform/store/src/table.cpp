@@ -556,13 +556,19 @@ Status Table::importRecords(std::size_t count,
     const std::size_t n = std::min<std::size_t>(values.size(), static_cast<std::size_t>(s.count()));
     for (std::size_t i = 0; i < n; ++i) {
       const int pos = static_cast<int>(i) + 1;
-      const Text where = "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
-                         TextView::ofBytes(s.field(pos).name) + ": "_cp;
+      // Said only when something is wrong: the words cost more than the field.
+      auto where = [&] {
+        return "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
+               TextView::ofBytes(s.field(pos).name) + ": "_cp;
+      };
       if (Status st = encodeField(s.field(pos), values[i], to + s.offset(pos)); !st) {
-        return nothingImported(Status::error(st.code(), where + st.message()));
+        return nothingImported(Status::error(st.code(), where() + st.message()));
+      }
+      if (codePage_ == nullptr) {
+        continue;  // code page 437 holds every byte
       }
       if (Status st = fitsCodePage(to + s.offset(pos),
-                                   static_cast<std::size_t>(s.field(pos).length), where);
+                                   static_cast<std::size_t>(s.field(pos).length), where());
           !st) {
         return nothingImported(st);
       }
