@@ -3,7 +3,8 @@
 // writes the same bytes (the table's records, and as many bytes into each
 // index file as the import wrote, its keys sorted in them), and syncs every
 // file and the directory. Each runs as a fresh process; wall time and peak
-// resident memory (wait4) are taken, medians compared.
+// resident memory (wait4) are taken, the two taking turns at going first,
+// medians compared.
 // Usage: import_limit PATH-TO-voktaris-db [RUNS]
 //        import_limit --minimal CSV DIR SIZES   (the minimal program itself)
 #include <fcntl.h>
@@ -207,24 +208,45 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<double> toolSeconds, toolMb, minSeconds, minMb;
+  // A first import, not counted, gives the sizes the minimal program
+  // writes (the same in every run) and warms the caches for both.
   double written = 0;
-  for (int r = 0; r < runs; ++r) {
-    const fs::path a = root / ("tool" + std::to_string(r));
-    const fs::path b = root / ("minimal" + std::to_string(r));
+  std::string sizes;
+  {
+    const fs::path a = root / "first";
     fs::create_directories(a);
-    fs::create_directories(b);
-    Run t = spawn({tool, "import", csv.string()}, a);
-    std::string sizes;
+    spawn({tool, "import", csv.string()}, a);
     written = static_cast<double>(fs::file_size(a / "VOKTARIS.DBF"));
     for (const char* n : kIndexes) {
       sizes += std::to_string(fs::file_size(a / n)) + " ";
       written += static_cast<double>(fs::file_size(a / n));
     }
-    Run m = spawn({self, "--minimal", csv.string(), b.string(), sizes}, b);
-    toolSeconds.push_back(t.seconds);
-    toolMb.push_back(t.megabytes);
-    minSeconds.push_back(m.seconds);
-    minMb.push_back(m.megabytes);
+    fs::remove_all(a);
+  }
+  for (int r = 0; r < runs; ++r) {
+    const fs::path a = root / ("tool" + std::to_string(r));
+    const fs::path b = root / ("minimal" + std::to_string(r));
+    fs::create_directories(a);
+    fs::create_directories(b);
+    // Taking turns at going first: neither meets the other's writes
+    // still under way more often.
+    auto runTool = [&] {
+      Run t = spawn({tool, "import", csv.string()}, a);
+      toolSeconds.push_back(t.seconds);
+      toolMb.push_back(t.megabytes);
+    };
+    auto runMinimal = [&] {
+      Run m = spawn({self, "--minimal", csv.string(), b.string(), sizes}, b);
+      minSeconds.push_back(m.seconds);
+      minMb.push_back(m.megabytes);
+    };
+    if (r % 2 == 0) {
+      runTool();
+      runMinimal();
+    } else {
+      runMinimal();
+      runTool();
+    }
     fs::remove_all(a);
     fs::remove_all(b);
   }
