@@ -569,6 +569,27 @@ case_create() {
       [[ $rc == 0 ]] || fail "killed at $name #$k: the next import: exit $rc: $(head -3 "$work/err")"
     done
   done
+
+  # Regression: a kill before the new table got its name left it under its
+  # own name for good. check names it (exit 1, nothing removed), --repair
+  # removes it.
+  rm -rf "$d" && mkdir "$d"
+  { (cd "$d" && exec strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:signal=KILL:when=1 \
+    "$db" import "$work/small.csv" >/dev/null 2>&1); } 2>/dev/null
+  local left
+  left=$(cd "$d" && ls VOKTARIS.DBF.*.neu 2>/dev/null)
+  [[ -n "$left" ]] || fail "the kill before the rename left no temporary table: $(ls "$d")"
+  run_in "$d" import "$work/small.csv"
+  [[ $rc == 0 ]] || fail "the import after the kill: exit $rc: $(head -3 "$work/err")"
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check with a leftover: exit $rc"
+  grep -q "„$left“ ist der Rest eines abgebrochenen Anlegens.$" "$work/err" || fail "check said: $(cat "$work/err")"
+  [[ -e "$d/$left" ]] || fail "check removed the leftover"
+  run_in "$d" check --repair
+  [[ $rc == 0 ]] || fail "check --repair with a leftover: exit $rc: $(head -3 "$work/err")"
+  [[ -e "$d/$left" ]] && fail "check --repair left $left"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check after removing the leftover: exit $rc: $(head -3 "$work/err")"
 }
 
 # --------------------------------------------------------------------------

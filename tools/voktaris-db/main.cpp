@@ -42,6 +42,7 @@
 #include "read_only_files.h"
 #include "store/dated_options.h"
 #include "store/field_reader.h"
+#include "store/leftovers.h"
 #include "store/table.h"
 #include "vocabulary/names.h"
 #include "vocabulary/opening.h"
@@ -95,7 +96,8 @@ void usage(FILE* to) {
       "  voktaris-db check --repair     ebenso, und fehlende, veraltete oder beschädigte"_cp,
       "                                 Indexdateien neu aufbauen; beschädigte Lerndateien"_cp,
       "                                 als NAME-n.BAK aufheben und neu aufbauen (statt"_cp,
-      "                                 beschädigter Gewichte gelten die Standardgewichte)"_cp,
+      "                                 beschädigter Gewichte gelten die Standardgewichte);"_cp,
+      "                                 Reste abgebrochenen Anlegens (NAME.nnn.neu) entfernen"_cp,
       "  voktaris-db reindex            die drei Indexdateien neu aufbauen"_cp,
       "  voktaris-db stats              den Lernstand je Lerneinheit ausgeben, wie ihn"_cp,
       "                                 der Bildschirm Lernstand zeigt"_cp,
@@ -425,10 +427,46 @@ int checkLearningFiles(Files& realFiles, Clock& clock, bool repair) {
   return kExitOk;
 }
 
+// What creates cut off by a kill left beside the vocabulary and the
+// learning files (store/leftovers.h): reported; --repair removes them. A
+// create still in progress holds its file and is left alone.
+int checkLeftovers(Files& realFiles, bool repair) {
+  ReadOnlyFiles readOnly(realFiles);
+  std::vector<std::string> dirs = {""};
+  const std::string learningDir = learningDirOfTool(realFiles, learning::PlaceUse::kRead);
+  if (!learningDir.empty()) {
+    dirs.push_back(learningDir);
+  }
+  int rc = kExitOk;
+  for (const std::string& dir : dirs) {
+    for (const std::string& path : store::abandonedCreates(readOnly, dir)) {
+      Message m;
+      m << quoted(path) << " ist der Rest eines abgebrochenen Anlegens"_cp;
+      if (!repair) {
+        say(m << "."_cp);
+        rc = kExitBad;
+      } else if (Status st = store::removeAbandonedCreate(realFiles, path); st) {
+        if (!print(m << " und ist entfernt."_cp)) {
+          return kExitBad;
+        }
+      } else if (st.code() != store::Code::kInUse) {
+        say(st);
+        rc = kExitBad;
+      }
+    }
+  }
+  if (rc != kExitOk && !repair) {
+    say(Message("Nichts geändert. "_cp)
+        << quoted("voktaris-db check --repair") << " entfernt solche Reste."_cp);
+  }
+  return rc;
+}
+
 int runCheck(Files& files, Clock& clock, bool repair) {
   const int vocabulary = checkVocabulary(files, clock, repair);
   const int learning = checkLearningFiles(files, clock, repair);
-  return vocabulary != kExitOk ? vocabulary : learning;
+  const int leftovers = checkLeftovers(files, repair);
+  return vocabulary != kExitOk ? vocabulary : learning != kExitOk ? learning : leftovers;
 }
 
 // The progress screen's table as text: a heading and one line per unit,

@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "record_cache.h"
 #include "store/field_value.h"
+#include "store/leftovers.h"
 #include "table_cursor.h"
 #include "table_private.h"
 
@@ -235,7 +236,7 @@ Result<std::unique_ptr<Table>> Table::make(Files& files, const std::string& path
   }
   // A name of this process's own: two programs creating the same table at
   // once never write into one file.
-  const std::string temporary = target + "." + std::to_string(::getpid()) + ".neu";
+  const std::string temporary = createTemporaryOf(target, ::getpid());
   auto file = files.create(temporary);
   if (!file) {
     return ioFailure(IoStep::kCreate, temporary, files.lastErrno());
