@@ -364,14 +364,26 @@ store::Result<uint32_t> commitImport(Files& files, Clock& clock, const WordList&
     return nothing(st);
   }
   report(10);
-  std::vector<std::vector<Value>> rows;
-  rows.reserve(plan.words.size());
-  double nummer = table.recordCount();
-  for (const PlannedWord& w : plan.words) {
-    rows.push_back({Value(w.english), Value(w.german), Value(w.unit), Value(++nummer)});
-  }
-  report(30);
-  if (store::Status st = table.importRecords(rows); !st) {
+  // The rows are made one at a time as the store asks for them: all of
+  // them at once would take more memory than the table they fill. Making
+  // them is the first half of the work, the write and the indexes the rest.
+  const std::size_t n = plan.words.size();
+  const double first = table.recordCount() + 1;
+  std::vector<Value> row(4);
+  int heard = 10;
+  auto rowAt = [&](std::size_t r) -> const std::vector<Value>& {
+    const PlannedWord& w = plan.words[r];
+    row[0] = Value(w.english);
+    row[1] = Value(w.german);
+    row[2] = Value(w.unit);
+    row[3] = Value(first + static_cast<double>(r));
+    if (const int percent = 10 + static_cast<int>(50 * (r + 1) / n); percent != heard) {
+      heard = percent;
+      report(percent);
+    }
+    return row;
+  };
+  if (store::Status st = table.importRecords(n, rowAt); !st) {
     return st;  // says that nothing was imported itself
   }
   report(80);

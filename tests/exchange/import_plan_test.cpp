@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -190,6 +191,44 @@ TEST(Commit, AppendsToAnExistingTableWithTheNextNumbers) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], std::make_tuple(2, std::string("bird"), std::string("Vogel")))
       << "a list without units goes to a new unit after the highest";
+}
+
+// The rows are made one at a time while the store asks for them; the bar
+// moves with them, never back, and every word arrives once, numbered on.
+TEST(Commit, TheProgressRisesWithTheRowsAndEveryWordArrivesOnce) {
+  MemoryFiles files;
+  VirtualClock clock;
+  ASSERT_EQ(importInto(files, clock, "cat\tKatze\n"), "");
+  std::string text;
+  constexpr int kWords = 300;
+  for (int k = 1; k <= kWords; ++k) {
+    text += "word " + std::to_string(k) + "\tWort " + std::to_string(k) + "\n";
+  }
+  ReadResult r = readVocabularyFile(text, std::nullopt, {});
+  ASSERT_TRUE(r.ok());
+  auto ex = readExisting(files, clock);
+  ASSERT_TRUE(ex);
+  ImportPlan plan = planImport(r.list, *ex);
+  std::vector<int> heard;
+  auto done = commitImport(files, clock, r.list, plan, [&](int p) { heard.push_back(p); });
+  ASSERT_TRUE(done) << done.status().message().utf8();
+  EXPECT_EQ(*done, 1u + kWords);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 0);
+  EXPECT_EQ(heard.back(), 100);
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_GE(std::count_if(heard.begin(), heard.end(), [](int p) { return p > 10 && p < 80; }), 40)
+      << "the bar moves while the rows are made";
+  auto t = openVocabulary(files, vocabularyOptions(clock, Access::kRead));
+  ASSERT_TRUE(t);
+  for (uint32_t recno = 1; recno <= 1 + kWords; ++recno) {
+    t.value()->goTo(recno);
+    EXPECT_EQ(t.value()->get("NUMMER").number(), recno);
+    if (recno > 1) {
+      std::string e = t.value()->get(1).text();
+      EXPECT_EQ(e.substr(0, e.find_last_not_of(' ') + 1), "word " + std::to_string(recno - 1));
+    }
+  }
 }
 
 }  // namespace
