@@ -197,6 +197,7 @@ ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) 
   std::unordered_set<std::string> seen;
   seen.reserve(list.pairs.size() * 2);
   int noUnit = -1;
+  plan.words.reserve(list.pairs.size());  // not grown by doubling: no second copy on the way
   for (std::size_t k = 0; k < list.pairs.size(); ++k) {
     const WordPair& p = list.pairs[k];
     PlannedWord w;

@@ -1,6 +1,7 @@
 // Anki's text export and lists pasted from elsewhere: one pair a line,
 // fields separated by a tab, semicolon, comma or pipe, a field in double
 // quotes where it holds the separator, a line break or a quote (doubled).
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -324,8 +325,11 @@ ReadResult readTextList(std::string_view bytes, const ReadOptions& options) {
   };
   const int deckUnit = oneDeck.empty() ? 0 : unitIndex(oneDeck);
   const std::size_t need = static_cast<std::size_t>(std::max(choice.english, choice.german)) + 1;
+  // Each row is let go once it is a pair: the rows and the pairs are not
+  // held in full at the same time.
+  list.pairs.reserve(rows.size() - std::min(first, rows.size()));
   for (std::size_t r = first; r < rows.size(); ++r) {
-    const Row& row = rows[r];
+    Row row = std::move(rows[r]);
     std::string where = "Zeile " + std::to_string(row.line);
     if (row.fields.size() < need) {
       list.skipped.push_back(
