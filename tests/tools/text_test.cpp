@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "csv.h"
 #include "message.h"
@@ -95,6 +98,53 @@ TEST(Csv, WrittenFieldsReadBackWithTheirLines) {
     EXPECT_EQ(back.rows[i].fields, rows[i]);
   }
   EXPECT_EQ(back.rows[4].line, 6) << "the quoted line break counts";
+}
+
+// One row is read into again and again: each time it holds that line's
+// fields only, however many the line before had.
+TEST(Csv, ARowReadIntoAgainHoldsOnlyItsOwnFields) {
+  CsvReader reader("a,b,c,d\n1,2\n\"x\",,\nlast\n\"q,\"\"q\",\"\"\n");
+  const std::vector<std::vector<std::string>> want = {
+      {"a", "b", "c", "d"}, {"1", "2"}, {"x", "", ""}, {"last"}, {"q,\"q", ""}};
+  CsvRow row;
+  for (const auto& fields : want) {
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.fields, fields);
+  }
+  EXPECT_FALSE(reader.next(row));
+  EXPECT_TRUE(reader.error().empty());
+}
+
+// The words keep their texts one after the other in one string: each
+// word's texts are its own, trimmed and in code page 437, whatever mix of
+// ASCII and other characters they hold.
+TEST(ImportFile, EachWordHasItsOwnTextsInCodePage437) {
+  WordsResult r = readWords("in.csv",
+                            "unit,english,german\n"
+                            "1,  street ,Stra\xc3\x9f"
+                            "e\n"
+                            "22,\xc3\xa9t\xc3\xa9,Sommer\n"
+                            "0,a b c,\xc3\xbc"
+                            "ber Gr\xc3\xbc\xc3\x9f"
+                            "e\n",
+                            40, 40);
+  ASSERT_TRUE(r.problems.empty()) << r.problems[0].utf8();
+  ASSERT_EQ(r.words.size(), 3u);
+  const std::vector<std::tuple<int, std::string, std::string>> want = {{1, "street",
+                                                                        "Stra\xe1"
+                                                                        "e"},
+                                                                       {22, "\x82t\x82", "Sommer"},
+                                                                       {0, "a b c",
+                                                                        "\x81"
+                                                                        "ber Gr\x81\xe1"
+                                                                        "e"}};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const Word& w = r.words.list[k];
+    EXPECT_EQ(w.unit, std::get<0>(want[k]));
+    EXPECT_EQ(r.words.english(w), std::get<1>(want[k]));
+    EXPECT_EQ(r.words.german(w), std::get<2>(want[k]));
+    EXPECT_EQ(w.line, static_cast<int>(k) + 2);
+  }
 }
 
 struct FileCase {

@@ -15,10 +15,16 @@ CsvReader::CsvReader(std::string_view text) : text_(text) {
 bool CsvReader::next(CsvRow& row) {
   while (error_.empty() && i_ < text_.size()) {
     row.line = line_;
-    row.fields.clear();
-    std::string field;
+    // The row's strings are used again, row after row: no new memory for
+    // each field.
+    std::size_t count = 0;
     bool rowDone = false;
     while (!rowDone) {
+      if (count == row.fields.size()) {
+        row.fields.emplace_back();
+      }
+      std::string& field = row.fields[count++];
+      field.clear();
       if (i_ < text_.size() && text_[i_] == '"') {
         // Quoted field.
         ++i_;
@@ -49,12 +55,12 @@ bool CsvReader::next(CsvRow& row) {
           return false;
         }
       } else {
+        const std::size_t start = i_;
         while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' && text_[i_] != '\r') {
-          field.push_back(text_[i_++]);
+          ++i_;
         }
+        field.append(text_, start, i_ - start);
       }
-      row.fields.push_back(std::move(field));
-      field.clear();
       if (i_ < text_.size() && text_[i_] == ',') {
         ++i_;
         continue;
@@ -68,6 +74,7 @@ bool CsvReader::next(CsvRow& row) {
       ++line_;
       rowDone = true;
     }
+    row.fields.resize(count);
     bool blank =
         row.fields.size() == 1 && row.fields[0].find_first_not_of(" \t") == std::string::npos;
     if (!blank) {

@@ -37,6 +37,15 @@ int lineOf(std::string_view bytes, std::size_t offset) {
 bool toCp437(std::string_view utf8, std::string& out, Message& why) {
   std::size_t i = 0;
   while (i < utf8.size()) {
+    // Printable ASCII is itself in code page 437: taken a run at a time.
+    const std::size_t run = i;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) - 0x20u < 0x5Fu) {
+      ++i;
+    }
+    out.append(utf8, run, i - run);
+    if (i == utf8.size()) {
+      break;
+    }
     Utf8Char ch = decodeUtf8Strict(utf8, i);
     std::string_view one = utf8.substr(i, ch.length);
     i += ch.length;
