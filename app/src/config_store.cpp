@@ -21,7 +21,37 @@ std::optional<List> readConfig(Context& ctx, int handle) {
   return config.list();
 }
 
+// The CONFIG record of a file in the help file's format that holds every
+// section it lists, or nullopt.
+std::optional<List> wholeConfig(Files& files, const std::string& path, const Date& today) {
+  auto f = files.open(path, OpenMode::kRead);
+  Value config{List{}};
+  if (!holdsEverySection(f.get()) || readRecordSection(*f, kSection, config, today) < 0 ||
+      !config.isList()) {
+    return std::nullopt;
+  }
+  return config.list();
+}
+
 }  // namespace
+
+std::optional<Settings> readSettings(Files& files, std::string_view programPath,
+                                     const std::string& userDirectory, const Date& today) {
+  const std::optional<std::string> help = fileBesideProgram(files, programPath, "VOKTARIS.HLP");
+  const std::optional<List> installed = help ? wholeConfig(files, *help, today) : std::nullopt;
+  if (!installed) {
+    return std::nullopt;
+  }
+  if (!userDirectory.empty()) {
+    const std::string path = userDirectory + "/" + kUserConfigFileName;
+    if (files.exists(path)) {
+      if (const std::optional<List> own = wholeConfig(files, path, today)) {
+        return Settings::fromConfig(*own);
+      }
+    }
+  }
+  return Settings::fromConfig(*installed);
+}
 
 std::string userConfigDirectory(const std::function<const char*(const char*)>& environment) {
   const char* xdg = environment("XDG_CONFIG_HOME");

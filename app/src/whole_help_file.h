@@ -13,8 +13,7 @@
 
 namespace vok {
 
-inline bool holdsEverySection(Context& ctx, int handle) {
-  File* f = ctx.handles.get(handle);
+inline bool holdsEverySection(File* f) {
   if (f == nullptr) {
     return false;
   }
@@ -45,6 +44,10 @@ inline bool holdsEverySection(Context& ctx, int handle) {
     }
   }
   return true;
+}
+
+inline bool holdsEverySection(Context& ctx, int handle) {
+  return holdsEverySection(ctx.handles.get(handle));
 }
 
 }  // namespace vok

@@ -15,8 +15,7 @@ namespace {
 // read fails or yields nothing. The directory ends at the first "$", so
 // the file is read in steps until the name field of an entry that starts
 // before it is held too (never more than kDirectoryLimit bytes).
-std::optional<std::string> readHead(Context& ctx, int handle) {
-  File* f = ctx.handles.get(handle);
+std::optional<std::string> readHead(File* f) {
   if (f == nullptr) {
     return std::nullopt;
   }
@@ -55,9 +54,8 @@ Date today(Context& ctx) {
 // blanks past the end of the file; without, it is only the bytes the file
 // holds (enough for the record reader, which never looks past the last
 // CR LF, and for the rewrite, which needs the length alone).
-int readSection(Context& ctx, int handle, std::string_view name, Text& text, long* offset,
-                bool pad) {
-  auto head = readHead(ctx, handle);
+int readSection(File* f, std::string_view name, Text& text, long* offset, bool pad) {
+  auto head = readHead(f);
   if (!head) {
     return kHelpReadError;
   }
@@ -68,7 +66,6 @@ int readSection(Context& ctx, int handle, std::string_view name, Text& text, lon
   if (entry->offset < 0 || entry->length <= 0) {
     return kHelpReadError;
   }
-  File* f = ctx.handles.get(handle);
   auto want = static_cast<std::size_t>(entry->length);
   if (!pad) {
     int64_t size = f->size();
@@ -100,19 +97,24 @@ bool isSafeFileName(std::string_view name) {
 
 }  // namespace
 
-int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
+std::optional<std::string> fileBesideProgram(Files& files, std::string_view programPath,
+                                             std::string_view fileName) {
   fileName = fileName.substr(0, 12);
   if (!isSafeFileName(fileName)) {
-    return kHelpNotPresent;
+    return std::nullopt;
   }
-  std::string wanted = siblingPath(H_HEIMAT(ctx), fileName);
+  std::string wanted = siblingPath(programPath, fileName);
   // DOS names know no case: "voktaris.hlp" is the same file.
   auto slash = wanted.rfind('/');
   std::string dir = slash == std::string::npos ? std::string()
                     : slash == 0               ? std::string(1, '/')
                                                : wanted.substr(0, slash);
   std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
-  std::optional<std::string> path = findIgnoringCase(ctx.files, dir, base);
+  return findIgnoringCase(files, dir, base);
+}
+
+int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
+  std::optional<std::string> path = fileBesideProgram(ctx.files, H_HEIMAT(ctx), fileName);
   if (!path) {
     return kHelpNotPresent;
   }
@@ -122,27 +124,36 @@ int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode) {
 }
 
 int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text) {
-  return readSection(ctx, handle, name, text, nullptr, true);
+  return readSection(ctx.handles.get(handle), name, text, nullptr, true);
 }
 
 int XTEXTBLOCK(Context& ctx, int handle, std::string_view name, Text& text, long& offset) {
-  return readSection(ctx, handle, name, text, &offset, true);
+  return readSection(ctx.handles.get(handle), name, text, &offset, true);
 }
 
 int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
              std::optional<std::string_view> delimiter, std::optional<bool> transpose,
              std::optional<bool> expand) {
+  File* f = ctx.handles.get(handle);
+  if (f == nullptr) {
+    return target.isList() ? kHelpReadError : kHelpNotAList;
+  }
+  return readRecordSection(*f, name, target, today(ctx), delimiter, transpose, expand);
+}
+
+int readRecordSection(File& file, std::string_view name, Value& target, const Date& now,
+                      std::optional<std::string_view> delimiter, std::optional<bool> transpose,
+                      std::optional<bool> expand) {
   if (!target.isList()) {
     return kHelpNotAList;
   }
   Text text;
-  int r = readSection(ctx, handle, name, text, nullptr, false);
+  int r = readSection(&file, name, text, nullptr, false);
   if (r < 0) {
     return r;
   }
   char delim = delimiter && !delimiter->empty() ? delimiter->front() : helpfile::kDefaultDelimiter;
   bool expanding = expand.value_or(false);
-  Date now = today(ctx);
 
   List& list = target.list();
   std::size_t columns = 0;
@@ -196,7 +207,8 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   }
   Text old;
   long offset = 0;
-  int n = readSection(ctx, handle, name, old, &offset, false);
+  File* f = ctx.handles.get(handle);
+  int n = readSection(f, name, old, &offset, false);
   if (n < 0) {
     return n;
   }
@@ -222,7 +234,6 @@ int H_ARTEXT(Context& ctx, int handle, std::string_view name, const Value& sourc
   content += 'C';
   content.append(static_cast<std::size_t>(n) - content.size() - 2, '.');
   content += helpfile::kLineEnd;
-  File* f = ctx.handles.get(handle);
   if (f->writeAt(static_cast<uint64_t>(offset), content.data(), content.size()) !=
       static_cast<long>(content.size())) {
     return kHelpReadError;
@@ -235,7 +246,7 @@ int H_TEXTKO(Context& ctx, int handle, const Value& candidates, Text& found) {
   if (!candidates.isList()) {
     return kHelpNoCandidates;
   }
-  auto head = readHead(ctx, handle);
+  auto head = readHead(ctx.handles.get(handle));
   if (!head) {
     return kHelpReadError;
   }

@@ -1,7 +1,9 @@
 #include "app/config_store.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "app_fixture.h"
 #include "platform/keys.h"
@@ -171,6 +173,61 @@ TEST_F(SharedInstallation, AChangeThatCanBeKeptNowhereIsSaidOnceAtTheChange) {
     p.keys().type({key::kEsc, key::kEsc});
     EXPECT_EQ(VOKTARIS(p.context(), start_), 0);
     EXPECT_EQ(messages, c.messages);
+  }
+}
+
+// voktaris-db has no Context and reads the settings without one; it must
+// find the same ones the trainer finds at its start.
+TEST_F(SharedInstallation, SettingsReadWithoutAContextAreTheOnesTheTrainerFinds) {
+  HeadlessPlatform p;
+  Context& ctx = p.context();
+  ctx.programPath = (bin() / "voktaris").string();
+  const UserConfig user = start_.userConfig;
+  auto trainerFinds = [&]() -> std::optional<Settings> {
+    int h = H_OPENP(ctx, "VOKTARIS.HLP", 0);
+    std::optional<ConfigStore> store =
+        h >= 0 ? ConfigStore::open(ctx, h, false, user) : std::nullopt;
+    if (h >= 0) {
+      ctx.handles.close(h);
+    }
+    return store ? std::optional(store->settings()) : std::nullopt;
+  };
+  auto toolFinds = [&] {
+    return readSettings(ctx.files, ctx.programPath, user.directory, Date{2026, 12, 22});
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<int> place;  // NLERNORT found, none: no settings
+  };
+  const Case cases[] = {
+      {"the installed settings", [] {}, kLearningBesideVocabulary},
+      {"a per-user copy",
+       [&] {
+         int h = H_OPENP(ctx, "VOKTARIS.HLP", 0);
+         std::optional<ConfigStore> store = ConfigStore::open(ctx, h, false, user);
+         ASSERT_TRUE(store);
+         Settings s = store->settings();
+         s.NLERNORT = kLearningPerUser;
+         ASSERT_TRUE(store->save(ctx, s));
+         ctx.handles.close(h);
+       },
+       kLearningPerUser},
+      {"a per-user copy cut short", [&] { std::filesystem::resize_file(userCopy(), 60); },
+       kLearningBesideVocabulary},
+      {"no help file", [&] { std::filesystem::remove(help()); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    std::optional<Settings> trainer = trainerFinds();
+    std::optional<Settings> tool = toolFinds();
+    ASSERT_EQ(tool.has_value(), c.place.has_value()) << c.name;
+    ASSERT_EQ(trainer.has_value(), c.place.has_value()) << c.name;
+    if (c.place) {
+      EXPECT_EQ(tool->NLERNORT, *c.place) << c.name;
+      EXPECT_EQ(trainer->NLERNORT, *c.place) << c.name;
+      EXPECT_EQ(tool->toConfig(), trainer->toConfig()) << c.name;
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 # a directory it cannot write, input full of terminal control bytes.
 #
 #   voktaris_db.sh BIN_DIR CASE     CASE: control | readonly | kill | fsize | concurrent |
-#                                   stats | log | learning | times | create | damaged
+#                                   stats | log | learning | times | create | damaged |
+#                                   place
 #
 # Exit 0 passed, 1 failed, 77 the machine lacks what the case needs.
 set -u
@@ -15,6 +16,10 @@ db="$bin/voktaris-db"
 work=$(mktemp -d /tmp/voktaris-db-test.XXXXXX)
 chmod 755 "$work"
 failures=0
+# The trainer's settings and the learner's own folders of the test, not of
+# whoever runs it.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+unset VOKTARIS_LERNORT
 
 cleanup() {
   chmod -R u+w "$work" 2>/dev/null
@@ -442,6 +447,49 @@ case_learning() {
   [[ -e "$d/LERNGEW.DBF" ]] && fail "a LERNGEW.DBF after the repair"
   run_in "$d" check
   [[ $rc == 0 ]] || fail "check after the weights' repair: exit $rc: $(cat "$work/err")"
+}
+
+# --------------------------------------------------------------------------
+# Where the learning files are: the trainer's setting "Lernstand: pro
+# Benutzer" in the learner's own copy of the settings sends the tool to the
+# learner's own folder, as it sends the trainer; VOKTARIS_LERNORT overrides
+# the setting either way. A damaged LERNSTAN.DBF shows where check looked.
+case_place() {
+  local d=$work/place
+  mkdir "$d"
+  words 3 word Wort 1 >"$work/words.csv"
+  run_in "$d" import "$work/words.csv"
+  local folder own
+  folder=$(printf '%s' "$(cd "$d" && pwd -P)" | sed 's/%/%25/g; s|/|%2F|g')
+  own="$XDG_DATA_HOME/voktaris/$folder"
+  mkdir -p "$own" "$XDG_CONFIG_HOME/voktaris"
+  printf 'no table at all' >"$own/LERNSTAN.DBF"
+  run_in "$d" check
+  [[ $rc == 0 ]] || fail "check without the setting looked elsewhere: exit $rc: $(cat "$work/err")"
+  # The installed settings with the 14th value, the place, set to 2.
+  python3 - "$bin/VOKTARIS.HLP" "$XDG_CONFIG_HOME/voktaris/CONFIG.HLP" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+i = 0
+while b[i:i + 1] != b'$':
+    if bytes(b[i + 12:i + 22]).strip() == b'CONFIG':
+        off, n = int(b[i:i + 7]), int(b[i + 7:i + 12])
+        lines = bytes(b[off:off + n]).split(b'\r\n')
+        assert lines[13] == b'N1', lines[13]
+        lines[13] = b'N2'
+        b[off:off + n] = b'\r\n'.join(lines)
+    i += 24
+open(sys.argv[2], 'wb').write(b)
+PY
+  run_in "$d" check
+  [[ $rc == 1 ]] || fail "check with the setting pro Benutzer: exit $rc"
+  grep -q 'LERNSTAN.DBF ist beschädigt' "$work/err" || fail "check with the setting said: $(cat "$work/err")"
+  (cd "$d" && VOKTARIS_LERNORT=wortschatz "$db" check >/dev/null 2>&1) ||
+    fail "VOKTARIS_LERNORT=wortschatz did not override the setting"
+  rm "$XDG_CONFIG_HOME/voktaris/CONFIG.HLP"
+  (cd "$d" && VOKTARIS_LERNORT=benutzer "$db" check >/dev/null 2>&1) &&
+    fail "VOKTARIS_LERNORT=benutzer did not send check to the learner's own folder"
+  [[ -f "$d/LERNSTAN.DBF" ]] && fail "a LERNSTAN.DBF appeared beside the words"
 }
 
 # --------------------------------------------------------------------------

@@ -107,6 +107,13 @@ void usage(FILE* to) {
       "                                 eigenen Antworten anpassen; behält die Gewichte,"_cp,
       "                                 die die Antworten besser vorhersagen"_cp,
       ""_cp,
+      "Die Lerndateien (LERNSTAN.DBF, LERNLOG.DBF, ERGEBNIS.DBF, LERNGEW.DBF) liegen"_cp,
+      "beim Wortschatz oder im eigenen Ordner unter $XDG_DATA_HOME/voktaris/ (sonst"_cp,
+      "~/.local/share/voktaris/): wie im Trainer unter \"Lernstand\" eingestellt, und"_cp,
+      "immer dann, wenn das Verzeichnis nicht beschreibbar ist. Die Umgebungsvariable"_cp,
+      "VOKTARIS_LERNORT=benutzer oder VOKTARIS_LERNORT=wortschatz gilt vor der"_cp,
+      "Einstellung des Trainers."_cp,
+      ""_cp,
       "Rückgabewert: 0 in Ordnung, 1 fehlerhafte Daten, Schäden oder ein Fehler,"_cp,
       "2 falscher Aufruf."_cp,
   };

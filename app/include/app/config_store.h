@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/settings.h"
 #include "platform/context.h"
@@ -39,6 +40,14 @@ struct UserConfig {
 // $HOME/.config/voktaris; empty when neither is known. `environment` looks
 // a variable up (std::getenv), nullptr for an unset one.
 std::string userConfigDirectory(const std::function<const char*(const char*)>& environment);
+
+// The settings as the trainer would find them at its start (ConfigStore::
+// open), for a program without a Context (voktaris-db): the per-user copy in
+// `userDirectory` when there is one that reads whole, else the CONFIG
+// section of VOKTARIS.HLP beside the program file `programPath`. nullopt
+// when that cannot be read (the trainer would not start). Reads only.
+std::optional<Settings> readSettings(Files& files, std::string_view programPath,
+                                     const std::string& userDirectory, const Date& today);
 
 class ConfigStore {
  public:

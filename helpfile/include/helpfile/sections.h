@@ -37,6 +37,11 @@ inline constexpr int kHelpNoCandidates = -2;  // H_TEXTKO: candidates not a list
 // matched exactly first, then ignoring case (as DOS did).
 // Returns the handle (0 or more), kHelpNotPresent or kHelpOpenFailed.
 int H_OPENP(Context& ctx, std::string_view fileName, std::optional<int> mode = std::nullopt);
+// H_OPENP's search alone, for a program without a Context: the path of
+// `fileName` beside the program file `programPath`, nullopt when there is
+// none (or the name would lead out of that directory).
+std::optional<std::string> fileBesideProgram(Files& files, std::string_view programPath,
+                                             std::string_view fileName);
 
 // Reads section `name` into `text` (exactly as many bytes as its length;
 // bytes past the end of the file stay blanks) and its offset into `offset`.
@@ -57,6 +62,12 @@ int H_TEXTAR(Context& ctx, int handle, std::string_view name, Value& target,
              std::optional<std::string_view> delimiter = std::nullopt,
              std::optional<bool> transpose = std::nullopt,
              std::optional<bool> expand = std::nullopt);
+// The same over an open file, for a program without a Context; empty dates
+// are `today`.
+int readRecordSection(File& file, std::string_view name, Value& target, const Date& today,
+                      std::optional<std::string_view> delimiter = std::nullopt,
+                      std::optional<bool> transpose = std::nullopt,
+                      std::optional<bool> expand = std::nullopt);
 
 // Rewrites record section `name` from `source`, one line per element but
 // the last (the filler line read in), then a new filler line so that the
