@@ -9,7 +9,11 @@
 // Every time runs from the moment the key (or the start) is sent to the last
 // byte of the screen it brings: the screen's text has come and then nothing
 // more for kQuiet. Measures are interleaved and their medians compared.
-// Usage: startup_pty PATH-TO-voktaris [RUNS]
+// Usage: startup_pty PATH-TO-voktaris [RUNS] [--only=MEASURE,...] [--pgdn=N]
+//   --only   runs only these of start-up, pgdn, order4, progress (all when
+//            not given); a faster loop while working on one of them.
+//   --pgdn   the number of PgDn and Ctrl-F keys (RUNS, at least 50, when
+//            not given): more give a steadier median.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -330,14 +334,41 @@ void row(const char* measure, const char* peer, double peerMs, const Series& our
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: startup_pty PATH-TO-voktaris [RUNS]\n");
+  int runs = 20;
+  int pgdnKeys = 0;
+  std::string only;
+  const char* programArg = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a.rfind("--only=", 0) == 0) {
+      only = "," + std::string(a.substr(7)) + ",";
+    } else if (a.rfind("--pgdn=", 0) == 0) {
+      pgdnKeys = std::max(1, std::atoi(argv[i] + 7));
+    } else if (programArg == nullptr) {
+      programArg = argv[i];
+    } else {
+      runs = std::max(1, std::atoi(argv[i]));
+    }
+  }
+  if (programArg == nullptr) {
+    std::fprintf(stderr,
+                 "usage: startup_pty PATH-TO-voktaris [RUNS] [--only=start-up,pgdn,order4,progress]"
+                 " [--pgdn=N]\n");
     return 2;
   }
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  auto wanted = [&only](const char* measure) {
+    return only.empty() || only.find("," + std::string(measure) + ",") != std::string::npos;
+  };
+  const bool doStart = wanted("start-up");
+  const bool doPgdn = wanted("pgdn");
+  const bool doOrder = wanted("order4");
+  const bool doProgress = wanted("progress");
+  if (pgdnKeys == 0) {
+    pgdnKeys = std::max(runs, 50);
+  }
   const bool haveVim = std::system("command -v vim >/dev/null 2>&1") == 0;
 
-  const fs::path given = fs::absolute(argv[1]);
+  const fs::path given = fs::absolute(programArg);
   Bench b;
   fs::copy_file(given, b.inst.root / "bin" / "voktaris");
   b.program = b.inst.root / "bin" / "voktaris";
@@ -359,22 +390,32 @@ int main(int argc, char** argv) {
           << (i * 37) % vok::bench::kLearningUnits << "\n";
     }
   }
-  b.chooseOrderFour();
+  if (doOrder) {
+    b.chooseOrderFour();
+  }
 
   Series start{"start-up"}, vimStart{"vim start-up"}, pgdn{"PgDn"}, ctrlF{"vim Ctrl-F"},
       order{"order 4"}, prog{"progress"}, read{"read"};
   for (int i = 0; i < runs; ++i) {
-    add(start, b.startUp(), "the main menu");
-    if (haveVim) {
-      add(vimStart, b.vimStartUp(), "vim's first screen");
+    if (doStart) {
+      add(start, b.startUp(), "the main menu");
+      if (haveVim) {
+        add(vimStart, b.vimStartUp(), "vim's first screen");
+      }
     }
-    add(order, b.orderFour(), "the first question of order 4");
-    add(prog, b.progress(), "the progress screen");
-    add(read, b.readFiles(), "the read of the files");
+    if (doOrder) {
+      add(order, b.orderFour(), "the first question of order 4");
+    }
+    if (doProgress) {
+      add(prog, b.progress(), "the progress screen");
+    }
+    if (doOrder || doProgress) {
+      add(read, b.readFiles(), "the read of the files");
+    }
   }
 
   // PgDn and Ctrl-F, key by key in turn, each in one long-lived process.
-  {
+  if (doPgdn) {
     PtyProgram grid(b.voktaris(), b.inst.root / "vocab", b.config);
     if (!grid.awaitScreen(kMainMenu)) {
       failed("the main menu never came");
@@ -389,7 +430,7 @@ int main(int argc, char** argv) {
       vim = std::make_unique<PtyProgram>(vimArgs, b.inst.root, b.config);
       vim->awaitScreen("");
     }
-    for (int i = 0; i < std::max(runs, 50); ++i) {
+    for (int i = 0; i < pgdnKeys; ++i) {
       add(pgdn, grid.settle(grid.send(kPgDn), ""), "the grid's next page");
       if (vim) {
         add(ctrlF, vim->settle(vim->send(kCtrlF), ""), "vim's next page");
@@ -404,12 +445,20 @@ int main(int argc, char** argv) {
       megabytes(b.inst.root / "vocab", {"VOKTARIS.DBF", "UNIT.NTX", "LERNSTAN.DBF"});
   char readPeer[64];
   std::snprintf(readPeer, sizeof readPeer, "reading its %.0f MB", sizes);
-  row("start-up to the complete main menu", haveVim ? "vim -u NONE" : "(no vim)", vimStart.median(),
-      start);
-  row("PgDn in the grid, 99,999 records", haveVim ? "vim Ctrl-F, 99,999 lines" : "(no vim)",
-      ctrlF.median(), pgdn);
-  row("unit choice to order 4's first question", readPeer, read.median(), order);
-  row("progress screen (fresh process)", readPeer, read.median(), prog);
+  if (doStart) {
+    row("start-up to the complete main menu", haveVim ? "vim -u NONE" : "(no vim)",
+        vimStart.median(), start);
+  }
+  if (doPgdn) {
+    row("PgDn in the grid, 99,999 records", haveVim ? "vim Ctrl-F, 99,999 lines" : "(no vim)",
+        ctrlF.median(), pgdn);
+  }
+  if (doOrder) {
+    row("unit choice to order 4's first question", readPeer, read.median(), order);
+  }
+  if (doProgress) {
+    row("progress screen (fresh process)", readPeer, read.median(), prog);
+  }
   std::printf("goals: start-up and PgDn ratio <= 1.0; order 4 <= 15 ms; progress <= 20 ms\n");
   return 0;
 }
