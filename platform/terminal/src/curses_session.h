@@ -50,6 +50,7 @@ class CursesSession {
   bool mouseTracking() const { return mouseOn_; }
   void beep();
   int inputFd() const { return inFd_; }
+  int outputFd() const { return outFd_; }
   // True once after the process was stopped and went on again: the
   // terminal was given back meanwhile, and the screen must be drawn anew.
   bool resumed();
