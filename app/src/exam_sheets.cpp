@@ -12,6 +12,7 @@
 #include "framed_box.h"
 #include "learning/memory_states.h"
 #include "learning/question_order.h"
+#include "learning/rescue.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
 #include "platform/cp437.h"
@@ -384,6 +385,14 @@ void TESTEINTRA(Context& ctx, Session& s) {
   }
   if (!keep || marks.empty()) {
     return;
+  }
+  // As at the start of a run: damaged learning files are kept as backups
+  // and rebuilt, each said so, before the marks go into them (else a damaged
+  // weights file would give way to the defaults without a word).
+  if (auto rescued = learning::rescueLearningFiles(ctx.files, dir, options)) {
+    for (const learning::Rescue& r : *rescued) {
+      showBox(ctx, s, learning::rescueLines(r));
+    }
   }
   Score score;
   if (!recordMarks(ctx, s, dir, sheet, marks, score)) {

@@ -964,6 +964,41 @@ TEST_F(Training, AnExamSheetsMarksEndedWithEscAreKeptOnlyWhenTheUserSaysSo) {
   }
 }
 
+// Regression: the marks went into the learning files without their rescue,
+// so a damaged weights file gave way to the defaults without a word, and a
+// damaged side table lost the marks.
+TEST_F(Training, AnExamSheetsMarksGoIntoRescuedLearningFilesEachRescueSaid) {
+  makeVocabulary(kThreeUnits);
+  learning::Sheet sheet;
+  sheet.printed = {learning::nowOf(p.clock()).day - 1, 36000};
+  sheet.first = sheet.last = 2;
+  sheet.lines = {{"house", "Haus", learning::kToEnglish}};
+  ASSERT_TRUE(learning::storeSheet(ctx().files, "", {}, sheet).isOk());
+  writeFile("LERNGEW.DBF", "no weights in here");
+  writeFile("LERNSTAN.DBF", "no states in here");
+  std::vector<std::string> shown;
+  auto look = [&] { shown.push_back(text(10, 17, 62) + "|" + text(13, 17, 62)); };
+  p.keys().typeText("1");
+  p.keys().type(key::kReturn);
+  p.keys().type('R');
+  p.keys().at(look);
+  p.keys().type(' ');
+  p.keys().at(look);
+  p.keys().type(' ');
+  p.keys().at(look);
+  p.keys().type(' ');
+  TESTEINTRA(ctx(), s);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[0].find("LERNSTAN.DBF war beschädigt."), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("LERNGEW.DBF war beschädigt."), std::string::npos) << shown[1];
+  EXPECT_NE(shown[1].find("Standardgewichte."), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find("Test Nr. 1: 1 Noten eingetragen"), std::string::npos) << shown[2];
+  EXPECT_EQ(readFile("LERNGEW-1.BAK"), "no weights in here");
+  auto log = learning::readReviews(ctx().files, "", {});
+  ASSERT_TRUE(log.isOk());
+  EXPECT_EQ(log->size(), 1u);
+}
+
 // ------------------------------------------------------------ help file
 
 class DeliveredComments : public VocabularyScreen {};
