@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "exchange/history.h"
 #include "learning/memory_states.h"
@@ -194,8 +197,21 @@ ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) 
   int next = highest + 1;
   auto fresh = [&] { return std::min(next++, kMaxUnit); };
   std::map<int, PlannedUnit> units;
-  std::unordered_set<std::string> seen;
-  seen.reserve(list.pairs.size() * 2);
+  // The pairs planned so far, by their place in plan.words: their texts are
+  // not copied into keys (which took more memory than the words).
+  auto keyOf = [&plan](std::size_t k) {
+    const PlannedWord& w = plan.words[k];
+    return std::pair(trimRight(w.english), trimRight(w.german));
+  };
+  auto hashOf = [&keyOf](std::size_t k) {
+    const auto [english, german] = keyOf(k);
+    const std::size_t h = std::hash<std::string_view>()(english);
+    return h ^
+           (std::hash<std::string_view>()(german) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  };
+  auto same = [&keyOf](std::size_t a, std::size_t b) { return keyOf(a) == keyOf(b); };
+  std::unordered_set<std::size_t, decltype(hashOf), decltype(same)> seen(list.pairs.size(), hashOf,
+                                                                         same);
   int noUnit = -1;
   plan.words.reserve(list.pairs.size());  // not grown by doubling: no second copy on the way
   for (std::size_t k = 0; k < list.pairs.size(); ++k) {
@@ -223,29 +239,31 @@ ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) 
                         " Zeichen: "_cp + Text::ofBytes(text.substr(0, 30)) + "..."_cp});
       continue;
     }
-    std::string key = pairKey(w.english, w.german);
-    if (existing.pairs.count(key) != 0) {
+    if (!existing.pairs.empty() && existing.pairs.count(pairKey(w.english, w.german)) != 0) {
       ++plan.inTable;
       continue;
     }
-    if (!seen.insert(std::move(key)).second) {
+    plan.words.push_back(std::move(w));
+    if (!seen.insert(plan.words.size() - 1).second) {
+      plan.words.pop_back();
       ++plan.twiceInFile;
       continue;
     }
+    PlannedWord& planned = plan.words.back();
     if (p.unit > 0 && p.unit < static_cast<int>(numberOf.size())) {
       int& n = numberOf[p.unit];
       if (n < 0) {
         n = fresh();
       }
-      w.unit = n;
+      planned.unit = n;
     } else {
       if (noUnit < 0) {
         noUnit = fresh();
       }
-      w.unit = noUnit;
+      planned.unit = noUnit;
     }
-    PlannedUnit& u = units[w.unit];
-    u.number = w.unit;
+    PlannedUnit& u = units[planned.unit];
+    u.number = planned.unit;
     if (u.name.empty()) {
       u.name = p.unit > 0 && p.unit <= static_cast<int>(list.unitNames.size())
                    ? list.unitNames[p.unit - 1]
@@ -254,7 +272,6 @@ ImportPlan planImport(const WordList& list, const ExistingVocabulary& existing) 
     ++u.words;
     plan.reviews += static_cast<long>(p.reviews.size());
     plan.grades += static_cast<long>(p.grades.size());
-    plan.words.push_back(std::move(w));
   }
   for (auto& [n, u] : units) {
     plan.units.push_back(std::move(u));

@@ -74,6 +74,30 @@ TEST(ImportPlan, LeavesOutDuplicatesLongTextsAndMissingCharacters) {
   EXPECT_EQ(p.recordsAfter, 4u);
 }
 
+// A pair is the same only with both texts the same; its first time in the
+// file counts, and a unit that only its repeats would fill gets no number.
+TEST(ImportPlan, APairRepeatedInTheFileComesInOnceWithItsFirstUnit) {
+  WordList l = listOf({{"dog", "Hund"}, {"dog", "Hündin"}, {"hound", "Hund"}, {"dog", "Hund"}},
+                      {"Tiere", "Essen"}, {1, 1, 1, 2});
+  ImportPlan p = planImport(l, table({}, 0));
+  ASSERT_EQ(p.words.size(), 3u);
+  EXPECT_EQ(p.twiceInFile, 1);
+  ASSERT_EQ(p.units.size(), 1u);
+  EXPECT_EQ(p.units[0].name, "Tiere");
+  EXPECT_EQ(p.units[0].words, 3);
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int k = 0; k < 3000; ++k) {
+    many.emplace_back("word " + std::to_string(k % 1000), "Wort " + std::to_string(k % 1500));
+  }
+  ImportPlan q = planImport(listOf(many), table({{"word 7", "Wort 7"}}, 0));
+  EXPECT_EQ(q.words.size(), 2999u) << "3000 rows make 3000 pairs, but for one already there";
+  EXPECT_EQ(q.inTable, 1);
+  EXPECT_EQ(q.twiceInFile, 0);
+  ImportPlan r = planImport(listOf(std::vector(2, many[5])), table({}, 0));
+  EXPECT_EQ(r.words.size(), 1u);
+  EXPECT_EQ(r.twiceInFile, 1);
+}
+
 TEST(ImportPlan, KeepsNumberedUnitsAndNumbersTheOthersOn) {
   WordList l = listOf({{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}},
                       {"Tiere", "Unit 7", "Essen"}, {1, 2, 3, 1, 0});
