@@ -86,6 +86,7 @@ TEST(ImportPlan, APairRepeatedInTheFileComesInOnceWithItsFirstUnit) {
   EXPECT_EQ(p.units[0].name, "Tiere");
   EXPECT_EQ(p.units[0].words, 3);
   std::vector<std::pair<std::string, std::string>> many;
+  many.reserve(3000);
   for (int k = 0; k < 3000; ++k) {
     many.emplace_back("word " + std::to_string(k % 1000), "Wort " + std::to_string(k % 1500));
   }
