@@ -1,5 +1,6 @@
 #include "learning/rescue.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "learning/memory_states.h"
@@ -100,10 +101,16 @@ std::vector<Damage> damagedLearningFiles(Files& files, const std::string& dir,
 }
 
 store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::string& dir,
-                                                       const store::TableOptions& options) {
+                                                       const store::TableOptions& options,
+                                                       const std::string& only) {
   std::vector<Rescue> done;
-  bool logSound = true;
-  for (const Damage& d : damagedLearningFiles(files, dir, options)) {
+  const std::vector<Damage> damaged = damagedLearningFiles(files, dir, options);
+  const bool logSound = std::none_of(damaged.begin(), damaged.end(),
+                                     [](const Damage& d) { return d.file == kReviewLog; });
+  for (const Damage& d : damaged) {
+    if (!only.empty() && d.file != only) {
+      continue;
+    }
     const std::string path = resolveName(files, learningPath(dir, d.file));
     Rescue r;
     r.file = d.file;
@@ -116,9 +123,6 @@ store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::
               TextView::ofBytes(r.backup) + " aufbewahren: "_cp + files.lastError());
     }
     (void)files.syncDirectory(dir.empty() ? "." : dir);
-    if (d.file == kReviewLog) {
-      logSound = false;
-    }
     store::Status rebuilt = store::Status::ok();
     std::optional<std::vector<ReviewRecord>> log;
     if (d.file == kMemoryTable && logSound) {

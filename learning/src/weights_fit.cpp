@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "learning/rescue.h"
 #include "learning/review_histories.h"
 #include "learning/review_log.h"
 #include "learning/weights_file.h"
@@ -51,6 +52,9 @@ WeightsFit fitWeights(Files& files, const std::string& dir, const store::TableOp
   if (!stored) {
     fit.warning = about(kWeightsTable, stored.status()) + " Bisher galten die Standardgewichte."_cp;
   }
+  const store::Code readAs = stored ? store::Code::kOk : stored.status().code();
+  const bool damaged = readAs == store::Code::kDamaged || readAs == store::Code::kNotATable ||
+                       readAs == store::Code::kForeign;
   const fsrs::Weights current = stored && *stored ? (*stored)->weights : fsrs::kWeights;
   const std::vector<fsrs::History> histories = reviewHistories(*records);
   fit.histories = static_cast<long>(histories.size());
@@ -68,6 +72,21 @@ WeightsFit fitWeights(Files& files, const std::string& dir, const store::TableOp
   set.logLossAfter = fit.result.after.logLoss;
   set.rmseBefore = fit.result.before.rmseBins;
   set.rmseAfter = fit.result.after.rmseBins;
+  if (damaged) {
+    // The new set cannot go into the damaged file: it is kept aside first,
+    // as at the start of a run.
+    auto rescued = rescueLearningFiles(files, dir, options, kWeightsTable);
+    if (!rescued) {
+      fit.status =
+          store::Status::error(rescued.status().code(), about(kWeightsTable, rescued.status()) +
+                                                            " Die bisherigen Gewichte bleiben."_cp);
+      return fit;
+    }
+    for (const Rescue& r : *rescued) {
+      fit.warning = "LERNGEW.DBF war beschädigt und bleibt als "_cp + TextView::ofBytes(r.backup) +
+                    " erhalten."_cp;
+    }
+  }
   if (store::Status st = storeWeights(files, dir, options, set); !st) {
     fit.status = store::Status::error(
         st.code(), about(kWeightsTable, st) + " Die bisherigen Gewichte bleiben."_cp);

@@ -89,6 +89,23 @@ TEST_F(OptimizeWeights, EscWhileItRunsLeavesTheWeightsAsTheyWere) {
   EXPECT_FALSE(std::filesystem::exists(vocab() / learning::kWeightsTable));
 }
 
+// Regression: over a damaged LERNGEW.DBF the fit ran to its end and then
+// could not keep its set; nor did it say where the damaged file went.
+TEST_F(OptimizeWeights, ADamagedWeightsFileIsKeptAsABackupAndTheFittedSetStored) {
+  writeLog();
+  writeFile("LERNGEW.DBF", "no weights in here");
+  captureBox();
+  optimizeWeights(ctx(), s);
+  EXPECT_NE(box.find("LERNGEW.DBF war beschädigt und bleibt als LERNGEW-1.BAK"), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("Die angepassten Gewichte gelten ab jetzt."), std::string::npos) << box;
+  EXPECT_EQ(readFile("LERNGEW-1.BAK"), "no weights in here");
+  auto stored = learning::readWeights(ctx().files, "", {});
+  ASSERT_TRUE(stored.isOk()) << stored.status().message().bytes();
+  ASSERT_TRUE(stored->has_value());
+  EXPECT_NE((*stored)->weights, fsrs::kWeights);
+}
+
 TEST_F(OptimizeWeights, WithoutAnswersNothingIsFitted) {
   std::string before = p.dump();
   captureBox();

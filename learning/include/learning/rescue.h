@@ -43,11 +43,12 @@ struct Rescue {
   long records = 0;  // records taken over (kRecords), states replayed (kLog)
 };
 
-// Backs up and rebuilds every damaged learning file in `dir`. A failure
-// (the backup cannot be made, the rebuild cannot be written) leaves the
-// damaged file or its backup in place and says why.
+// Backs up and rebuilds every damaged learning file in `dir` (with `only`,
+// that one alone). A failure (the backup cannot be made, the rebuild cannot
+// be written) leaves the damaged file or its backup in place and says why.
 store::Result<std::vector<Rescue>> rescueLearningFiles(Files& files, const std::string& dir,
-                                                       const store::TableOptions& options);
+                                                       const store::TableOptions& options,
+                                                       const std::string& only = "");
 
 // The message of a rescue: four lines of at most 32 characters.
 std::vector<Text> rescueLines(const Rescue& r);
