@@ -231,14 +231,15 @@ std::string_view PairTexts::german(std::size_t i) const {
 
 // The buffers of the last side table let go, taken up by the next open: a
 // trainer opens the side table for every run, and reading 100,000 states
-// into new memory costs some thousand fresh pages each time. One thread
-// reads side tables; nothing else is kept.
+// into new memory costs some thousand fresh pages each time. Only the
+// thread that opens side tables takes from here and gives back.
 struct MemoryStates::Pool {
-  std::vector<Entry> entries;
-  std::string texts;
+  std::vector<Segment> segments;
   std::vector<Slot> slots;
   std::vector<uint32_t> free;
-  std::vector<uint64_t> hashes;
+  // Per block of a read: the hashes of its entries, its deleted records.
+  std::vector<std::vector<uint64_t>> hashes;
+  std::vector<std::vector<uint32_t>> freed;
 };
 
 MemoryStates::Pool& MemoryStates::pool() {
@@ -249,8 +250,7 @@ MemoryStates::Pool& MemoryStates::pool() {
 MemoryStates::MemoryStates(std::unique_ptr<store::Table> table, std::optional<Direction> only)
     : table_(std::move(table)), only_(only) {
   Pool& p = pool();
-  entries_ = std::move(p.entries);
-  texts_ = std::move(p.texts);
+  segments_ = std::move(p.segments);
   slots_ = std::move(p.slots);
   free_ = std::move(p.free);
 }
@@ -260,8 +260,8 @@ MemoryStates& MemoryStates::operator=(MemoryStates&& other) noexcept {
   table_ = std::move(other.table_);
   only_ = other.only_;
   model_ = other.model_;
-  entries_ = std::move(other.entries_);
-  texts_ = std::move(other.texts_);
+  segments_ = std::move(other.segments_);
+  entries_ = other.entries_;
   slots_ = std::move(other.slots_);
   free_ = std::move(other.free_);
   live_ = other.live_;
@@ -272,13 +272,8 @@ MemoryStates::~MemoryStates() { giveBack(); }
 
 void MemoryStates::giveBack() {
   Pool& p = pool();
-  if (entries_.capacity() > p.entries.capacity()) {
-    entries_.clear();
-    p.entries = std::move(entries_);
-  }
-  if (texts_.capacity() > p.texts.capacity()) {
-    texts_.clear();
-    p.texts = std::move(texts_);
+  if (segments_.size() > p.segments.size()) {
+    p.segments = std::move(segments_);
   }
   if (slots_.capacity() > p.slots.capacity()) {
     slots_.clear();
@@ -371,30 +366,32 @@ store::Status MemoryStates::write(Files& files, const store::TableOptions& optio
   return store::Status::ok();
 }
 
-std::string_view MemoryStates::englishOf(const Entry& e) const {
-  return std::string_view(texts_).substr(e.text, e.english);
+std::string_view MemoryStates::englishOf(uint32_t id) const {
+  const Entry& e = entry(id);
+  return std::string_view(segments_[id >> kPlaceBits].texts).substr(e.text, e.english);
 }
 
-std::string_view MemoryStates::germanOf(const Entry& e) const {
-  return std::string_view(texts_).substr(e.text + e.english, e.german);
+std::string_view MemoryStates::germanOf(uint32_t id) const {
+  const Entry& e = entry(id);
+  return std::string_view(segments_[id >> kPlaceBits].texts).substr(e.text + e.english, e.german);
 }
 
-void MemoryStates::index(uint32_t entry, uint64_t hash) {
+void MemoryStates::index(uint32_t id, uint64_t hash) {
   const std::size_t mask = slots_.size() - 1;
   const auto h32 = static_cast<uint32_t>(hash >> 32);
-  const Entry& e = entries_[entry];
+  const Entry& e = entry(id);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     Slot& s = slots_[slot];
     if (s.entry == 0) {
-      s = {h32, entry + 1};
+      s = {h32, id + 1};
       return;
     }
-    Entry& other = entries_[s.entry - 1];
-    if (s.hash == h32 && other.direction == e.direction && englishOf(other) == englishOf(e) &&
-        germanOf(other) == germanOf(e)) {
+    Entry& other = entry(s.entry - 1);
+    if (s.hash == h32 && other.direction == e.direction &&
+        englishOf(s.entry - 1) == englishOf(id) && germanOf(s.entry - 1) == germanOf(id)) {
       // A pair stored twice: the later record counts.
       other.shadowed = true;
-      s.entry = entry + 1;
+      s.entry = id + 1;
       return;
     }
   }
@@ -402,90 +399,174 @@ void MemoryStates::index(uint32_t entry, uint64_t hash) {
 
 void MemoryStates::grow() {
   std::size_t size = 1024;
-  while (size < 2 * (entries_.size() + 1)) {
+  while (size < 2 * (entries_ + 1)) {
     size *= 2;
   }
   if (size <= slots_.size()) {
     return;
   }
   slots_.assign(size, Slot{0, 0});
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
+  forEachEntry([this](uint32_t id, const Entry& e) {
     if (!e.shadowed && e.recno != 0) {
-      index(i, hashOf(englishOf(e), germanOf(e), e.direction));
+      index(id, hashOf(englishOf(id), germanOf(id), e.direction));
     }
-  }
+  });
 }
+
+namespace {
+
+// Appends an entry to a segment's entries and texts (the texts cut to the
+// fields' width).
+template <typename Segment, typename Entry>
+void append(Segment& segment, uint32_t recno, std::string_view english, std::string_view german,
+            int direction, const WordState& w) {
+  english = english.substr(0, kTextWidth);
+  german = german.substr(0, kTextWidth);
+  segment.entries.push_back(Entry{
+      recno, static_cast<uint32_t>(segment.texts.size()), static_cast<uint8_t>(english.size()),
+      static_cast<uint8_t>(german.size()), static_cast<uint8_t>(direction), false, w});
+  segment.texts.append(english).append(german);
+}
+
+}  // namespace
 
 uint32_t MemoryStates::addEntry(uint32_t recno, std::string_view english, std::string_view german,
                                 int direction, const WordState& w) {
-  english = english.substr(0, kTextWidth);
-  german = german.substr(0, kTextWidth);
-  entries_.push_back({recno, static_cast<uint32_t>(texts_.size()),
-                      static_cast<uint8_t>(english.size()), static_cast<uint8_t>(german.size()),
-                      static_cast<uint8_t>(direction), false, w});
-  texts_.append(english).append(german);
+  if (segments_.empty() || segments_.back().entries.size() > kPlaceMask) {
+    segments_.emplace_back();
+  }
+  append<Segment, Entry>(segments_.back(), recno, english, german, direction, w);
+  ++entries_;
   if (direction >= 0 && direction <= kDirections) {
     held_[static_cast<std::size_t>(direction)] = true;
   }
-  return static_cast<uint32_t>(entries_.size() - 1);
+  return static_cast<uint32_t>((segments_.size() - 1) << kPlaceBits |
+                               (segments_.back().entries.size() - 1));
 }
 
 store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   const store::Table& t = *table_;
   const Fields f(t.structure());
-  const uint32_t count = t.recordCount();
-  entries_.clear();
-  texts_.clear();
-  slots_.clear();
-  free_.clear();
-  live_ = 0;
-  held_ = {};
-  entries_.reserve(count);
-  texts_.reserve(static_cast<std::size_t>(count) * 16);
-  std::vector<uint64_t> hashes = std::move(pool().hashes);
-  hashes.clear();
-  hashes.reserve(count);
-  store::Status read = store::forEachRecord(t, [&](uint32_t r, store::RecordView rec) {
-    if (rec.deleted()) {
-      free_.push_back(r);
-      return true;
-    }
-    const int direction =
-        legacyDirections.empty() ? f.direction.digit(rec) : legacyDirections.front();
-    if (only_ && legacyDirections.empty() && direction != *only_) {
-      return true;  // another direction's: neither read nor reused by this open
-    }
-    WordState w;
-    w.memory.stability = f.stability.number(rec);
-    if (w.memory.stability <= 0) {
-      free_.push_back(r);  // a record without a state is no history
-      return true;
-    }
-    w.memory.difficulty = f.difficulty.number(rec);
-    w.last.day = f.date.day(rec);
-    w.last.second = secondOfText(f.time.text(rec));
-    w.due = f.due.day(rec);
-    w.reviews = static_cast<long>(f.reviews.number(rec));
-    w.lapses = static_cast<long>(f.lapses.number(rec));
-    w.dayGrade = f.dayGrade.digit(rec);
-    const std::string_view english = f.english.text(rec);
-    const std::string_view german = f.german.text(rec);
-    if (legacyDirections.empty()) {
-      addEntry(r, english, german, direction, w);
-      hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), direction));
-      return true;
-    }
-    for (int d : legacyDirections) {
-      if (!only_ || d == *only_) {
-        addEntry(r, english, german, d, w);
-        hashes.push_back(hashOf(englishOf(entries_.back()), germanOf(entries_.back()), d));
+  const uint32_t blocks = store::blockCount(t);
+  Pool& p = pool();
+  // Every block decodes into a segment, hashes and deleted records of its
+  // own, on several threads at once; they are joined in block order.
+  std::vector<Segment> read = std::move(segments_);
+  read.resize(std::max<std::size_t>(read.size(), blocks));
+  for (Segment& seg : read) {
+    seg.entries.clear();
+    seg.texts.clear();
+  }
+  std::vector<std::vector<uint64_t>> hashes = std::move(p.hashes);
+  std::vector<std::vector<uint32_t>> freed = std::move(p.freed);
+  hashes.resize(std::max<std::size_t>(hashes.size(), blocks));
+  freed.resize(std::max<std::size_t>(freed.size(), blocks));
+  std::vector<std::array<bool, kDirections + 1>> held(blocks);
+  store::Status status = store::forEachBlock(t, [&](const store::RecordBlock& b) {
+    // Decoded into this thread's own objects, handed over at the end: the
+    // blocks' slots lie side by side, and writing them record by record
+    // from several threads would make the processors fight over them.
+    Segment seg = std::move(read[b.index()]);
+    std::vector<uint64_t> hash = std::move(hashes[b.index()]);
+    std::vector<uint32_t> gone = std::move(freed[b.index()]);
+    std::array<bool, kDirections + 1> holds{};
+    hash.clear();
+    gone.clear();
+    const std::size_t most = b.size() * std::max<std::size_t>(1, legacyDirections.size());
+    auto add = [&](uint32_t r, std::string_view english, std::string_view german, int d,
+                   const WordState& w) {
+      if (seg.entries.empty()) {
+        // Room for every record of the block (twice for an earlier form's).
+        seg.entries.reserve(most);
+        seg.texts.reserve(most * 16);
+        hash.reserve(most);
+      }
+      append<Segment, Entry>(seg, r, english, german, d, w);
+      const Entry& e = seg.entries.back();
+      const std::string_view texts(seg.texts);
+      hash.push_back(
+          hashOf(texts.substr(e.text, e.english), texts.substr(e.text + e.english, e.german), d));
+      if (d >= 0 && d <= kDirections) {
+        holds[static_cast<std::size_t>(d)] = true;
+      }
+    };
+    for (uint32_t k = 0; k < b.size(); ++k) {
+      const uint32_t r = b.first() + k;
+      const store::RecordView rec = b[k];
+      if (rec.deleted()) {
+        gone.push_back(r);
+        continue;
+      }
+      const int direction =
+          legacyDirections.empty() ? f.direction.digit(rec) : legacyDirections.front();
+      if (only_ && legacyDirections.empty() && direction != *only_) {
+        continue;  // another direction's: neither read nor reused by this open
+      }
+      WordState w;
+      w.memory.stability = f.stability.number(rec);
+      if (w.memory.stability <= 0) {
+        gone.push_back(r);  // a record without a state is no history
+        continue;
+      }
+      w.memory.difficulty = f.difficulty.number(rec);
+      w.last.day = f.date.day(rec);
+      w.last.second = secondOfText(f.time.text(rec));
+      w.due = f.due.day(rec);
+      w.reviews = static_cast<long>(f.reviews.number(rec));
+      w.lapses = static_cast<long>(f.lapses.number(rec));
+      w.dayGrade = f.dayGrade.digit(rec);
+      const std::string_view english = f.english.text(rec);
+      const std::string_view german = f.german.text(rec);
+      if (legacyDirections.empty()) {
+        add(r, english, german, direction, w);
+        continue;
+      }
+      for (int d : legacyDirections) {
+        if (!only_ || d == *only_) {
+          add(r, english, german, d, w);
+        }
       }
     }
-    return true;
+    read[b.index()] = std::move(seg);
+    hashes[b.index()] = std::move(hash);
+    freed[b.index()] = std::move(gone);
+    held[b.index()] = holds;
   });
+  // The blocks' segments become this table's, each whole while ids are
+  // left for them; past that their entries join the last one.
+  segments_.clear();
+  entries_ = 0;
+  free_.clear();
+  held_ = {};
+  std::vector<std::pair<uint32_t, const std::vector<uint64_t>*>> whole;  // first id, hashes
+  std::vector<std::pair<uint32_t, uint64_t>> joined;                     // id, hash
+  whole.reserve(blocks);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    free_.insert(free_.end(), freed[b].begin(), freed[b].end());
+    for (std::size_t d = 0; d < held_.size(); ++d) {
+      held_[d] = held_[d] || held[b][d];
+    }
+    Segment& seg = read[b];
+    if (seg.entries.empty()) {
+      continue;
+    }
+    if (segments_.size() < kMostSegments - 1) {
+      whole.emplace_back(static_cast<uint32_t>(segments_.size() << kPlaceBits), &hashes[b]);
+      entries_ += seg.entries.size();
+      segments_.push_back(std::move(seg));
+      continue;
+    }
+    const std::string_view texts(seg.texts);
+    for (std::size_t k = 0; k < seg.entries.size(); ++k) {
+      const Entry& e = seg.entries[k];
+      joined.emplace_back(
+          addEntry(e.recno, texts.substr(e.text, e.english),
+                   texts.substr(e.text + e.english, e.german), e.direction, e.state),
+          hashes[b][k]);
+    }
+  }
   std::size_t size = 1024;
-  while (size < 2 * (entries_.size() + 1)) {
+  while (size < 2 * (entries_ + 1)) {
     size *= 2;
   }
   slots_.assign(size, Slot{0, 0});
@@ -493,18 +574,24 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   // 100,000 states this takes a third off the time of filling them.
   constexpr std::size_t kAhead = 16;
   const std::size_t mask = slots_.size() - 1;
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    if (i + kAhead < hashes.size()) {
-      __builtin_prefetch(&slots_[hashes[i + kAhead] & mask], 1);
+  for (const auto& [first, h] : whole) {
+    for (std::size_t k = 0; k < h->size(); ++k) {
+      if (k + kAhead < h->size()) {
+        __builtin_prefetch(&slots_[(*h)[k + kAhead] & mask], 1);
+      }
+      index(first + static_cast<uint32_t>(k), (*h)[k]);
     }
-    index(i, hashes[i]);
   }
-  pool().hashes = std::move(hashes);
-  live_ = static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.shadowed; }));
+  for (const auto& [id, hash] : joined) {
+    index(id, hash);
+  }
+  live_ = 0;
+  forEachEntry([this](uint32_t, const Entry& e) { live_ += e.shadowed ? 0 : 1; });
   std::reverse(free_.begin(), free_.end());  // lowest record reused first
+  p.hashes = std::move(hashes);
+  p.freed = std::move(freed);
   // A table that cannot be read to its end is no table to build on.
-  return read;
+  return status;
 }
 
 long MemoryStates::locate(std::string_view english, std::string_view german, int direction,
@@ -519,9 +606,9 @@ long MemoryStates::locate(std::string_view english, std::string_view german, int
     if (s.hash != h32) {
       continue;
     }
-    const Entry& e = entries_[s.entry - 1];
-    if (e.recno != 0 && e.direction == direction && englishOf(e) == english &&
-        germanOf(e) == german) {
+    const Entry& e = entry(s.entry - 1);
+    if (e.recno != 0 && e.direction == direction && englishOf(s.entry - 1) == english &&
+        germanOf(s.entry - 1) == german) {
       return static_cast<long>(s.entry) - 1;
     }
   }
@@ -533,7 +620,7 @@ const WordState* MemoryStates::find(std::string_view english, std::string_view g
   english = keyText(english).substr(0, kTextWidth);
   german = keyText(german).substr(0, kTextWidth);
   long i = locate(english, german, d, hashOf(english, german, d));
-  return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
+  return i < 0 ? nullptr : &entry(static_cast<uint32_t>(i)).state;
 }
 
 std::vector<const WordState*> MemoryStates::findAll(const PairTexts& pairs, Direction d) const {
@@ -556,7 +643,7 @@ std::vector<const WordState*> MemoryStates::findAll(const PairTexts& pairs, Dire
     for (std::size_t k = 0; k < n; ++k) {
       long e = locate(pairs.english(first + k), pairs.german(first + k), d, hashes[k]);
       if (e >= 0) {
-        out[first + k] = &entries_[static_cast<std::size_t>(e)].state;
+        out[first + k] = &entry(static_cast<uint32_t>(e)).state;
       }
     }
   }
@@ -600,8 +687,8 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
   german = keyText(german).substr(0, kTextWidth);
   const uint64_t hash = hashOf(english, german, d);
   const long i = locate(english, german, d, hash);
-  const WordState* before = i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].state;
-  const uint32_t known = i < 0 ? 0 : entries_[static_cast<std::size_t>(i)].recno;
+  const WordState* before = i < 0 ? nullptr : &entry(static_cast<uint32_t>(i)).state;
+  const uint32_t known = i < 0 ? 0 : entry(static_cast<uint32_t>(i)).recno;
   const DayBefore dayBefore =
       before != nullptr && before->last.day == now.day ? dayBeforeOf(known) : DayBefore{};
   const Answered a = answer(before, dayBefore, g, now, model_);
@@ -645,18 +732,18 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
     return failed(st);
   }
   if (i >= 0) {
-    entries_[static_cast<std::size_t>(i)].state = a.state;
+    entry(static_cast<uint32_t>(i)).state = a.state;
     return store::Status::ok();
   }
   if (!free_.empty() && free_.back() == recno) {
     free_.pop_back();
   }
-  const uint32_t entry = addEntry(recno, english, german, d, a.state);
+  const uint32_t id = addEntry(recno, english, german, d, a.state);
   ++live_;
-  if (2 * (entries_.size() + 1) > slots_.size()) {
+  if (2 * (entries_ + 1) > slots_.size()) {
     grow();
   } else {
-    index(entry, hash);
+    index(id, hash);
   }
   return store::Status::ok();
 }
@@ -669,13 +756,16 @@ store::Status MemoryStates::drop(const std::vector<std::pair<std::string, std::s
                         keyText(german).substr(0, kTextWidth));
   }
   std::sort(wanted.begin(), wanted.end());
-  bool any = false;
-  for (Entry& e : entries_) {
-    if (e.recno == 0 ||
-        !std::binary_search(wanted.begin(), wanted.end(), std::pair(englishOf(e), germanOf(e)))) {
-      continue;
+  std::vector<uint32_t> recnos;
+  forEachEntry([&](uint32_t id, const Entry& e) {
+    if (e.recno != 0 &&
+        std::binary_search(wanted.begin(), wanted.end(), std::pair(englishOf(id), germanOf(id)))) {
+      recnos.push_back(e.recno);
     }
-    table_->goTo(e.recno);
+  });
+  bool any = false;
+  for (uint32_t recno : recnos) {
+    table_->goTo(recno);
     if (!table_->deleted()) {
       if (store::Status st = table_->setDeleted(true); !st) {
         (void)load({});
@@ -703,21 +793,21 @@ store::Status MemoryStates::close() {
 
 std::vector<MemoryStates::Stored> MemoryStates::all() const {
   std::vector<Stored> out;
-  out.reserve(entries_.size());
-  for (const Entry& e : entries_) {
+  out.reserve(entries_);
+  forEachEntry([&](uint32_t id, const Entry& e) {
     if (e.shadowed || e.recno == 0) {
-      continue;
+      return;
     }
     Stored s;
-    s.english = std::string(englishOf(e));
-    s.german = std::string(germanOf(e));
+    s.english = std::string(englishOf(id));
+    s.german = std::string(germanOf(id));
     s.direction = e.direction;
     s.state = e.state;
     if (table_ && e.state.last.day != 0 && table_->structure().find("VORSTABIL") > 0) {
       s.before = dayBeforeOf(e.recno);
     }
     out.push_back(std::move(s));
-  }
+  });
   return out;
 }
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 
 #include "platform/cp437.h"
+#include "store/field_reader.h"
 #include "store/key_order.h"
 #include "store_testing.h"
 
@@ -531,6 +533,27 @@ std::vector<ScanRun> scanAll(const Table& t, Status& st, std::size_t stopAfter =
   return runs;
 }
 
+// The same records as forEachBlock() hands them on, in block order: each
+// block's run put in its own slot, from whichever thread decoded it.
+std::vector<ScanRun> blocksOf(const Table& t, Status& st) {
+  std::vector<ScanRun> runs(store::blockCount(t));
+  std::vector<store::FieldReader> fields;
+  for (const store::FieldDesc& f : t.structure().fields()) {
+    fields.emplace_back(t.structure(), f.name);
+  }
+  st = store::forEachBlock(t, [&](const store::RecordBlock& b) {
+    std::string bytes;
+    for (uint32_t k = 0; k < b.size(); ++k) {
+      bytes += b[k].deleted() ? '*' : ' ';
+      for (const store::FieldReader& f : fields) {
+        bytes += f.text(b[k]).bytes();
+      }
+    }
+    runs.at(b.index()) = {b.first(), b.size(), std::move(bytes)};
+  });
+  return runs;
+}
+
 TEST_F(Vocabulary, ScanHandsOnEveryRecordAsRecordBytesGivesIt) {
   // Enough records for several block reads, with cached chunks between them.
   for (int i = 1; i <= 7000; ++i) {
@@ -558,6 +581,33 @@ TEST_F(Vocabulary, ScanHandsOnEveryRecordAsRecordBytesGivesIt) {
   EXPECT_EQ(next, 7002u);
   EXPECT_GT(runs.size(), 3u);
   EXPECT_EQ(scanAll(*t, st, 1).size(), 1u) << "stops when asked to";
+
+  // The pass in blocks on several threads gives the same bytes, in order,
+  // every block once.
+  std::vector<ScanRun> blocks = blocksOf(*t, st);
+  ASSERT_TRUE(st) << st.message();
+  ASSERT_GE(blocks.size(), 3u);
+  std::string whole;
+  next = 1;
+  for (const ScanRun& b : blocks) {
+    ASSERT_EQ(b.first, next);
+    next += b.n;
+    whole += b.bytes;
+  }
+  EXPECT_EQ(next, 7002u);
+  std::string scanned;
+  for (const ScanRun& run : runs) {
+    scanned += run.bytes;
+  }
+  EXPECT_TRUE(whole == scanned) << "the blocks' bytes differ from the scan's";
+  EXPECT_THROW((void)store::forEachBlock(*t,
+                                         [](const store::RecordBlock& b) {
+                                           if (b.index() == 2) {
+                                             throw std::runtime_error("no room");
+                                           }
+                                         }),
+               std::runtime_error)
+      << "what a block throws comes out of the pass";
 }
 
 TEST_F(Vocabulary, ScanOfAFileCutShortReportsTheReadAndGivesBlanks) {
@@ -575,6 +625,12 @@ TEST_F(Vocabulary, ScanOfAFileCutShortReportsTheReadAndGivesBlanks) {
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs[0].bytes.substr(1, 5), "word1");
   EXPECT_EQ(runs.back().bytes.substr(runs.back().bytes.size() - length), std::string(length, ' '));
+  std::vector<ScanRun> blocks = blocksOf(*t, st);
+  EXPECT_EQ(st.code(), Code::kIoError);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks[0].bytes.substr(1, 5), "word1");
+  EXPECT_EQ(blocks.back().bytes.substr(blocks.back().bytes.size() - length),
+            std::string(length, ' '));
 }
 
 std::vector<uint32_t> walkFromHere(Table& t, Status& st, std::size_t stopAfter = SIZE_MAX) {

@@ -181,27 +181,52 @@ class MemoryStates {
  private:
   struct Entry {
     uint32_t recno;
-    uint32_t text;  // where its texts lie in texts_
+    uint32_t text;  // where its texts lie in its segment's texts
     uint8_t english;
     uint8_t german;
     uint8_t direction;
     bool shadowed;  // an earlier record of a pair stored twice
     WordState state;
   };
+  // The entries lie in segments, each with its entries' texts: one for
+  // every block of the table's read (decoded on several threads at once,
+  // each into its own), then the ones added since. An entry's id is its
+  // segment's number shifted by kPlaceBits, plus its place there.
+  struct Segment {
+    std::vector<Entry> entries;
+    std::string texts;
+  };
+  static constexpr unsigned kPlaceBits = 20;
+  static constexpr uint32_t kPlaceMask = (uint32_t{1} << kPlaceBits) - 1;
+  static constexpr std::size_t kMostSegments = 4095;  // the ids stay below 2^32 - 1
   struct Slot {
     uint32_t hash;
-    uint32_t entry;  // the entry's index + 1; 0: free
+    uint32_t entry;  // the entry's id + 1; 0: free
   };
   struct Pool;
   static Pool& pool();
   void giveBack();
   explicit MemoryStates(std::unique_ptr<store::Table> table, std::optional<Direction> only);
   store::Status load(const std::vector<int>& legacyDirections);
-  std::string_view englishOf(const Entry& e) const;
-  std::string_view germanOf(const Entry& e) const;
+  Entry& entry(uint32_t id) { return segments_[id >> kPlaceBits].entries[id & kPlaceMask]; }
+  const Entry& entry(uint32_t id) const {
+    return segments_[id >> kPlaceBits].entries[id & kPlaceMask];
+  }
+  std::string_view englishOf(uint32_t id) const;
+  std::string_view germanOf(uint32_t id) const;
+  // Every entry in the order of the table's records, then those added.
+  template <typename Each>
+  void forEachEntry(Each each) const {
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+      const std::vector<Entry>& entries = segments_[s].entries;
+      for (std::size_t k = 0; k < entries.size(); ++k) {
+        each(static_cast<uint32_t>(s << kPlaceBits | k), entries[k]);
+      }
+    }
+  }
   long locate(std::string_view english, std::string_view german, int direction,
               uint64_t hash) const;
-  void index(uint32_t entry, uint64_t hash);
+  void index(uint32_t id, uint64_t hash);
   void grow();
   uint32_t addEntry(uint32_t recno, std::string_view english, std::string_view german,
                     int direction, const WordState& w);
@@ -211,8 +236,8 @@ class MemoryStates {
   std::unique_ptr<store::Table> table_;
   std::optional<Direction> only_;
   Model model_;
-  std::vector<Entry> entries_;
-  std::string texts_;
+  std::vector<Segment> segments_;
+  std::size_t entries_ = 0;  // in all segments
   // Open addressing over the entries, a power of two, at most half full.
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;  // deleted records to reuse, the lowest last

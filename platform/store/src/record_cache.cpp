@@ -1,6 +1,12 @@
 #include "record_cache.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace vok::store {
 
@@ -59,9 +65,7 @@ char* Table::RecordCache::change(uint32_t recno, bool& readFailed) {
 bool Table::RecordCache::scan(
     uint32_t count,
     const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) {
-  // 256 KB a read: large enough that the calls cost nothing beside the
-  // copying, small enough to stay in the processor's cache.
-  constexpr uint32_t kChunksPerRead = 16;
+  constexpr uint32_t kChunksPerRead = kChunksPerBlock;
   const uint32_t chunks = count == 0 ? 0 : (count - 1) / perChunk_ + 1;
   auto cached = [this](uint32_t c) { return c < chunks_.size() && chunks_[c] != nullptr; };
   std::vector<char> buffer;
@@ -88,6 +92,126 @@ bool Table::RecordCache::scan(
       return ok;
     }
     c = end;
+  }
+  return ok;
+}
+
+bool Table::RecordCache::scanBlocks(
+    uint32_t count, unsigned workers,
+    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) {
+  const uint32_t per = blockRecords();
+  const uint32_t blocks = count == 0 ? 0 : (count - 1) / per + 1;
+  const std::size_t blockBytes = static_cast<std::size_t>(per) * length_;
+  bool ok = true;
+  auto cached = [this](uint32_t c) { return c < chunks_.size() && chunks_[c] != nullptr; };
+  // Block b's bytes into `into`: the chunks the cache holds as they are
+  // there (with their changes), each run of the others read at once.
+  auto fill = [&](uint32_t b, char* into) {
+    const uint32_t first = b * per + 1;
+    const uint32_t n = std::min(per, count - first + 1);
+    const uint32_t last = first + n - 1;
+    const uint32_t end = (last - 1) / perChunk_ + 1;
+    for (uint32_t c = b * kChunksPerBlock; c < end;) {
+      const uint32_t from = c * perChunk_ + 1;
+      char* at = into + static_cast<std::size_t>(from - first) * length_;
+      if (cached(c)) {
+        const uint32_t k = std::min(perChunk_, last - from + 1);
+        std::memcpy(at, chunks_[c]->bytes.get(), static_cast<std::size_t>(k) * length_);
+        ++c;
+        continue;
+      }
+      uint32_t to = c + 1;
+      while (to < end && !cached(to)) {
+        ++to;
+      }
+      if (!read(from, std::min(to * perChunk_, last) - from + 1, at)) {
+        ok = false;
+      }
+      c = to;
+    }
+    return n;
+  };
+  workers = std::min<unsigned>(workers, blocks > 1 ? blocks - 1 : 0);
+  if (workers == 0) {
+    std::vector<char> buffer(blocks == 0 ? 0 : blockBytes);
+    for (uint32_t b = 0; b < blocks; ++b) {
+      const uint32_t n = fill(b, buffer.data());
+      each(b * per + 1, n, buffer.data());
+    }
+    return ok;
+  }
+  // Every buffer is either free, or read and waiting, or being worked on;
+  // two more than workers keep the reading one block ahead of them all.
+  struct Job {
+    uint32_t block;
+    uint32_t n;
+    char* bytes;
+  };
+  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<char*> free;
+  for (unsigned i = 0; i < workers + 2; ++i) {
+    buffers.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
+    free.push_back(buffers.back().get());
+  }
+  std::mutex m;
+  std::condition_variable changed;
+  std::deque<Job> waiting;
+  bool done = false;
+  std::exception_ptr failure;
+  auto work = [&] {
+    std::unique_lock lock(m);
+    while (true) {
+      changed.wait(lock, [&] { return done || !waiting.empty(); });
+      if (waiting.empty()) {
+        return;
+      }
+      Job job = waiting.front();
+      waiting.pop_front();
+      lock.unlock();
+      try {
+        each(job.block * per + 1, job.n, job.bytes);
+      } catch (...) {
+        lock.lock();
+        if (!failure) {
+          failure = std::current_exception();
+        }
+        lock.unlock();
+      }
+      lock.lock();
+      free.push_back(job.bytes);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) {
+    threads.emplace_back(work);
+  }
+  for (uint32_t b = 0; b < blocks; ++b) {
+    char* into = nullptr;
+    {
+      std::unique_lock lock(m);
+      changed.wait(lock, [&] { return !free.empty(); });
+      into = free.back();
+      free.pop_back();
+    }
+    const uint32_t n = fill(b, into);
+    {
+      std::lock_guard lock(m);
+      waiting.push_back({b, n, into});
+    }
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
   }
   return ok;
 }

@@ -32,6 +32,16 @@ class Table::RecordCache {
   // buffer. false when the file could not be read.
   bool scan(uint32_t count,
             const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each);
+  // Hands records 1..count to `each` in blocks of blockRecords() records
+  // (block b begins at record b * blockRecords() + 1; the last may be
+  // shorter), each whole in a buffer of its own: cached chunks copied, the
+  // others read. While this thread reads on, up to `workers` other threads
+  // run `each` on the blocks already read (none: all here, in order).
+  // false when the file could not be read (the records it did not give
+  // read as blanks).
+  bool scanBlocks(uint32_t count, unsigned workers,
+                  const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each);
+  uint32_t blockRecords() const { return perChunk_ * kChunksPerBlock; }
   // Writes the changed records 1..count, but for the first byte (the
   // deleted mark) of record `holdBack` (0: none), which the caller writes
   // itself; false on a failed write (the file's lastErrno() tells why).
@@ -43,6 +53,9 @@ class Table::RecordCache {
   void reset(uint32_t onDisk);
 
  private:
+  // 256 KB a read: large enough that the calls cost nothing beside the
+  // copying, small enough to stay in the processor's cache.
+  static constexpr uint32_t kChunksPerBlock = 16;
   struct Chunk {
     std::unique_ptr<char[]> bytes;  // perChunk_ records
     bool dirty = false;

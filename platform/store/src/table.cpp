@@ -404,6 +404,17 @@ Status Table::scanRecords(
   return Status::ok();
 }
 
+Status Table::scanBlocks(
+    unsigned workers,
+    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) const {
+  if (!cache_->scanBlocks(count_, workers, each)) {
+    return ioFailure(IoStep::kRead, path_, file_->lastErrno());
+  }
+  return Status::ok();
+}
+
+uint32_t Table::scanBlockRecords() const { return cache_->blockRecords(); }
+
 Status Table::write(Files& files, const std::string& path, const Structure& structure,
                     const TableOptions& options, const std::vector<char>& records, uint32_t count) {
   return writeNewTable(files, path, structure, options, records, count);

@@ -48,6 +48,7 @@ class RecordView {
  private:
   friend class FieldReader;
   friend class NewRecords;
+  friend class RecordBlock;
   friend RecordView recordOf(const Table& table, uint32_t recno);
   friend Status forEachRecord(const Table& table,
                               const std::function<bool(uint32_t recno, RecordView record)>& each);
@@ -82,6 +83,47 @@ Status forEachRecord(const Table& table,
 Status forEachRecordInFile(Files& files, const std::string& path,
                            const std::function<bool(const Structure& structure)>& start,
                            const std::function<bool(uint32_t recno, RecordView record)>& each);
+
+// A run of consecutive records handed on whole by forEachBlock(); valid
+// during that call only.
+class RecordBlock {
+ public:
+  // Its place among the blocks of the pass: 0, 1, ... in file order.
+  uint32_t index() const { return index_; }
+  // The number of its first record, and how many it holds.
+  uint32_t first() const { return first_; }
+  uint32_t size() const { return size_; }
+  RecordView operator[](uint32_t k) const { return RecordView(bytes_ + k * length_); }
+
+ private:
+  friend Status forEachBlock(const Table& table,
+                             const std::function<void(const RecordBlock& block)>& each);
+  RecordBlock(uint32_t index, uint32_t first, uint32_t size, std::size_t length, const char* bytes)
+      : index_(index), first_(first), size_(size), length_(length), bytes_(bytes) {}
+  uint32_t index_;
+  uint32_t first_;
+  uint32_t size_;
+  std::size_t length_;
+  const char* bytes_;
+};
+
+// How many blocks forEachBlock() hands on for the table as it is now: room
+// for a result of each, filled in any order and read in block order.
+uint32_t blockCount(const Table& table);
+
+// Every record in file order, as forEachRecord() gives them, for a pass
+// whose work per record outweighs the reading: this thread reads the
+// blocks one after another while other threads (one per further core, at
+// most four) run `each` on those already read. `each` must touch nothing
+// but its block's own result and must not use the table; it runs on
+// several threads at once. Returns when every block is done (an exception
+// from `each` comes out here, after the others finished). kIoError as
+// forEachRecord().
+//   std::vector<Counts> counts(store::blockCount(table));
+//   store::forEachBlock(table, [&](const store::RecordBlock& b) {
+//     for (uint32_t k = 0; k < b.size(); ++k) { count(counts[b.index()], b[k]); }
+//   });
+Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each);
 
 class FieldReader {
  public:

@@ -182,6 +182,16 @@ class Table {
   // records it did not give read as blanks).
   Status scanRecords(
       const std::function<bool(uint32_t first, uint32_t n, const char* bytes)>& each) const;
+  // The same pass in blocks of scanBlockRecords() records, each handed on
+  // whole (first record's number, how many, their bytes): while this thread
+  // reads on, up to `workers` other threads run `each` on the blocks already
+  // read, so `each` must touch nothing but what belongs to its block, and
+  // nobody may touch the table until the pass returns. Every block is
+  // handed on, whatever a read gave; kIoError as above.
+  Status scanBlocks(
+      unsigned workers,
+      const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) const;
+  uint32_t scanBlockRecords() const;
   // Writes a complete new table file holding `count` records of these bytes
   // (an existing file of that name is replaced).
   static Status write(Files& files, const std::string& path, const Structure& structure,
