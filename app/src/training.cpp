@@ -105,22 +105,27 @@ class Comments {
 
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
-// one goTo away, and in file order with the texts of their pairs when their
-// memory states are wanted. The records are tested in one pass in file order
+// one goTo away, and in file order with their memory states when a run's
+// memory is given. The records are tested in one pass in file order (in
+// blocks on several threads, each looking up the states of its records)
 // and the index is then walked for record numbers only: testing them in
 // index order would jump through the whole file when the units were
 // entered mixed.
 struct Selection {
   std::vector<uint32_t> recnos;  // index order
-  std::vector<uint32_t> inFileOrder;
-  learning::PairTexts pairs;  // of inFileOrder, when wanted
+  // In file order, a part for each block of the pass.
+  struct Part {
+    std::vector<uint32_t> recnos;
+    std::vector<const learning::WordState*> states;  // when wanted; nullptr: never asked
+  };
+  std::vector<Part> inFileOrder;
 };
 
 // The selected records in the controlling index's order from the current
 // record on, until `wanted` are found; a damaged index is walked with
 // skip(), which repairs it.
-void collectInIndexOrder(store::Table& table, const std::vector<bool>& selected, std::size_t wanted,
-                         std::vector<uint32_t>& recnos) {
+void collectInIndexOrder(store::Table& table, const std::vector<uint8_t>& selected,
+                         std::size_t wanted, std::vector<uint32_t>& recnos) {
   const uint32_t from = table.recno();
   const bool atEnd = table.eof();
   store::Status walked = table.forEachInIndexOrder([&](uint32_t r) {
@@ -142,32 +147,44 @@ void collectInIndexOrder(store::Table& table, const std::vector<bool>& selected,
 }
 
 // REQUIRES: no filter set; UNIT.NTX controlling.
-Selection selectionOf(store::Table& table, int nAnfang, int nEnde, bool withKeys) {
+Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemory* memory) {
   const uint32_t count = table.recordCount();
   const vocabulary::WordReader words(table);
   Selection sel;
-  sel.inFileOrder.reserve(count);
-  if (withKeys) {
-    sel.pairs.reserve(count);
-  }
-  std::vector<bool> selected(count + 1, false);
-  // A record the file does not give reads as blanks (unit 0); the training
+  sel.inFileOrder.resize(store::blockCount(table));
+  // A byte a record, so that the blocks' threads never share one. A
+  // record the file does not give reads as blanks (unit 0); the training
   // then shows what the table holds.
-  (void)store::forEachRecord(table, [&](uint32_t r, store::RecordView rec) {
-    if (rec.deleted()) {
-      return true;
+  std::vector<uint8_t> selected(count + 1, 0);
+  (void)store::forEachBlock(table, [&](const store::RecordBlock& b) {
+    Selection::Part part;
+    learning::PairTexts pairs;
+    if (memory != nullptr) {
+      pairs.reserve(b.size());
     }
-    const double u = words.unit(rec);
-    if (u >= nAnfang && u <= nEnde) {
-      selected[r] = true;
-      sel.inFileOrder.push_back(r);
-      if (withKeys) {
-        sel.pairs.add(words.english(rec), words.german(rec));
+    for (uint32_t k = 0; k < b.size(); ++k) {
+      const store::RecordView rec = b[k];
+      if (rec.deleted()) {
+        continue;
+      }
+      const double u = words.unit(rec);
+      if (u >= nAnfang && u <= nEnde) {
+        part.recnos.push_back(b.first() + k);
+        selected[b.first() + k] = 1;
+        if (memory != nullptr) {
+          pairs.add(words.english(rec).bytes(), words.german(rec).bytes());
+        }
       }
     }
-    return true;
+    if (memory != nullptr) {
+      part.states = memory->findAll(pairs);  // at once: the lookups' reads overlap
+    }
+    sel.inFileOrder[b.index()] = std::move(part);
   });
-  const std::size_t wanted = sel.inFileOrder.size();
+  std::size_t wanted = 0;
+  for (const Selection::Part& part : sel.inFileOrder) {
+    wanted += part.recnos.size();
+  }
   std::vector<uint32_t>& recnos = sel.recnos;
   recnos.reserve(wanted);
   // The range's keys start at nAnfang * 100000; a record whose NUMMER lies
@@ -218,28 +235,38 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
   ctx.screen.restore(saved);
 }
 
-// Order 4's questions: the due words and the new ones. The states are
-// looked up and read in file order, by the texts taken while the selection
-// was read; each word's position is where the index order puts it.
-std::vector<long> duePlan(const store::Table& table, const Selection& sel, const RunMemory& memory,
+// Order 4's questions: the due words and the new ones, from the states the
+// selection found in file order; each word's position is where the index
+// order puts it.
+std::vector<long> duePlan(const store::Table& table, const Selection& sel,
                           const learning::Moment& now) {
-  std::vector<long> positionOf(table.recordCount() + 1, 0);
+  std::vector<uint32_t> positionOf(table.recordCount() + 1, 0);
   for (std::size_t p = 0; p < sel.recnos.size(); ++p) {
-    positionOf[sel.recnos[p]] = static_cast<long>(p) + 1;
+    positionOf[sel.recnos[p]] = static_cast<uint32_t>(p + 1);
   }
   std::vector<long> positions;
-  positions.reserve(sel.inFileOrder.size());
-  for (uint32_t r : sel.inFileOrder) {
-    positions.push_back(positionOf[r]);
+  std::vector<const learning::WordState*> states;
+  positions.reserve(sel.recnos.size());
+  states.reserve(sel.recnos.size());
+  for (const Selection::Part& part : sel.inFileOrder) {
+    for (uint32_t r : part.recnos) {
+      positions.push_back(positionOf[r]);
+    }
+    states.insert(states.end(), part.states.begin(), part.states.end());
   }
-  return learning::reviewPlan(memory.findAll(sel.pairs), positions, now);
+  return learning::reviewPlan(states, positions, now);
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
 // word falls due.
-void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel,
-                    const RunMemory& memory) {
-  std::optional<long> next = learning::nextDueDay(memory.findAll(sel.pairs));
+void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel) {
+  std::optional<long> next;
+  for (const Selection::Part& part : sel.inFileOrder) {
+    std::optional<long> first = learning::nextDueDay(part.states);
+    if (first && (!next || *first < *next)) {
+      next = first;
+    }
+  }
   std::vector<Text> lines = {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp,
                              "keine Vokabel fällig."_cp};
   if (next) {
@@ -409,14 +436,26 @@ void showNoDictation(Context& ctx, const Session& s) {
 void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   ActiveFunction active(ctx.keyboard.trace(), "SELEKTION");
   const RunSettings rs = runSettings(s);
-
   std::unique_ptr<store::Table> table = openForTraining(ctx, s);
   if (!table) {
     return;
   }
+  const std::string learningDir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
+  std::optional<RunMemory> memory;
+  auto openMemory = [&] {
+    memory.emplace(RunMemory::open(ctx, rs.message,
+                                   rs.dictation ? learning::kDictation
+                                   : rs.english ? learning::kToGerman
+                                                : learning::kToEnglish,
+                                   learningDir, learningModelOf(ctx, s, learningDir)));
+  };
+  // Order 4 looks up every word's state while the selection is read.
+  if (rs.order == kDueFirst) {
+    openMemory();
+  }
   // The selection is what the filter lets through; it is found before the
   // filter is set (see selectionOf).
-  const Selection sel = selectionOf(*table, nAnfang, nEnde, rs.order == kDueFirst);
+  const Selection sel = selectionOf(*table, nAnfang, nEnde, memory ? &*memory : nullptr);
   const std::vector<uint32_t>& recnos = sel.recnos;
   if (!table->setFilter(vocabulary::kFilterUnits,
                         {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
@@ -431,19 +470,15 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   if (!comments.read(ctx, rs.helpFile)) {
     return;
   }
-
-  const std::string learningDir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
-  RunMemory memory = RunMemory::open(ctx, rs.message,
-                                     rs.dictation ? learning::kDictation
-                                     : rs.english ? learning::kToGerman
-                                                  : learning::kToEnglish,
-                                     learningDir, learningModelOf(ctx, s, learningDir));
+  if (!memory) {
+    openMemory();
+  }
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
-    std::vector<long> plan = duePlan(*table, sel, memory, learning::nowOf(ctx.clock));
+    std::vector<long> plan = duePlan(*table, sel, learning::nowOf(ctx.clock));
     if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
-      showNothingDue(ctx, rs, sel, memory);
-      memory.close();
+      showNothingDue(ctx, rs, sel);
+      memory->close();
       return;
     }
     order = QuestionOrder::planned(std::move(plan));
@@ -468,8 +503,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
       H_CENTS(ctx, 7, "Die deutsche Form einer Vokabel ist:"_cp);
       H_CENTS(ctx, 11, "Geben Sie die englische Übersetzung ein:"_cp);
     }
-    score = askQuestions(ctx, rs, *table, recnos, comments, order, memory);
-    memory.close();
+    score = askQuestions(ctx, rs, *table, recnos, comments, order, *memory);
+    memory->close();
     table.reset();
     ctx.screen.restore(status);
     ctx.screen.restore(window);

@@ -10,6 +10,7 @@
 
 #include "learning/run_records.h"
 #include "platform/cp437.h"
+#include "platform/parallel.h"
 #include "record_fields.h"
 #include "store/field_value.h"
 
@@ -219,6 +220,15 @@ void PairTexts::add(std::string_view english, std::string_view german) {
   spans_.push_back({static_cast<uint32_t>(bytes_.size()), static_cast<uint8_t>(english.size()),
                     static_cast<uint8_t>(german.size())});
   bytes_.append(english).append(german);
+}
+
+void PairTexts::append(const PairTexts& other) {
+  const auto at = static_cast<uint32_t>(bytes_.size());
+  bytes_.append(other.bytes_);
+  spans_.reserve(spans_.size() + other.spans_.size());
+  for (const Span& s : other.spans_) {
+    spans_.push_back({at + s.at, s.english, s.german});
+  }
 }
 
 std::string_view PairTexts::english(std::size_t i) const {
@@ -630,23 +640,27 @@ std::vector<const WordState*> MemoryStates::findAll(const PairTexts& pairs, Dire
   }
   // The slots are random places in a table larger than the processor's
   // cache: asked for a batch ahead of the lookups, their reads overlap.
-  // On 100,000 pairs this halves the time of the lookups.
+  // On 100,000 pairs this halves the time of the lookups. The pairs are
+  // looked up in ranges on several threads (each writes only its range).
   constexpr std::size_t kBatch = 16;
+  constexpr std::size_t kLeastPerThread = 8192;
   const std::size_t mask = slots_.size() - 1;
-  uint64_t hashes[kBatch];
-  for (std::size_t first = 0; first < pairs.size(); first += kBatch) {
-    const std::size_t n = std::min(kBatch, pairs.size() - first);
-    for (std::size_t k = 0; k < n; ++k) {
-      hashes[k] = hashOf(pairs.english(first + k), pairs.german(first + k), d);
-      __builtin_prefetch(&slots_[hashes[k] & mask]);
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      long e = locate(pairs.english(first + k), pairs.german(first + k), d, hashes[k]);
-      if (e >= 0) {
-        out[first + k] = &entry(static_cast<uint32_t>(e)).state;
+  forEachRange(pairs.size(), kLeastPerThread, [&](std::size_t begin, std::size_t end) {
+    uint64_t hashes[kBatch];
+    for (std::size_t first = begin; first < end; first += kBatch) {
+      const std::size_t n = std::min(kBatch, end - first);
+      for (std::size_t k = 0; k < n; ++k) {
+        hashes[k] = hashOf(pairs.english(first + k), pairs.german(first + k), d);
+        __builtin_prefetch(&slots_[hashes[k] & mask]);
+      }
+      for (std::size_t k = 0; k < n; ++k) {
+        long e = locate(pairs.english(first + k), pairs.german(first + k), d, hashes[k]);
+        if (e >= 0) {
+          out[first + k] = &entry(static_cast<uint32_t>(e)).state;
+        }
       }
     }
-  }
+  });
   return out;
 }
 

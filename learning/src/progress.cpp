@@ -43,30 +43,35 @@ std::optional<long> UnitProgress::meanPercent() const {
   return std::lround(sumR / static_cast<double>(known) * 100.0);
 }
 
-std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
-                                       const std::vector<RunRecord>& runs, const Moment& now) {
-  std::map<int, UnitProgress> byUnit;
-  for (const WordOfUnit& w : words) {
-    UnitProgress& row = byUnit[w.unit];
-    row.unit = w.unit;
-    ++row.words;
-    for (const WordState* state : {w.state, w.other, w.dictation}) {
-      if (state == nullptr) {
-        continue;
-      }
-      ++row.known;
-      row.sumR += fsrs::retrievability(std::max(0.0, daysBetween(state->last, now)),
-                                       state->memory.stability);
-      if (state->due <= now.day) {
-        ++row.dueToday;
-      } else if (state->due <= now.day + 7) {
-        ++row.dueWeek;
-      }
+namespace {
+
+// One word's part of its unit's row.
+void count(UnitProgress& row, const WordOfUnit& w, const Moment& now) {
+  row.unit = w.unit;
+  ++row.words;
+  for (const WordState* state : {w.state, w.other, w.dictation}) {
+    if (state == nullptr) {
+      continue;
+    }
+    ++row.known;
+    row.sumR +=
+        fsrs::retrievability(std::max(0.0, daysBetween(state->last, now)), state->memory.stability);
+    if (state->due <= now.day) {
+      ++row.dueToday;
+    } else if (state->due <= now.day + 7) {
+      ++row.dueWeek;
     }
   }
+}
+
+// The rows by ascending unit, each with the figure of the last run that
+// covered it.
+std::vector<UnitProgress> rowsOf(const std::map<int, UnitProgress>& byUnit,
+                                 const std::vector<RunRecord>& runs) {
   std::vector<UnitProgress> rows;
   rows.reserve(byUnit.size());
-  for (auto& [unit, row] : byUnit) {
+  for (const auto& [unit, counted] : byUnit) {
+    UnitProgress row = counted;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       if (it->first <= unit && unit <= it->last) {
         row.lastFigure = it->figure;
@@ -78,36 +83,65 @@ std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
   return rows;
 }
 
+}  // namespace
+
+std::vector<UnitProgress> unitProgress(const std::vector<WordOfUnit>& words,
+                                       const std::vector<RunRecord>& runs, const Moment& now) {
+  std::map<int, UnitProgress> byUnit;
+  for (const WordOfUnit& w : words) {
+    count(byUnit[w.unit], w, now);
+  }
+  return rowsOf(byUnit, runs);
+}
+
 std::vector<UnitProgress> progressOfTable(const store::Table& vocabulary,
                                           const MemoryStates* states,
                                           const std::vector<RunRecord>& runs, const Moment& now) {
   const vocabulary::WordReader word(vocabulary);
-  std::vector<WordOfUnit> words;
-  PairTexts pairs;
-  words.reserve(vocabulary.recordCount());
-  pairs.reserve(vocabulary.recordCount());
-  (void)store::forEachRecord(vocabulary, [&](uint32_t, store::RecordView rec) {
-    if (!rec.deleted()) {
-      words.push_back({static_cast<int>(word.unit(rec)), nullptr, nullptr, nullptr});
-      pairs.add(word.english(rec).bytes(), word.german(rec).bytes());
+  // The words are counted in blocks on several threads, each looking up
+  // its words' states (all at once: the lookups' reads then overlap) and
+  // counting into rows of its own; the blocks' rows are then added up in
+  // file order.
+  std::vector<std::map<int, UnitProgress>> parts(store::blockCount(vocabulary));
+  (void)store::forEachBlock(vocabulary, [&](const store::RecordBlock& b) {
+    std::vector<int> units;
+    PairTexts pairs;
+    units.reserve(b.size());
+    pairs.reserve(b.size());
+    for (uint32_t k = 0; k < b.size(); ++k) {
+      const store::RecordView rec = b[k];
+      if (!rec.deleted()) {
+        units.push_back(static_cast<int>(word.unit(rec)));
+        pairs.add(word.english(rec).bytes(), word.german(rec).bytes());
+      }
     }
-    return true;
-  });
-  if (states != nullptr) {
     auto statesOf = [&](Direction d) {
-      return states->holds(d) ? states->findAll(pairs, d)
-                              : std::vector<const WordState*>(pairs.size(), nullptr);
+      return states != nullptr && states->holds(d)
+                 ? states->findAll(pairs, d)
+                 : std::vector<const WordState*>(pairs.size(), nullptr);
     };
-    std::vector<const WordState*> toEnglish = statesOf(kToEnglish);
-    std::vector<const WordState*> toGerman = statesOf(kToGerman);
-    std::vector<const WordState*> dictation = statesOf(kDictation);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      words[i].state = toEnglish[i];
-      words[i].other = toGerman[i];
-      words[i].dictation = dictation[i];
+    const std::vector<const WordState*> toEnglish = statesOf(kToEnglish);
+    const std::vector<const WordState*> toGerman = statesOf(kToGerman);
+    const std::vector<const WordState*> dictation = statesOf(kDictation);
+    std::map<int, UnitProgress> byUnit;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      count(byUnit[units[i]], {units[i], toEnglish[i], toGerman[i], dictation[i]}, now);
+    }
+    parts[b.index()] = std::move(byUnit);
+  });
+  std::map<int, UnitProgress> byUnit;
+  for (const std::map<int, UnitProgress>& part : parts) {
+    for (const auto& [unit, p] : part) {
+      UnitProgress& row = byUnit[unit];
+      row.unit = unit;
+      row.words += p.words;
+      row.dueToday += p.dueToday;
+      row.dueWeek += p.dueWeek;
+      row.known += p.known;
+      row.sumR += p.sumR;
     }
   }
-  return unitProgress(words, runs, now);
+  return rowsOf(byUnit, runs);
 }
 
 std::string progressHeading() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -99,21 +100,21 @@ class PosixFile : public File {
     fl.l_whence = SEEK_SET;
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
-  int lastErrno() const override { return errno_; }
+  int lastErrno() const override { return errno_.load(std::memory_order_relaxed); }
 
  private:
   long failed() {
-    errno_ = errno;
+    errno_.store(errno, std::memory_order_relaxed);
     return -1;
   }
   bool check(bool ok) {
     if (!ok) {
-      errno_ = errno;
+      errno_.store(errno, std::memory_order_relaxed);
     }
     return ok;
   }
   int fd_;
-  int errno_ = 0;
+  std::atomic<int> errno_ = 0;  // reads may fail on several threads at once
 };
 
 class PosixFiles : public Files {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/memory_files.h"
+#include "store/table.h"
 
 namespace vok::learning {
 namespace {
@@ -146,6 +152,83 @@ TEST_F(MemoryStatesTest, ASideTableWrittenElsewhereIsReadAsItStands) {
   EXPECT_EQ(after.find("house", "Haus", kToEnglish), nullptr)
       << "both records of the pair are gone";
   EXPECT_NE(after.find("tree", "Baum", kToEnglish), nullptr);
+}
+
+TEST_F(MemoryStatesTest, ALargeSideTableIsReadAsOnePassInFileOrderWouldReadIt) {
+  // Several thousand records, so that the read goes in blocks on several
+  // threads: both directions, deleted records, and pairs stored twice
+  // across blocks (the later record counts).
+  constexpr int kRecords = 9000;
+  constexpr int kTwice = 4000;  // record i + kTwice repeats the pair of record i
+  const store::Structure st = memoryStructure();
+  const auto length = static_cast<std::size_t>(st.recordLength());
+  std::vector<char> records(kRecords * length, ' ');
+  auto put = [&](int row, const char* field, const std::string& bytes) {
+    const int pos = st.find(field);
+    std::string b = bytes;
+    b.resize(static_cast<std::size_t>(st.field(pos).length), ' ');
+    std::copy(b.begin(), b.end(),
+              records.begin() + static_cast<long>(row * length) + st.offset(pos));
+  };
+  auto pairOf = [](int i) { return i >= kTwice && i < 2 * kTwice ? i - kTwice : i; };
+  auto deleted = [](int i) { return i % 7 == 3; };
+  for (int i = 0; i < kRecords; ++i) {
+    const int p = pairOf(i);
+    put(i, "VOKTARIS", "w" + std::to_string(p));
+    put(i, "DEUTSCH", "W" + std::to_string(p));
+    put(i, "RICHTUNG", p % 2 == 0 ? "1" : "2");
+    put(i, "STABIL", std::to_string(i + 1) + ".5");
+    put(i, "SCHWIER", "5");
+    put(i, "FAELLIG", "20261225");
+    if (deleted(i)) {
+      records[static_cast<std::size_t>(i) * length] = '*';
+    }
+  }
+  ASSERT_TRUE(store::Table::write(files_, kMemoryTable, st, {}, records, kRecords));
+  // What a pass in file order gives: the last live record of each pair.
+  std::map<int, int> last;
+  for (int i = 0; i < kRecords; ++i) {
+    if (!deleted(i)) {
+      last[pairOf(i)] = i;
+    }
+  }
+  for (std::optional<Direction> only : {std::optional<Direction>(), std::optional(kToEnglish)}) {
+    auto opened = MemoryStates::open(files_, {}, "", only);
+    ASSERT_TRUE(opened.isOk());
+    MemoryStates& states = *opened;
+    std::size_t wanted = 0;
+    PairTexts pairs;
+    std::vector<const WordState*> expected;
+    for (int round = 0; round < 3; ++round) {  // enough pairs for several threads
+      for (int p = 0; p < kRecords; ++p) {
+        pairs.add("w" + std::to_string(p), "W" + std::to_string(p));
+        const Direction d = p % 2 == 0 ? kToEnglish : kToGerman;
+        const WordState* w = states.find("w" + std::to_string(p), "W" + std::to_string(p), d);
+        auto it = last.find(p);
+        if (it == last.end() || (only && d != *only)) {
+          EXPECT_EQ(w, nullptr) << "pair " << p;
+          expected.push_back(nullptr);
+          continue;
+        }
+        wanted += round == 0 ? 1 : 0;
+        ASSERT_NE(w, nullptr) << "pair " << p;
+        EXPECT_DOUBLE_EQ(w->memory.stability, it->second + 1.5) << "pair " << p;
+        expected.push_back(d == kToEnglish ? w : nullptr);
+      }
+    }
+    EXPECT_EQ(states.size(), wanted);
+    EXPECT_EQ(states.findAll(pairs, kToEnglish), expected);
+    // A new pair goes to the lowest deleted record and is found at once.
+    ASSERT_TRUE(states.record("new", "neu", kToEnglish, fsrs::kRight, {kToday, 36000}));
+    EXPECT_NE(states.find("new", "neu", kToEnglish), nullptr);
+    ASSERT_TRUE(states.close());
+    auto table = store::Table::open(files_, kMemoryTable);
+    ASSERT_TRUE(table.isOk());
+    (*table)->goTo(4);
+    EXPECT_EQ((*table)->get("VOKTARIS").text().substr(0, 3), "new");
+    ASSERT_TRUE((*table)->setDeleted(true));
+    ASSERT_TRUE((*table)->close());
+  }
 }
 
 TEST_F(MemoryStatesTest, DroppingWithoutASideTableIsNoFailure) {

@@ -47,7 +47,9 @@ class RunMemory {
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).
   const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
-  // The states of many pairs, in their order (nullptr: none).
+  // The states of many pairs, in their order (nullptr: none); safe on
+  // several threads at once (nothing changes while a run's words are
+  // looked up).
   std::vector<const learning::WordState*> findAll(const learning::PairTexts& pairs) const;
   // Stores the grade of an answer that took `answerMs` and logs it with
   // the code of the mistake named (mistakeCode(), empty: none); a

@@ -111,6 +111,8 @@ class PairTexts {
  public:
   void reserve(std::size_t pairs);
   void add(std::string_view english, std::string_view german);
+  // The pairs of `other` after these.
+  void append(const PairTexts& other);
   std::size_t size() const { return spans_.size(); }
   std::string_view english(std::size_t i) const;
   std::string_view german(std::size_t i) const;
@@ -155,6 +157,7 @@ class MemoryStates {
   // that way. Valid until the next record().
   const WordState* find(std::string_view english, std::string_view german, Direction d) const;
   // find() for many pairs: the states in the pairs' order (nullptr: none).
+  // find() and findAll() may run on several threads at once.
   std::vector<const WordState*> findAll(const PairTexts& pairs, Direction d) const;
 
   // The parameters record() grades with (by default the published ones).

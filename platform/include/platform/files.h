@@ -35,7 +35,9 @@ class File {
  public:
   virtual ~File() = default;
   // Reads up to n bytes at offset; returns the bytes read (0 at the end),
-  // or -1 on error.
+  // or -1 on error. Reads may run on several threads at once (a pass that
+  // reads a file in parts), as long as no other call on the file runs
+  // beside them.
   virtual long readAt(uint64_t offset, void* buf, std::size_t n) = 0;
   // Writes n bytes at offset; returns the bytes written, or -1 on error.
   virtual long writeAt(uint64_t offset, const void* buf, std::size_t n) = 0;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 #include "io_error.h"
+#include "platform/parallel.h"
 #include "store/dbf_format.h"
 #include "store/field_value.h"
 #include "store/table.h"
@@ -81,13 +81,9 @@ uint32_t blockCount(const Table& table) {
 }
 
 Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each) {
-  // The reading thread is kept busy by about four that decode.
-  constexpr unsigned kMostWorkers = 4;
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned workers = cores > 1 ? std::min(cores - 1, kMostWorkers) : 0;
   const auto length = static_cast<std::size_t>(table.structure().recordLength());
   const uint32_t per = table.scanBlockRecords();
-  return table.scanBlocks(workers, [&](uint32_t first, uint32_t n, const char* bytes) {
+  return table.scanBlocks(helperThreads(), [&](uint32_t first, uint32_t n, const char* bytes) {
     each(RecordBlock((first - 1) / per, first, n, length, bytes));
   });
 }

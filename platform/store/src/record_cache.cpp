@@ -1,9 +1,8 @@
 #include "record_cache.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -102,7 +101,7 @@ bool Table::RecordCache::scanBlocks(
   const uint32_t per = blockRecords();
   const uint32_t blocks = count == 0 ? 0 : (count - 1) / per + 1;
   const std::size_t blockBytes = static_cast<std::size_t>(per) * length_;
-  bool ok = true;
+  std::atomic<bool> ok = true;
   auto cached = [this](uint32_t c) { return c < chunks_.size() && chunks_[c] != nullptr; };
   // Block b's bytes into `into`: the chunks the cache holds as they are
   // there (with their changes), each run of the others read at once.
@@ -132,54 +131,28 @@ bool Table::RecordCache::scanBlocks(
     return n;
   };
   workers = std::min<unsigned>(workers, blocks > 1 ? blocks - 1 : 0);
-  if (workers == 0) {
-    std::vector<char> buffer(blocks == 0 ? 0 : blockBytes);
-    for (uint32_t b = 0; b < blocks; ++b) {
-      const uint32_t n = fill(b, buffer.data());
-      each(b * per + 1, n, buffer.data());
-    }
-    return ok;
-  }
-  // Every buffer is either free, or read and waiting, or being worked on;
-  // two more than workers keep the reading one block ahead of them all.
-  struct Job {
-    uint32_t block;
-    uint32_t n;
-    char* bytes;
-  };
-  std::vector<std::unique_ptr<char[]>> buffers;
-  std::vector<char*> free;
-  for (unsigned i = 0; i < workers + 2; ++i) {
-    buffers.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
-    free.push_back(buffers.back().get());
-  }
-  std::mutex m;
-  std::condition_variable changed;
-  std::deque<Job> waiting;
-  bool done = false;
+  // Every thread (this one too) takes the next block, reads it into a
+  // buffer of its own and works on it: nothing waits for another.
+  std::atomic<uint32_t> next{0};
+  std::mutex failing;
   std::exception_ptr failure;
   auto work = [&] {
-    std::unique_lock lock(m);
+    std::vector<char> buffer(blockBytes);
     while (true) {
-      changed.wait(lock, [&] { return done || !waiting.empty(); });
-      if (waiting.empty()) {
+      const uint32_t b = next.fetch_add(1);
+      if (b >= blocks) {
         return;
       }
-      Job job = waiting.front();
-      waiting.pop_front();
-      lock.unlock();
+      const uint32_t n = fill(b, buffer.data());
       try {
-        each(job.block * per + 1, job.n, job.bytes);
+        each(b * per + 1, n, buffer.data());
       } catch (...) {
-        lock.lock();
+        std::lock_guard lock(failing);
         if (!failure) {
           failure = std::current_exception();
         }
-        lock.unlock();
+        next = blocks;  // the others end after their block
       }
-      lock.lock();
-      free.push_back(job.bytes);
-      changed.notify_all();
     }
   };
   std::vector<std::thread> threads;
@@ -187,26 +160,7 @@ bool Table::RecordCache::scanBlocks(
   for (unsigned i = 0; i < workers; ++i) {
     threads.emplace_back(work);
   }
-  for (uint32_t b = 0; b < blocks; ++b) {
-    char* into = nullptr;
-    {
-      std::unique_lock lock(m);
-      changed.wait(lock, [&] { return !free.empty(); });
-      into = free.back();
-      free.pop_back();
-    }
-    const uint32_t n = fill(b, into);
-    {
-      std::lock_guard lock(m);
-      waiting.push_back({b, n, into});
-    }
-    changed.notify_all();
-  }
-  {
-    std::lock_guard lock(m);
-    done = true;
-  }
-  changed.notify_all();
+  work();
   for (std::thread& t : threads) {
     t.join();
   }

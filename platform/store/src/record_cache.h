@@ -35,10 +35,10 @@ class Table::RecordCache {
   // Hands records 1..count to `each` in blocks of blockRecords() records
   // (block b begins at record b * blockRecords() + 1; the last may be
   // shorter), each whole in a buffer of its own: cached chunks copied, the
-  // others read. While this thread reads on, up to `workers` other threads
-  // run `each` on the blocks already read (none: all here, in order).
-  // false when the file could not be read (the records it did not give
-  // read as blanks).
+  // others read. This thread and up to `workers` others each take the next
+  // block, read it (one at a time) and run `each` on it, in any order;
+  // with no workers all here, in order. false when the file could not be
+  // read (the records it did not give read as blanks).
   bool scanBlocks(uint32_t count, unsigned workers,
                   const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each);
   uint32_t blockRecords() const { return perChunk_ * kChunksPerBlock; }

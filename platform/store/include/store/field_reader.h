@@ -113,8 +113,8 @@ uint32_t blockCount(const Table& table);
 
 // Every record in file order, as forEachRecord() gives them, for a pass
 // whose work per record outweighs the reading: this thread reads the
-// blocks one after another while other threads (one per further core, at
-// most four) run `each` on those already read. `each` must touch nothing
+// blocks one after another while other threads (helperThreads() of them)
+// run `each` on those already read. `each` must touch nothing
 // but its block's own result and must not use the table; it runs on
 // several threads at once. Returns when every block is done (an exception
 // from `each` comes out here, after the others finished). kIoError as
