@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <term.h>  // strnames; its capability macros stay unused here
 #include <termios.h>
 #include <unistd.h>
 
@@ -186,7 +187,9 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
   inFd_ = inFd;
   outFd_ = outFd;
   ownsProcess_ = inFd == STDIN_FILENO && outFd == STDOUT_FILENO;
-  std::setlocale(LC_ALL, "");
+  // Only the character set is the user's: numbers (a DBF field's decimal
+  // point), dates and sorting stay the same everywhere.
+  std::setlocale(LC_CTYPE, "");
   if (!localeIsUtf8()) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
@@ -264,12 +267,6 @@ bool CursesSession::begin(const TerminalStreams& streams, std::string& error) {
   hasMouse_ =
       !capability("kmous").empty() || !capability("XM").empty() || term.rfind("xterm", 0) == 0;
   requestFullSize();
-  // Until the first return from endwin, ncurses 6.4 flushes its output at
-  // every cursor movement: a refresh went out as one write() a run of
-  // cells. One round trip now (nothing is drawn yet) puts it in its
-  // running state, where a refresh is written at once at its end.
-  endwin();
-  doupdate();
   if (!ownsProcess_) {
     return true;  // the process's exit and signals belong to its own terminal
   }
@@ -368,6 +365,7 @@ void CursesSession::setUpExtendedKeys() {
     if (!n.capability.empty()) {
       std::string seq = capability(n.capability.c_str());
       if (!seq.empty()) {
+        looked_.push_back(seq);
         int k = key_defined(seq.c_str());
         if (k > 0) {
           code = k;
@@ -376,6 +374,7 @@ void CursesSession::setUpExtendedKeys() {
         }
       }
     }
+    looked_.push_back(n.xterm);
     int k = key_defined(n.xterm.c_str());
     if (k > 0) {
       if (code == 0) {
@@ -397,6 +396,7 @@ void CursesSession::setUpExtendedKeys() {
   // The plain keys' usual sequences; one the terminfo entry gave a name of
   // its own (Linux's "\033[Z") means the plain key all the same.
   for (const terminal::KeySequence& k : terminal::commonKeySequences()) {
+    looked_.push_back(k.sequence);
     int had = key_defined(k.sequence.c_str());
     if (had == 0) {
       define_key(k.sequence.c_str(), k.code);
@@ -407,32 +407,31 @@ void CursesSession::setUpExtendedKeys() {
 }
 
 // Every sequence curses would turn into a key, for the input's own reading:
-// the terminfo keys and those added above. Mouse reports are read apart.
+// the terminfo entry's keys and those looked at or added above, each with
+// the code curses has for it. Mouse reports are read apart. (Asking curses
+// for the sequences of every key code instead walks its whole key table
+// once a code.)
 void CursesSession::collectSequences() {
-  auto collect = [this](int code) {
-    if (code == KEY_MOUSE) {
+  auto collect = [this](const char* sequence) {
+    if (sequence == nullptr || reinterpret_cast<std::intptr_t>(sequence) == -1 ||
+        *sequence == '\0') {
       return;
     }
-    for (int n = 0;; ++n) {
-      char* bound = keybound(code, n);
-      if (bound == nullptr) {
-        break;
-      }
-      sequences_.add(bound, code);
-      std::free(bound);  // NOLINT: curses allocates it with malloc
+    const int code = key_defined(sequence);
+    if (code > 0 && code != KEY_MOUSE) {
+      sequences_.add(sequence, code);
     }
   };
-  for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
-    collect(code);
-  }
-  for (const auto& [code, key] : extended_) {
-    if (code > KEY_MAX && (code < kOwnCodes || code >= ownCodesEnd_)) {
-      collect(code);  // a code curses gave a terminfo name of the entry's own
+  for (int i = 0; strnames[i] != nullptr; ++i) {
+    if (strnames[i][0] == 'k') {  // the key_* capabilities
+      collect(tigetstr(strnames[i]));
     }
   }
-  for (int code = kOwnCodes; code < ownCodesEnd_; ++code) {
-    collect(code);
+  for (const std::string& s : looked_) {
+    collect(s.c_str());
   }
+  looked_.clear();
+  looked_.shrink_to_fit();
 }
 
 void CursesSession::prepareRestore() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "terminal/cell_style.h"
 #include "terminal/key_decoder.h"
@@ -86,6 +87,8 @@ class CursesSession {
   // Key codes of our own for sequences curses has no code for.
   static constexpr int kOwnCodes = 0x3000;  // far above ncurses' own codes
   int ownCodesEnd_ = kOwnCodes;
+  // The sequences setUpExtendedKeys looked at or added, for collectSequences.
+  std::vector<std::string> looked_;
   bool hasMouse_ = false;  // the terminal's entry tells of mouse reports
   bool mouseOn_ = false;
   bool signals_ = false;      // our fatal-signal handlers are in place
