@@ -254,6 +254,37 @@ TEST_P(Atomicity, ACrashAtAnyStepLeavesTheOldOrTheNewStateAndNothingThatLooksDam
   }
 }
 
+// The records of an import are made and written a block at a time: a value
+// that cannot be stored, found only after several blocks went to the file,
+// leaves every file as it was, says which record it is, and the same
+// import without it then succeeds.
+class LateFailure : public Atomicity {};
+
+TEST_P(LateFailure, AValueThatCannotBeStoredLeavesEveryFileAsBefore) {
+  MemoryFiles mem = base;
+  FailingFiles files(mem);  // fails nothing, counts the writes
+  auto t = openAll(files);
+  ASSERT_TRUE(t);
+  const auto before = snapshot(mem);
+  const int writesBefore = files.calls(Fault::kWrite);
+  std::vector<std::vector<Value>> rows = manyNewWords();
+  rows[kMany - 3][2] = Value(123456);  // UNIT holds four digits
+  Status st = t->importRecords(rows);
+  EXPECT_EQ(st.code(), Code::kBadValue);
+  EXPECT_NE(st.message().utf8().find("Satz " + std::to_string(kMany - 2) + ", Feld UNIT"),
+            std::string::npos)
+      << st.message().utf8();
+  EXPECT_GT(files.calls(Fault::kWrite) - writesBefore, 5) << "blocks were written before it";
+  EXPECT_EQ(t->recordCount(), kBase);
+  EXPECT_TRUE(snapshot(mem) == before) << "a file changed";
+  EXPECT_TRUE(GetParam().run(*t));
+  EXPECT_TRUE(t->close());
+  expectSound(mem, kBase + kMany);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, LateFailure, ::testing::Values(kOperations[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Operations, Atomicity, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -257,6 +257,48 @@ INSTANTIATE_TEST_SUITE_P(Pages, CodePages,
                                            ForeignCodePage{"Dos850", "cp850", 0x02, "α"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A large import into a table of code page 1252 is written in blocks in
+// that page and read back from the file for its indexes in ours: the bytes
+// on disk are the page's, the first record's mark replaces the end mark,
+// and the indexes match the table without a rebuild.
+TEST(CodePageImport, ALargeImportIsWrittenInTheTablesPageAndIndexedInOurs) {
+  MemoryFiles files;
+  ASSERT_TRUE(Table::create(files, "V.DBF", vocabularyStructure()));
+  files.bytes("V.DBF")[29] = 0x03;  // Windows 1252
+  const std::vector<IndexSpec> indexes = {{"DEUTSCH.NTX", kGermanKey}, {"UNIT.NTX", kUnitKey}};
+  constexpr int kRows = 20000;
+  {
+    auto t = Table::open(files, "V.DBF");
+    ASSERT_TRUE(t.isOk());
+    ASSERT_TRUE(t.value()->openIndexes(indexes));
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(kRows);
+    for (int k = 1; k <= kRows; ++k) {
+      rows.push_back({Value("w"), Value(std::string("Bär "_cp) + std::to_string(kRows - k)),
+                      Value(k % 7), Value(static_cast<double>(k))});
+    }
+    ASSERT_TRUE(t.value()->importRecords(rows));
+    ASSERT_TRUE(t.value()->close());
+  }
+  const std::string& dbf = files.bytes("V.DBF");
+  constexpr std::size_t kStart = 32 + 4 * 32 + 1, kLength = 90, kGerman = 1 + 40;
+  ASSERT_EQ(dbf.size(), kStart + kRows * kLength + 1);
+  EXPECT_EQ(dbf[kStart], ' ') << "the first record's mark, not the old end mark";
+  for (std::size_t r : {std::size_t{0}, std::size_t{kRows / 2}, std::size_t{kRows - 1}}) {
+    EXPECT_EQ(static_cast<uint8_t>(dbf[kStart + r * kLength + kGerman + 1]), 0xE4) << r;
+  }
+  EXPECT_EQ(dbf.back(), '\x1a');
+  auto t = Table::open(files, "V.DBF");
+  ASSERT_TRUE(t.isOk());
+  ASSERT_TRUE(t.value()->openIndexes(indexes));
+  EXPECT_EQ(t.value()->stats().indexBuilds, 0u) << "the indexes match their table";
+  std::vector<std::string> report;
+  EXPECT_TRUE(t.value()->check([&](TextView l) { report.emplace_back(l); }))
+      << (report.empty() ? "" : report.front());
+  t.value()->goTop();
+  EXPECT_EQ(t.value()->get("NUMMER").number(), kRows) << "DEUTSCH orders \"Bär 0\" first";
+}
+
 // Bytes a table's code page has but code page 437 lacks (the euro sign of
 // 1252) stand for themselves: read, changed elsewhere in the record and
 // written back, they are the same bytes.

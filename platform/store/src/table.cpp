@@ -558,38 +558,43 @@ Status Table::importRecords(std::size_t count,
   if (static_cast<uint64_t>(count_) + count > limit()) {
     return nothingImported(fullError(limit()));
   }
-  const Structure& s = header_.structure;
-  const std::size_t len = header_.recordLength;
-  // Every value is converted before anything is written.
-  std::vector<char> records(count * len, ' ');
-  for (std::size_t r = 0; r < count; ++r) {
-    char* to = &records[r * len];
-    const std::vector<Value>& values = row(r);
-    const std::size_t n = std::min<std::size_t>(values.size(), static_cast<std::size_t>(s.count()));
-    for (std::size_t i = 0; i < n; ++i) {
-      const int pos = static_cast<int>(i) + 1;
-      // Said only when something is wrong: the words cost more than the field.
-      auto where = [&] {
-        return "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
-               TextView::ofBytes(s.field(pos).name) + ": "_cp;
-      };
-      if (Status st = encodeField(s.field(pos), values[i], to + s.offset(pos)); !st) {
-        return nothingImported(Status::error(st.code(), where() + st.message()));
-      }
-      if (codePage_ == nullptr) {
-        continue;  // code page 437 holds every byte
-      }
-      if (Status st = fitsCodePage(to + s.offset(pos),
-                                   static_cast<std::size_t>(s.field(pos).length), where());
-          !st) {
-        return nothingImported(st);
-      }
-    }
-  }
   if (count == 0) {
     return Status::ok();
   }
-  if (Status st = appendCommitted(std::move(records), static_cast<uint32_t>(count)); !st) {
+  const Structure& s = header_.structure;
+  const std::size_t len = header_.recordLength;
+  // The values are converted a block at a time as the records are written:
+  // one that cannot be stored ends the import, and the journal puts back
+  // what was written before it.
+  auto fill = [&](std::size_t first, std::size_t k, char* out) -> Status {
+    for (std::size_t r = first; r < first + k; ++r) {
+      char* to = out + (r - first) * len;
+      const std::vector<Value>& values = row(r);
+      const std::size_t n =
+          std::min<std::size_t>(values.size(), static_cast<std::size_t>(s.count()));
+      for (std::size_t i = 0; i < n; ++i) {
+        const int pos = static_cast<int>(i) + 1;
+        // Said only when something is wrong: the words cost more than the field.
+        auto where = [&] {
+          return "Satz "_cp + Text::number(static_cast<long long>(r) + 1) + ", Feld "_cp +
+                 TextView::ofBytes(s.field(pos).name) + ": "_cp;
+        };
+        if (Status st = encodeField(s.field(pos), values[i], to + s.offset(pos)); !st) {
+          return Status::error(st.code(), where() + st.message());
+        }
+        if (codePage_ == nullptr) {
+          continue;  // code page 437 holds every byte
+        }
+        if (Status st = fitsCodePage(to + s.offset(pos),
+                                     static_cast<std::size_t>(s.field(pos).length), where());
+            !st) {
+          return st;
+        }
+      }
+    }
+    return Status::ok();
+  };
+  if (Status st = appendCommitted(static_cast<uint32_t>(count), fill); !st) {
     return nothingImported(st);
   }
   return Status::ok();
@@ -645,7 +650,10 @@ Status Table::appendFrom(const std::string& path) {
   if (Status st = flush(); !st) {
     return st;
   }
-  return appendCommitted(std::move(records), n);
+  return appendCommitted(n, [&records, len](std::size_t first, std::size_t k, char* out) {
+    std::memcpy(out, &records[first * len], k * len);
+    return Status::ok();
+  });
 }
 
 std::string Table::keyText() const {

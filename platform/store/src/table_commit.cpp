@@ -202,7 +202,9 @@ Status Table::rollback(Status why) {
 // commit leaves the old table (its marked records are removed by the next
 // writer); a crash after it leaves the new table, whose waiting indexes are
 // taken up at the next open.
-Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
+// The records are made and written a block at a time and read back from
+// the file for the indexes: an import never holds all of them in memory.
+Status Table::appendCommitted(uint32_t n, const RecordFill& fill) {
   committed_ = header_;
   const uint32_t old = count_;
   std::vector<std::unique_ptr<Index>> pending;
@@ -225,54 +227,106 @@ Status Table::appendCommitted(std::vector<char> records, uint32_t n) {
     }
     return why;
   };
+  // The records' checksum goes on over the new ones as they are made.
+  uint32_t checksum = indexes_.empty() ? 0 : recordsChecksum();
   header_.appending = true;
   if (Status st = writeHeader(); !st) {
     return abort(st);
   }
   const std::size_t len = header_.recordLength;
   const uint64_t at = header_.headerLength + static_cast<uint64_t>(old) * len;
+  const uint64_t newSize = at + static_cast<uint64_t>(n) * len + 1;
   const char eofMark = dbf::kEndOfFile;
+  // 256 KB a block: few calls, and little memory whatever the import's size.
+  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{256} << 10) / len);
+  std::vector<char> block(std::min<std::size_t>(n, perBlock) * len);
   // The old end mark stays where it is until the commit: a reader that reads
   // up to the end mark rather than the count (as several DBF readers do)
-  // sees none of the new records before they count.
-  // In the file's code page for the write, and back (the map is one to
-  // one) for the indexes: no second copy of a large import.
-  if (codePage_ != nullptr) {
-    codePage_->write(records.data(), records.size(), records.data());
+  // sees none of the new records before they count. The first byte of the
+  // first new record, which takes its place then, waits here.
+  char firstMark = dbf::kActive;
+  for (std::size_t first = 0; first < n; first += perBlock) {
+    const std::size_t k = std::min<std::size_t>(perBlock, n - first);
+    const std::size_t bytes = k * len;
+    std::fill_n(block.data(), bytes, ' ');
+    if (Status st = fill(first, k, block.data()); !st) {
+      return abort(st);
+    }
+    if (!indexes_.empty()) {
+      checksum = crc32c(block.data(), bytes, checksum);
+    }
+    if (codePage_ != nullptr) {  // in the file's code page
+      codePage_->write(block.data(), bytes, block.data());
+    }
+    const std::size_t skip = first == 0 ? 1 : 0;
+    if (first == 0) {
+      firstMark = block[0];
+    }
+    if (!journal_->write(*file_, at + first * len + skip, block.data() + skip, bytes - skip)) {
+      return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
+    }
   }
-  const bool wrote = journal_->write(*file_, at + 1, records.data() + 1, records.size() - 1) &&
-                     journal_->write(*file_, at + records.size(), &eofMark, 1);
-  if (codePage_ != nullptr) {
-    codePage_->read(records.data(), records.size());
-  }
-  if (!wrote) {
+  std::vector<char>().swap(block);
+  if (!journal_->write(*file_, newSize - 1, &eofMark, 1)) {
     return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
   }
   if (!file_->sync()) {
     return abort(ioFailure(IoStep::kSync, path_, file_->lastErrno()));
   }
   count_ = old + n;
-  const uint64_t newSize = at + records.size() + 1;
-  const TableStamp future{
-      .generation = header_.generation + 1,
-      .recordCount = count_,
-      .fileSize = newSize,
-      .modified = 0,
-      .checksum = indexes_.empty() ? 0 : crc32c(records.data(), records.size(), recordsChecksum())};
+  const TableStamp future{.generation = header_.generation + 1,
+                          .recordCount = count_,
+                          .fileSize = newSize,
+                          .modified = 0,
+                          .checksum = checksum};
+  // The new records for the indexes, read back from the file a block at a
+  // time (the index builds ask for them in order).
+  std::vector<char> readBack;
+  uint32_t readFirst = 0;
+  uint32_t readCount = 0;
+  bool readFailed = false;
   auto source = [&](uint32_t r) -> const char* {
-    return r <= old ? record(r) : &records[static_cast<std::size_t>(r - old - 1) * len];
+    if (r <= old) {
+      return record(r);
+    }
+    if (r < readFirst || r >= readFirst + readCount) {
+      readFirst = r;
+      readCount = static_cast<uint32_t>(std::min<std::size_t>(perBlock, count_ - r + 1));
+      const std::size_t bytes = static_cast<std::size_t>(readCount) * len;
+      readBack.resize(bytes);
+      const uint64_t from = at + static_cast<uint64_t>(r - old - 1) * len;
+      if (file_->readAt(from, readBack.data(), bytes) != static_cast<long>(bytes)) {
+        readFailed = true;
+        std::fill(readBack.begin(), readBack.end(), ' ');
+      }
+      if (r == old + 1) {
+        readBack[0] = firstMark;  // on the disk, the old end mark is still there
+      }
+      if (codePage_ != nullptr) {
+        codePage_->read(readBack.data(), bytes);
+      }
+    }
+    return &readBack[static_cast<std::size_t>(r - readFirst) * len];
   };
   for (auto& ix : indexes_) {
+    readCount = 0;  // each build reads from the first record on
     auto built = build(ix.path, ix.key, true, source, future);
+    if (readFailed) {
+      if (built) {
+        pending.push_back(std::move(built.value()));
+      }
+      return abort(ioFailure(IoStep::kRead, path_, file_->lastErrno()));
+    }
     if (!built) {
       return abort(built.status());
     }
     pending.push_back(std::move(built.value()));
   }
+  std::vector<char>().swap(readBack);
   // The first byte of the first new record replaces the old end mark, synced
   // before the header counts the records, so that no crash leaves a counted
   // record without its deleted mark.
-  if (!journal_->write(*file_, at, records.data(), 1)) {
+  if (n > 0 && !journal_->write(*file_, at, &firstMark, 1)) {
     return abort(ioFailure(IoStep::kWrite, path_, file_->lastErrno()));
   }
   if (!file_->sync()) {

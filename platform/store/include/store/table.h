@@ -203,9 +203,11 @@ class Table {
   // the table is back at its last committed state, in memory and on disk.
   Status flush();
   // Appends the rows (values in field order; missing or empty values are
-  // blank) in one commit, after committing what was pending. Every value is
-  // checked before anything is written; all or nothing: on failure nothing
-  // was imported, count and files are as before, and the message says why.
+  // blank) in one commit, after committing what was pending. The records are
+  // made and written a block at a time, never all held in memory. All or
+  // nothing: on failure (a value that cannot be stored, a failed write)
+  // nothing was imported, count and files are byte for byte as before, and
+  // the message says why.
   // The last record appended becomes current.
   //   t.importRecords({{Value("house"), Value("Haus"), Value(1), Value(1)}});
   Status importRecords(const std::vector<std::vector<Value>>& rows);
@@ -325,7 +327,10 @@ class Table {
   Status commit();
   Status rollback(Status why);
   Status writeHeader();
-  Status appendCommitted(std::vector<char> records, uint32_t n);
+  // Puts new records first..first+k-1 (counted from 0) into `out`, which
+  // holds k blank records; a failure ends the append.
+  using RecordFill = std::function<Status(std::size_t first, std::size_t k, char* out)>;
+  Status appendCommitted(uint32_t n, const RecordFill& fill);
   // The table's state for an index stamp; the checksum (a pass over the
   // records) only when asked for.
   TableStamp stamp(bool withChecksum = true);
