@@ -29,7 +29,8 @@ reads better.
 
 words2.txt is a second list of 100 other common words (words only, for the
 words through the rules): a change should help on both lists, not only the
-first.
+first. words3.txt is a third such list, for checking what was chosen by
+measuring the first two (tools/phonemes/search.py).
 
 Needs sox, espeak-ng, pocketsphinx and pocketsphinx-en-us.
 """

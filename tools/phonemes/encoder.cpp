@@ -25,20 +25,25 @@
 // one-bit noise buries weak high formants, and a brighter voice is
 // understood well); --weight-hz F (two-pole low-pass on the error, 0 none);
 // --gamma1 G1 --gamma2 G2 --order P (the spectral weighting
-// A(z/G1)/A(z/G2), G1 0 switches it off); --dc D (cost of the drive's slow
+// A(z/G1)/A(z/G2), G1 0 switches it off); --weight-hz-of, --gamma1-of and
+// --gamma2-of CODES:VALUE (the same for single blocks); --dc D (cost of the drive's slow
 // average, so that blocks join without thumps); --boost CODES:DB (e.g.
 // 13,15:-3, gain of single blocks); --method 1 (plain first-order
-// delta-sigma, for comparison); --dump DIR (the targets' sound as WAV files
+// delta-sigma, for comparison); --only CODES (encode just these blocks, the
+// others left silent: for trying one block at a time); --threads N (blocks
+// encoded at once); --dump DIR (the targets' sound as WAV files
 // at the recording rate, for comparisons); --verbose 1 (signal-to-error
 // figures per block on stderr).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/cone.h"
@@ -66,6 +71,12 @@ struct Options {
   bool verbose = false;
   std::string dump;  // directory for the targets' sound, for comparisons
   std::vector<double> boostDb = std::vector<double>(37, 0.0);
+  std::vector<bool> only;  // the blocks to encode, all when empty
+  // Per-block error weighting where it differs from the common one (NaN: common).
+  std::vector<double> weightHzOf = std::vector<double>(37, std::nan(""));
+  std::vector<double> gamma1Of = std::vector<double>(37, std::nan(""));
+  std::vector<double> gamma2Of = std::vector<double>(37, std::nan(""));
+  int threads = 4;
 };
 
 // One-pole low-pass, used for the error weighting and the drive's average.
@@ -336,6 +347,21 @@ double peakOf(const std::vector<double>& v) {
   return p;
 }
 
+// "CODE,CODE,...:VALUE" -> value at those codes of `into`.
+void parseCodes(const std::string& spec, std::vector<double>& into) {
+  std::size_t colon = spec.find(':');
+  double value = colon == std::string::npos ? 1.0 : std::atof(spec.c_str() + colon + 1);
+  std::string codes = spec.substr(0, colon);
+  for (std::size_t at = 0; at < codes.size();) {
+    std::size_t comma = codes.find(',', at);
+    int code = std::atoi(codes.substr(at, comma - at).c_str());
+    if (code >= 1 && code <= 36) {
+      into[code] = value;
+    }
+    at = comma == std::string::npos ? codes.size() : comma + 1;
+  }
+}
+
 bool parse(int argc, char** argv, Options& opt) {
   for (int i = 3; i < argc; i += 2) {
     std::string k = argv[i];
@@ -365,21 +391,24 @@ bool parse(int argc, char** argv, Options& opt) {
     } else if (k == "--method") {
       opt.method = static_cast<int>(v);
     } else if (k == "--boost") {
-      // CODE,CODE,...:DB
-      std::string spec = argv[i + 1];
-      std::size_t colon = spec.find(':');
-      double db = std::atof(spec.c_str() + colon + 1);
-      std::string codes = spec.substr(0, colon);
-      for (std::size_t at = 0; at < codes.size();) {
-        std::size_t comma = codes.find(',', at);
-        int code = std::atoi(codes.substr(at, comma - at).c_str());
-        if (code >= 1 && code <= 36) {
-          opt.boostDb[code] = db;
-        }
-        at = comma == std::string::npos ? codes.size() : comma + 1;
+      parseCodes(argv[i + 1], opt.boostDb);  // CODE,CODE,...:DB
+    } else if (k == "--only") {
+      std::vector<double> chosen(37, 0.0);
+      parseCodes(argv[i + 1], chosen);  // CODE,CODE,...
+      opt.only.assign(37, false);
+      for (int code = 1; code <= 36; ++code) {
+        opt.only[code] = chosen[code] != 0;
       }
     } else if (k == "--dump") {
       opt.dump = argv[i + 1];
+    } else if (k == "--weight-hz-of") {
+      parseCodes(argv[i + 1], opt.weightHzOf);
+    } else if (k == "--gamma1-of") {
+      parseCodes(argv[i + 1], opt.gamma1Of);
+    } else if (k == "--gamma2-of") {
+      parseCodes(argv[i + 1], opt.gamma2Of);
+    } else if (k == "--threads") {
+      opt.threads = std::max(1, static_cast<int>(v));
     } else if (k == "--verbose") {
       opt.verbose = v != 0;
     } else {
@@ -388,6 +417,43 @@ bool parse(int argc, char** argv, Options& opt) {
     }
   }
   return true;
+}
+
+// The one-bit block of `code` from its pre-emphasised recording `x`.
+std::vector<uint8_t> encodeBlock(int code, std::vector<double> x, double loudest,
+                                 const Options& common) {
+  Options opt = common;
+  auto own = [code](const std::vector<double>& of, double& value) {
+    if (!std::isnan(of[code])) {
+      value = of[code];
+    }
+  };
+  own(common.weightHzOf, opt.weightHz);
+  own(common.gamma1Of, opt.gamma1);
+  own(common.gamma2Of, opt.gamma2);
+  double peak = peakOf(x);
+  if (peak > 0) {
+    double g = opt.level * std::pow(peak / loudest, opt.compress) / peak *
+               std::pow(10.0, opt.boostDb[code] / 20);
+    for (double& v : x) {
+      v *= g;
+    }
+  }
+  if (!opt.dump.empty()) {
+    std::vector<double> sound = throughCone(x);
+    std::vector<int16_t> pcm(sound.size());
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+      pcm[i] = static_cast<int16_t>(std::clamp(sound[i] * 0.75 * 32767, -32767.0, 32767.0));
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "/%02d.wav", code);
+    vok::writeWavFile(opt.dump + name, pcm, static_cast<int>(vok::kRecordingRate));
+  }
+  std::vector<bool> bits = opt.method == 1 ? deltaSigma(x) : search(x, opt);
+  if (opt.verbose) {
+    report(code, x, bits);
+  }
+  return pack(bits);
 }
 
 }  // namespace
@@ -429,41 +495,28 @@ int main(int argc, char** argv) {
     loudest = std::max(loudest, peakOf(x));
   }
 
+  // The blocks do not depend on one another: several are encoded at once.
+  std::vector<std::vector<uint8_t>> blocks(37, std::vector<uint8_t>(vok::kBlockBytes, 0));
+  std::atomic<int> nextCode{1};
+  auto worker = [&] {
+    for (int code = nextCode++; code <= 36; code = nextCode++) {
+      if (code == 3 || (!opt.only.empty() && !opt.only[code])) {
+        continue;
+      }
+      blocks[code] = encodeBlock(code, drives[code], loudest, opt);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < opt.threads; ++t) {
+    threads.emplace_back(worker);
+  }
+  worker();
+  for (std::thread& t : threads) {
+    t.join();
+  }
   std::vector<uint8_t> file;
   for (int code = 1; code <= 36; ++code) {
-    std::vector<uint8_t> block(vok::kBlockBytes, 0);
-    if (code != 3) {
-      std::vector<double>& x = drives[code];
-      double peak = peakOf(x);
-      if (peak > 0) {
-        double g = opt.level * std::pow(peak / loudest, opt.compress) / peak *
-                   std::pow(10.0, opt.boostDb[code] / 20);
-        for (double& v : x) {
-          v *= g;
-        }
-      }
-      if (!opt.dump.empty()) {
-        std::vector<double> sound = throughCone(x);
-        std::vector<int16_t> pcm(sound.size());
-        for (std::size_t i = 0; i < sound.size(); ++i) {
-          pcm[i] = static_cast<int16_t>(std::clamp(sound[i] * 0.75 * 32767, -32767.0, 32767.0));
-        }
-        char name[16];
-        std::snprintf(name, sizeof name, "/%02d.wav", code);
-        vok::writeWavFile(opt.dump + name, pcm, static_cast<int>(vok::kRecordingRate));
-      }
-      std::vector<bool> bits;
-      if (opt.method == 1) {
-        bits = deltaSigma(x);
-      } else {
-        bits = search(x, opt);
-      }
-      if (opt.verbose) {
-        report(code, x, bits);
-      }
-      block = pack(bits);
-    }
-    file.insert(file.end(), block.begin(), block.end());
+    file.insert(file.end(), blocks[code].begin(), blocks[code].end());
   }
   FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr || std::fwrite(file.data(), 1, file.size(), f) != file.size() ||
