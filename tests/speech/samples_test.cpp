@@ -113,17 +113,19 @@ using namespace phoneme;
 
 // R, the schwa, W, N, L and H had almost nothing above 2 kHz, so the
 // one-bit noise there lay above the sound itself (R alone cost 10 words of
-// 100); their recordings are made with that band raised.
+// 100); their recordings are made with that band raised, or beside a front
+// vowel, whose high second formant brings it along.
 TEST(PhonemeSamples, TheDarkSonorantsCarryEnergyBetween2And4Khz) {
   struct Case {
     uint8_t code;
     double minimumDb;  // the band's part of the recording's energy
   };
-  // Measured: R -20.5 dB (-32.2 before the band was raised), U and UH -5.9
-  // (-9.7), W -12.8 (-16.2), N -2.5 (-6.2), L -7.1 (-15.3), H -1.4 (-12.2);
-  // W, L, N and H are also recorded beside a front vowel now.
+  // Measured: R -25.7 dB (-32.2 before the band was raised; raised by 9 dB
+  // now, cut 30 ms later), U -3.1 (-9.7; 12 dB), UH -5.9 (6 dB), W -12.8
+  // (-16.2), N -4.7 and H -2.6 (-6.2 and -12.2 from a lone phone; beside
+  // a front vowel they need no lift), L -7.1 (-15.3).
   const Case cases[] = {
-      {kR, -24.0}, {kU, -8.0}, {kUH, -8.0}, {kW, -14.0}, {kN, -4.0}, {kL, -10.0}, {kH, -4.0},
+      {kR, -28.0}, {kU, -6.0}, {kUH, -8.0}, {kW, -14.0}, {kN, -7.0}, {kL, -10.0}, {kH, -5.0},
   };
   for (const auto& c : cases) {
     const auto x = recording(c.code);
@@ -144,7 +146,7 @@ TEST(PhonemeSamples, EveryBlockFollowsItsRecording) {
     const auto want = recording(code);
     ASSERT_FALSE(want.empty()) << "no recording of " << nameOf(code);
     const double ser = signalToErrorDb(want, played(code));
-    // Measured: D 4.9 dB, G 5.5; the others 0.6 (V) to 6.8 (AW).
+    // Measured: D 3.8 dB, G 4.4; the others 0.6 (V) to 7.8 (L).
     const double minimum = code == kD || code == kG ? 3.0 : 0.0;
     EXPECT_GE(ser, minimum) << nameOf(code) << ": signal to error " << ser << " dB";
   }

@@ -10,7 +10,9 @@
 # kept in targets/ for the tests. Needs festival,
 # festvox-kallpc16k and sox; the build itself never needs them, it uses the
 # committed file. The run is deterministic: the same inputs give the same
-# file.
+# file. The settings of single blocks (cut offsets in phonemes.txt, the
+# lifted band in record.py, the gains below) were chosen by search.py,
+# which tries them block by block against the recogniser.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,9 +29,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/record.py" "$work"
 # OH and EE 10 dB up: at the common level their formants drown in the
-# one-bit noise (measured with bench/sound/intelligibility.py). 512
+# one-bit noise (measured with bench/sound/intelligibility.py). A, L, S,
+# UH and EH 4 dB up, AH 4 dB down: chosen block by block by search.py. 512
 # survivors in the search: 2 words of 100 more than 128, 1024 no more.
-"$encoder" "$work" "$work/VOKTARIS.BIN" --boost 26,30:10 --survivors 512
+"$encoder" "$work" "$work/VOKTARIS.BIN" --survivors 512 \
+  --boost 26,30:10 --boost 2,14,17,24,27:4 --boost 23:-4
 mv "$work/VOKTARIS.BIN" "$root/data/VOKTARIS.BIN"
 # The recordings themselves, for the tests that check what the blocks are
 # made from.

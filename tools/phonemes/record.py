@@ -29,12 +29,12 @@ TIMING_H = os.path.join(HERE, '..', '..', 'platform', 'sound', 'include', 'sound
 HOLD_MS = 320  # length of a held phone; its middle gives the block
 SPEED = 1.05  # a little higher and shorter: recognised as well, and more evenly over delays 18 to 22
 F0 = 110      # monotone pitch in Hz; 95, 125 and 140 measured no better
-# Codes whose 2 to 4 kHz band is raised, and by how many dB: R most (alone
-# one-bit, it cost 10 words of 100), then the schwa U and UH, W, N, L, H.
-# Measured (bench/sound/intelligibility.py, two lists): R 8 and 15 dB both
-# help, 15 the more; the others at 6 dB as good as without, at 10 and 18
-# dB, or all at 12, worse.
-BRIGHT = {13: 15, 1: 6, 24: 6, 11: 6, 16: 6, 14: 6, 20: 6}
+# Codes whose 2 to 4 kHz band is raised, and by how many dB: the dark
+# sonorants (R alone one-bit cost 10 words of 100), the schwa U, W, L; D, G,
+# EH and EE. Chosen block by block with search.py (two word lists, both
+# must not lose): N and H, recorded beside a front vowel, do better without;
+# R 9 dB once cut 30 ms later, U 12.
+BRIGHT = {1: 12, 5: 6, 6: 6, 11: 6, 13: 9, 14: 6, 24: 6, 27: 6, 30: 6}
 BRIGHT_HZ = 3000   # centre of the raised band
 BRIGHT_Q = 1.5     # its width: about 2 to 4 kHz
 
