@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "learning/run_records.h"
+#include "learning_table.h"
 #include "platform/cp437.h"
 #include "platform/parallel.h"
 #include "record_fields.h"
@@ -299,13 +300,9 @@ store::Result<MemoryStates> MemoryStates::open(Files& files, const store::TableO
                                                const std::string& dir,
                                                std::optional<Direction> only) {
   const std::string path = learningPath(dir, kMemoryTable);
-  auto table = store::Table::open(files, path, options);
-  if (!table && table.status().code() == store::Code::kNotFound && !options.readOnly) {
-    if (store::Status st = write(files, options, dir, {}); !st) {
-      return st;
-    }
-    table = store::Table::open(files, path, options);
-  }
+  // Created empty when missing, never over a file another trainer made
+  // meanwhile.
+  auto table = openOrCreate(files, path, memoryStructure(), options);
   if (!table) {
     return table.status();
   }

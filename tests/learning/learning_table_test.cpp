@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "learning/exam_sheets.h"
+#include "learning/memory_states.h"
 #include "learning/rescue.h"
 #include "learning/review_log.h"
 #include "learning/run_records.h"
@@ -58,7 +60,19 @@ TEST(LearningTables, AFileMadeMeanwhileIsOpenedNotReplaced) {
   Sheet sheet;
   sheet.printed = {20809, 3600};
   sheet.lines = {{"house", "Haus", kToEnglish}};
+  int pairs = 0;  // each writer stores a pair of its own
+  auto storeState = [&](Files& f) {
+    auto states = MemoryStates::open(f, {});
+    if (!states) {
+      return states.status();
+    }
+    const std::string english = "word" + std::to_string(++pairs);
+    store::Status st = states->record(english, "Wort", kToEnglish, fsrs::kRight, review.when);
+    store::Status closed = states->close();
+    return st ? closed : st;
+  };
   const Case cases[] = {
+      {kMemoryTable, storeState},
       {kRunTable, [](Files& f) { return appendRun(f, {}, RunRecord{}); }},
       {kReviewLog, [&](Files& f) { return appendReviews(f, "", {}, {review}); }},
       {kWeightsTable, [](Files& f) { return storeWeights(f, "", {}, StoredWeights{}); }},
