@@ -105,9 +105,10 @@ class Comments {
 
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
-// one goTo away, and in file order with their memory states when a run's
-// memory is given. The records are tested in one pass in file order (in
-// blocks on several threads, each looking up the states of its records)
+// one goTo away, and in file order with what order 4 needs of their memory
+// states when a run's memory is given. The records are tested in one pass
+// in file order (in blocks on several threads, each looking up the states
+// of its records)
 // and the index is then walked for record numbers only: testing them in
 // index order would jump through the whole file when the units were
 // entered mixed.
@@ -116,7 +117,11 @@ struct Selection {
   // In file order, a part for each block of the pass.
   struct Part {
     std::vector<uint32_t> recnos;
-    std::vector<const learning::WordState*> states;  // when wanted; nullptr: never asked
+    // With a run's memory: the records due (with their chances of recall)
+    // and those never asked, and the earliest due day of them all.
+    std::vector<std::pair<uint32_t, double>> due;
+    std::vector<uint32_t> fresh;
+    std::optional<long> nextDue;
   };
   std::vector<Part> inFileOrder;
 };
@@ -147,7 +152,8 @@ void collectInIndexOrder(store::Table& table, const std::vector<uint8_t>& select
 }
 
 // REQUIRES: no filter set; UNIT.NTX controlling.
-Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemory* memory) {
+Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemory* memory,
+                      const learning::Moment& now) {
   const uint32_t count = table.recordCount();
   const vocabulary::WordReader words(table);
   Selection sel;
@@ -177,7 +183,19 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemo
       }
     }
     if (memory != nullptr) {
-      part.states = memory->findAll(pairs);  // at once: the lookups' reads overlap
+      // All at once: the lookups' reads overlap.
+      const std::vector<const learning::WordState*> states = memory->findAll(pairs);
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const learning::WordState* w = states[i];
+        if (w == nullptr) {
+          part.fresh.push_back(part.recnos[i]);
+          continue;
+        }
+        if (std::optional<double> chance = learning::dueChance(*w, now)) {
+          part.due.emplace_back(part.recnos[i], *chance);
+        }
+        part.nextDue = std::min(part.nextDue.value_or(w->due), w->due);
+      }
     }
     sel.inFileOrder[b.index()] = std::move(part);
   });
@@ -238,23 +256,30 @@ void showResult(Context& ctx, const RunSettings& rs, const Score& score) {
 // Order 4's questions: the due words and the new ones, from the states the
 // selection found in file order; each word's position is where the index
 // order puts it.
-std::vector<long> duePlan(const store::Table& table, const Selection& sel,
-                          const learning::Moment& now) {
+std::vector<long> duePlan(const store::Table& table, const Selection& sel) {
   std::vector<uint32_t> positionOf(table.recordCount() + 1, 0);
   for (std::size_t p = 0; p < sel.recnos.size(); ++p) {
     positionOf[sel.recnos[p]] = static_cast<uint32_t>(p + 1);
   }
-  std::vector<long> positions;
-  std::vector<const learning::WordState*> states;
-  positions.reserve(sel.recnos.size());
-  states.reserve(sel.recnos.size());
+  std::size_t dueCount = 0;
+  std::size_t freshCount = 0;
   for (const Selection::Part& part : sel.inFileOrder) {
-    for (uint32_t r : part.recnos) {
-      positions.push_back(positionOf[r]);
-    }
-    states.insert(states.end(), part.states.begin(), part.states.end());
+    dueCount += part.due.size();
+    freshCount += part.fresh.size();
   }
-  return learning::reviewPlan(states, positions, now);
+  std::vector<learning::DueWord> due;
+  std::vector<long> fresh;
+  due.reserve(dueCount);
+  fresh.reserve(freshCount);
+  for (const Selection::Part& part : sel.inFileOrder) {
+    for (const auto& [r, chance] : part.due) {
+      due.push_back({chance, positionOf[r]});
+    }
+    for (uint32_t r : part.fresh) {
+      fresh.push_back(positionOf[r]);
+    }
+  }
+  return learning::reviewPlan(due, std::move(fresh));
 }
 
 // Order 4 with nothing due and nothing new: says so, and when the next
@@ -262,9 +287,8 @@ std::vector<long> duePlan(const store::Table& table, const Selection& sel,
 void showNothingDue(Context& ctx, const RunSettings& rs, const Selection& sel) {
   std::optional<long> next;
   for (const Selection::Part& part : sel.inFileOrder) {
-    std::optional<long> first = learning::nextDueDay(part.states);
-    if (first && (!next || *first < *next)) {
-      next = first;
+    if (part.nextDue && (!next || *part.nextDue < *next)) {
+      next = part.nextDue;
     }
   }
   std::vector<Text> lines = {"In den gewählten"_cp, "Lerneinheiten ist heute"_cp,
@@ -455,7 +479,8 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   }
   // The selection is what the filter lets through; it is found before the
   // filter is set (see selectionOf).
-  const Selection sel = selectionOf(*table, nAnfang, nEnde, memory ? &*memory : nullptr);
+  const learning::Moment now = learning::nowOf(ctx.clock);
+  const Selection sel = selectionOf(*table, nAnfang, nEnde, memory ? &*memory : nullptr, now);
   const std::vector<uint32_t>& recnos = sel.recnos;
   if (!table->setFilter(vocabulary::kFilterUnits,
                         {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
@@ -475,7 +500,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   }
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {
-    std::vector<long> plan = duePlan(*table, sel, learning::nowOf(ctx.clock));
+    std::vector<long> plan = duePlan(*table, sel);
     if (plan.empty() && ctx.keyboard.lastKey() != key::kEsc) {
       showNothingDue(ctx, rs, sel);
       memory->close();

@@ -16,43 +16,57 @@ std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const 
 
 std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
                              const std::vector<long>& positions, const Moment& now) {
-  // The due words' chances of recall by position, then in position order:
-  // a stable sort by chance then leaves ties in selection order. A chance
+  std::vector<DueWord> due;
+  std::vector<long> fresh;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (states[i] == nullptr) {
+      fresh.push_back(positions[i]);
+    } else if (std::optional<double> chance = dueChance(*states[i], now)) {
+      due.push_back({*chance, positions[i]});
+    }
+  }
+  return reviewPlan(due, std::move(fresh));
+}
+
+std::optional<double> dueChance(const WordState& w, const Moment& now) {
+  if (w.due > now.day) {
+    return std::nullopt;
+  }
+  return fsrs::retrievability(std::max(0.0, daysBetween(w.last, now)), w.memory.stability);
+}
+
+std::vector<long> reviewPlan(const std::vector<DueWord>& due, std::vector<long> fresh) {
+  // The chances by position, then taken in position order: a stable sort
+  // by chance then leaves ties in selection order, and compares the chances
+  // alone (cheaper than chance and position when many are alike). A chance
   // is at least 0, so its bits compare as the number does.
   constexpr uint64_t kNotDue = ~uint64_t{0};
-  const long last = positions.empty() ? 0 : *std::max_element(positions.begin(), positions.end());
-  std::vector<uint64_t> chance(static_cast<std::size_t>(last) + 1, kNotDue);
-  std::vector<long> fresh;
-  std::size_t dueCount = 0;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    const WordState* w = states[i];
-    if (w == nullptr) {
-      fresh.push_back(positions[i]);
-    } else if (w->due <= now.day) {
-      double days = std::max(0.0, daysBetween(w->last, now));
-      chance[static_cast<std::size_t>(positions[i])] =
-          std::bit_cast<uint64_t>(fsrs::retrievability(days, w->memory.stability));
-      ++dueCount;
-    }
+  long last = 0;
+  for (const DueWord& d : due) {
+    last = std::max(last, d.position);
+  }
+  std::vector<uint64_t> byPosition(static_cast<std::size_t>(last) + 1, kNotDue);
+  for (const DueWord& d : due) {
+    byPosition[static_cast<std::size_t>(d.position)] = std::bit_cast<uint64_t>(d.chance);
   }
   struct Due {
     uint64_t chance;
     long position;
   };
-  std::vector<Due> due;
-  due.reserve(dueCount);
-  for (std::size_t p = 1; p < chance.size(); ++p) {
-    if (chance[p] != kNotDue) {
-      due.push_back({chance[p], static_cast<long>(p)});
+  std::vector<Due> sorted;
+  sorted.reserve(due.size());
+  for (std::size_t p = 1; p < byPosition.size(); ++p) {
+    if (byPosition[p] != kNotDue) {
+      sorted.push_back({byPosition[p], static_cast<long>(p)});
     }
   }
-  std::stable_sort(due.begin(), due.end(),
+  std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Due& a, const Due& b) { return a.chance < b.chance; });
   const std::size_t newOnes = std::min<std::size_t>(fresh.size(), kNewPerRun);
   std::partial_sort(fresh.begin(), fresh.begin() + static_cast<long>(newOnes), fresh.end());
   std::vector<long> plan;
-  plan.reserve(due.size() + newOnes);
-  for (const Due& d : due) {
+  plan.reserve(sorted.size() + newOnes);
+  for (const Due& d : sorted) {
     plan.push_back(d.position);
   }
   plan.insert(plan.end(), fresh.begin(), fresh.begin() + static_cast<long>(newOnes));

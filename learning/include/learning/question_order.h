@@ -78,6 +78,15 @@ std::vector<long> reviewPlan(const std::vector<const WordState*>& states, const 
 // states lie in memory, a large selection costs no jumps through it.
 std::vector<long> reviewPlan(const std::vector<const WordState*>& states,
                              const std::vector<long>& positions, const Moment& now);
+// The same from its parts, for a caller that sorts its words into them as
+// it reads them: the due words with their chances of recall (dueChance())
+// and the positions of the words never asked, each position once.
+struct DueWord {
+  double chance;
+  long position;
+};
+std::optional<double> dueChance(const WordState& w, const Moment& now);  // none: not due
+std::vector<long> reviewPlan(const std::vector<DueWord>& due, std::vector<long> fresh);
 
 // The words of an exam sheet, at most `count` positions from 1: the due
 // words, lowest chance of recall first; then the other words asked before,
