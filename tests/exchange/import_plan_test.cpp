@@ -99,6 +99,21 @@ TEST(ImportPlan, APairRepeatedInTheFileComesInOnceWithItsFirstUnit) {
   EXPECT_EQ(r.twiceInFile, 1);
 }
 
+// Printable ASCII goes over a run at a time; a control character inside
+// or at the end of such a run is still found, named and left out.
+TEST(ImportPlan, AControlCharacterAmongPlainLettersIsLeftOutAndNamed) {
+  WordList l =
+      listOf({{"tab\there", "x"}, {"plain word", "ein W\xc3\xb6rtchen"}, {"del", "y\x7f"}});
+  ImportPlan p = planImport(l, table({}, 0));
+  ASSERT_EQ(p.words.size(), 1u);
+  EXPECT_EQ(p.words[0].german, "ein W\x94rtchen");
+  ASSERT_EQ(p.notShown.size(), 2u);
+  EXPECT_NE(p.notShown[0].why.utf8().find("U+0009 (englisch)"), std::string::npos)
+      << p.notShown[0].why.utf8();
+  EXPECT_NE(p.notShown[1].why.utf8().find("U+007F (deutsch)"), std::string::npos)
+      << p.notShown[1].why.utf8();
+}
+
 TEST(ImportPlan, KeepsNumberedUnitsAndNumbersTheOthersOn) {
   WordList l = listOf({{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}, {"e", "E"}},
                       {"Tiere", "Unit 7", "Essen"}, {1, 2, 3, 1, 0});
