@@ -15,6 +15,7 @@
 //   --pgdn   the number of PgDn and Ctrl-F keys (RUNS, at least 50, when
 //            not given): more give a steadier median.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -382,6 +383,11 @@ int main(int argc, char** argv) {
     const long today = static_cast<long>(std::time(nullptr) / 86400);
     vok::bench::writeLearningData(p.context(), s, today);
   }
+  // Making the data leaves some hundred megabytes of freed heap in this
+  // process, from which every measured program is forked: copying their
+  // page tables would otherwise be most of a start-up, the same for both
+  // programs, and hide the difference between them.
+  malloc_trim(0);
   b.lines = b.inst.root / "lines.txt";
   {
     std::ofstream out(b.lines);
