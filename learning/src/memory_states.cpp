@@ -1,6 +1,8 @@
 #include "learning/memory_states.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -276,6 +278,7 @@ MemoryStates& MemoryStates::operator=(MemoryStates&& other) noexcept {
   slots_ = std::move(other.slots_);
   free_ = std::move(other.free_);
   live_ = other.live_;
+  regionMask_ = other.regionMask_;
   held_ = other.held_;
   return *this;
 }
@@ -383,15 +386,25 @@ std::string_view MemoryStates::germanOf(uint32_t id) const {
   return std::string_view(segments_[id >> kPlaceBits].texts).substr(e.text + e.english, e.german);
 }
 
-void MemoryStates::index(uint32_t id, uint64_t hash) {
+void MemoryStates::sizeSlots(std::size_t size) {
+  slots_.assign(size, Slot{0, 0});
+  regionMask_ = (size >= kRegions * kLeastRegion ? size / kRegions : size) - 1;
+}
+
+std::size_t MemoryStates::slotAfter(std::size_t slot) const {
+  return (slot & ~regionMask_) | ((slot + 1) & regionMask_);
+}
+
+bool MemoryStates::index(uint32_t id, uint64_t hash) {
   const std::size_t mask = slots_.size() - 1;
   const auto h32 = static_cast<uint32_t>(hash >> 32);
   const Entry& e = entry(id);
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  std::size_t slot = hash & mask;
+  for (std::size_t probes = 0; probes <= regionMask_; ++probes, slot = slotAfter(slot)) {
     Slot& s = slots_[slot];
     if (s.entry == 0) {
       s = {h32, id + 1};
-      return;
+      return true;
     }
     Entry& other = entry(s.entry - 1);
     if (s.hash == h32 && other.direction == e.direction &&
@@ -399,25 +412,29 @@ void MemoryStates::index(uint32_t id, uint64_t hash) {
       // A pair stored twice: the later record counts.
       other.shadowed = true;
       s.entry = id + 1;
-      return;
+      return true;
     }
   }
+  return false;  // its region is full
 }
 
-void MemoryStates::grow() {
-  std::size_t size = 1024;
+void MemoryStates::grow(std::size_t least) {
+  std::size_t size = std::max<std::size_t>(1024, least);
   while (size < 2 * (entries_ + 1)) {
     size *= 2;
   }
   if (size <= slots_.size()) {
     return;
   }
-  slots_.assign(size, Slot{0, 0});
-  forEachEntry([this](uint32_t id, const Entry& e) {
-    if (!e.shadowed && e.recno != 0) {
-      index(id, hashOf(englishOf(id), germanOf(id), e.direction));
-    }
-  });
+  for (bool filled = false; !filled; size *= 2) {
+    sizeSlots(size);
+    filled = true;
+    forEachEntry([&](uint32_t id, const Entry& e) {
+      if (!e.shadowed && e.recno != 0) {
+        filled = index(id, hashOf(englishOf(id), germanOf(id), e.direction)) && filled;
+      }
+    });
+  }
 }
 
 namespace {
@@ -576,21 +593,33 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   while (size < 2 * (entries_ + 1)) {
     size *= 2;
   }
-  slots_.assign(size, Slot{0, 0});
-  // The slots are asked for ahead of their writes, which then overlap: on
-  // 100,000 states this takes a third off the time of filling them.
-  constexpr std::size_t kAhead = 16;
-  const std::size_t mask = slots_.size() - 1;
-  for (const auto& [first, h] : whole) {
-    for (std::size_t k = 0; k < h->size(); ++k) {
-      if (k + kAhead < h->size()) {
-        __builtin_prefetch(&slots_[(*h)[k + kAhead] & mask], 1);
+  // The regions of the slots are filled on several threads, each going
+  // through the entries in file order and taking those that start in its
+  // regions. A region that runs full (no hash spreads that badly, but)
+  // makes the table twice as large.
+  for (std::atomic<bool> filled = false; !filled; size *= 2) {
+    sizeSlots(size);
+    filled = true;
+    const std::size_t mask = slots_.size() - 1;
+    const auto shift = static_cast<unsigned>(std::countr_zero(regionMask_ + 1));
+    forEachRange(slots_.size() >> shift, 1, [&](std::size_t from, std::size_t to) {
+      auto mine = [&](uint64_t hash) {
+        const std::size_t region = (hash & mask) >> shift;
+        return region >= from && region < to;
+      };
+      for (const auto& [first, h] : whole) {
+        for (std::size_t k = 0; k < h->size(); ++k) {
+          if (mine((*h)[k]) && !index(first + static_cast<uint32_t>(k), (*h)[k])) {
+            filled = false;
+          }
+        }
       }
-      index(first + static_cast<uint32_t>(k), (*h)[k]);
-    }
-  }
-  for (const auto& [id, hash] : joined) {
-    index(id, hash);
+      for (const auto& [id, hash] : joined) {
+        if (mine(hash) && !index(id, hash)) {
+          filled = false;
+        }
+      }
+    });
   }
   live_ = 0;
   forEachEntry([this](uint32_t, const Entry& e) { live_ += e.shadowed ? 0 : 1; });
@@ -608,7 +637,9 @@ long MemoryStates::locate(std::string_view english, std::string_view german, int
   }
   const std::size_t mask = slots_.size() - 1;
   const auto h32 = static_cast<uint32_t>(hash >> 32);
-  for (std::size_t slot = hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+  std::size_t slot = hash & mask;
+  for (std::size_t probes = 0; probes <= regionMask_ && slots_[slot].entry != 0;
+       ++probes, slot = slotAfter(slot)) {
     const Slot& s = slots_[slot];
     if (s.hash != h32) {
       continue;
@@ -753,8 +784,8 @@ store::Status MemoryStates::record(std::string_view english, std::string_view ge
   ++live_;
   if (2 * (entries_ + 1) > slots_.size()) {
     grow();
-  } else {
-    index(id, hash);
+  } else if (!index(id, hash)) {
+    grow(2 * slots_.size());
   }
   return store::Status::ok();
 }

@@ -229,8 +229,17 @@ class MemoryStates {
   }
   long locate(std::string_view english, std::string_view german, int direction,
               uint64_t hash) const;
-  void index(uint32_t id, uint64_t hash);
-  void grow();
+  // The slots fall into regions (kRegions of them in a large table), and a
+  // pair's probes stay in the region its hash starts in, so that the
+  // regions can be filled on several threads at once.
+  static constexpr std::size_t kRegions = 8;
+  static constexpr std::size_t kLeastRegion = 1024;  // slots
+  void sizeSlots(std::size_t size);
+  std::size_t slotAfter(std::size_t slot) const;
+  // false: the region of the hash is full.
+  bool index(uint32_t id, uint64_t hash);
+  // Slots for the entries at half load, at least `least` of them.
+  void grow(std::size_t least = 0);
   uint32_t addEntry(uint32_t recno, std::string_view english, std::string_view german,
                     int direction, const WordState& w);
   DayBefore dayBeforeOf(uint32_t recno) const;
@@ -243,6 +252,7 @@ class MemoryStates {
   std::size_t entries_ = 0;  // in all segments
   // Open addressing over the entries, a power of two, at most half full.
   std::vector<Slot> slots_;
+  std::size_t regionMask_ = 0;  // the slots of a region, less one
   std::vector<uint32_t> free_;  // deleted records to reuse, the lowest last
   std::size_t live_ = 0;
   std::array<bool, kDirections + 1> held_{};
