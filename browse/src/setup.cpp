@@ -2,7 +2,9 @@
 // row-stepping rule and the clean-up at the end.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "browse/tbrows.h"
 #include "engine.h"
@@ -322,6 +324,20 @@ int fieldPosition(const store::Structure& st, const Value& name) {
 // A cell's plain form of a field's value.
 std::string plainForm(const store::FieldDesc& desc, const Value& v) {
   if (v.isNumber()) {
+    // What "%*.*f" writes (to_chars rounds the same), without printf's cost
+    // on every cell of every row drawn.
+    char digits[64];
+    const auto [end, ec] = desc.decimals < 0
+                               ? std::to_chars_result{digits, std::errc::invalid_argument}
+                               : std::to_chars(digits, digits + sizeof digits, v.number(),
+                                               std::chars_format::fixed, desc.decimals);
+    if (ec == std::errc()) {
+      const auto len = static_cast<std::size_t>(end - digits);
+      const auto width = static_cast<std::size_t>(std::max(0, desc.length));
+      std::string out(width > len ? width - len : 0, ' ');
+      out.append(digits, len);
+      return out;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%*.*f", desc.length, desc.decimals, v.number());
     return buf;
