@@ -496,6 +496,20 @@ bool Index::prev(Cursor& c) {
   return settleBackward(c);
 }
 
+void Index::forEachRecno(Cursor c, const std::function<bool(uint32_t recno)>& each) {
+  const std::size_t e = layout_.entrySize();
+  for (uint32_t guard = 0; guard <= pageCount_ && settleForward(c); ++guard) {
+    Page* p = page(c.page, kLeaf);  // settled on it: held
+    for (const int n = p->count(); c.slot < n; ++c.slot) {
+      const auto* x = reinterpret_cast<const uint8_t*>(p->leafEntry(c.slot, e) + layout_.keyBytes);
+      if (!each(static_cast<uint32_t>(x[0]) << 24 | static_cast<uint32_t>(x[1]) << 16 |
+                static_cast<uint32_t>(x[2]) << 8 | static_cast<uint32_t>(x[3]))) {
+        return;
+      }
+    }
+  }
+}
+
 bool Index::lowerBound(const std::function<bool(const char*)>& before, Cursor& c) {
   return descend(before, nullptr, nullptr, c) && settleForward(c);
 }

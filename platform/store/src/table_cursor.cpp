@@ -415,13 +415,10 @@ Status Table::Cursor::forEachFromHere(const std::function<bool(uint32_t)>& each)
   }
   Index& ix = *t_.indexes_[0].index;
   if (locate()) {
-    Index::Cursor c = at_;
-    for (bool more = true; more; more = ix.next(c)) {
-      const uint32_t r = checkedRecno(ix, ix.recno(c), t_.count_);
-      if (r == 0 || !each(r)) {
-        break;
-      }
-    }
+    ix.forEachRecno(at_, [&](uint32_t r) {
+      r = checkedRecno(ix, r, t_.count_);
+      return r != 0 && each(r);
+    });
   }
   if (ix.damaged()) {
     return Status::error(Code::kDamaged, "Ein Index ist nicht lesbar."_cp);

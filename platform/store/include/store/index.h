@@ -108,6 +108,9 @@ class Index {
   // REQUIRES: the cursor is on an entry.
   const char* entry(const Cursor& c);
   uint32_t recno(const Cursor& c);
+  // The record numbers from the entry at `c` on, in order, a leaf page at a
+  // time, until `each` returns false (or the index proves damaged).
+  void forEachRecno(Cursor c, const std::function<bool(uint32_t recno)>& each);
 
   // REQUIRES: entry has layout().entrySize() bytes.
   Status insert(const char* entry);
