@@ -387,8 +387,15 @@ std::string_view MemoryStates::germanOf(uint32_t id) const {
 }
 
 void MemoryStates::sizeSlots(std::size_t size) {
-  slots_.assign(size, Slot{0, 0});
+  slots_.clear();
+  slots_.resize(size);
   regionMask_ = (size >= kRegions * kLeastRegion ? size / kRegions : size) - 1;
+}
+
+void MemoryStates::clearRegions(std::size_t from, std::size_t to) {
+  const std::size_t region = regionMask_ + 1;
+  std::fill(slots_.begin() + static_cast<long>(from * region),
+            slots_.begin() + static_cast<long>(to * region), Slot(0, 0));
 }
 
 std::size_t MemoryStates::slotAfter(std::size_t slot) const {
@@ -398,7 +405,6 @@ std::size_t MemoryStates::slotAfter(std::size_t slot) const {
 bool MemoryStates::index(uint32_t id, uint64_t hash) {
   const std::size_t mask = slots_.size() - 1;
   const auto h32 = static_cast<uint32_t>(hash >> 32);
-  const Entry& e = entry(id);
   std::size_t slot = hash & mask;
   for (std::size_t probes = 0; probes <= regionMask_; ++probes, slot = slotAfter(slot)) {
     Slot& s = slots_[slot];
@@ -406,9 +412,12 @@ bool MemoryStates::index(uint32_t id, uint64_t hash) {
       s = {h32, id + 1};
       return true;
     }
+    if (s.hash != h32) {
+      continue;  // the entries are read only when the hashes agree
+    }
     Entry& other = entry(s.entry - 1);
-    if (s.hash == h32 && other.direction == e.direction &&
-        englishOf(s.entry - 1) == englishOf(id) && germanOf(s.entry - 1) == germanOf(id)) {
+    if (other.direction == entry(id).direction && englishOf(s.entry - 1) == englishOf(id) &&
+        germanOf(s.entry - 1) == germanOf(id)) {
       // A pair stored twice: the later record counts.
       other.shadowed = true;
       s.entry = id + 1;
@@ -428,6 +437,7 @@ void MemoryStates::grow(std::size_t least) {
   }
   for (bool filled = false; !filled; size *= 2) {
     sizeSlots(size);
+    clearRegions(0, slots_.size() / (regionMask_ + 1));
     filled = true;
     forEachEntry([&](uint32_t id, const Entry& e) {
       if (!e.shadowed && e.recno != 0) {
@@ -603,6 +613,7 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
     const std::size_t mask = slots_.size() - 1;
     const auto shift = static_cast<unsigned>(std::countr_zero(regionMask_ + 1));
     forEachRange(slots_.size() >> shift, 1, [&](std::size_t from, std::size_t to) {
+      clearRegions(from, to);
       auto mine = [&](uint64_t hash) {
         const std::size_t region = (hash & mask) >> shift;
         return region >= from && region < to;

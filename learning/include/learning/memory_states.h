@@ -203,6 +203,10 @@ class MemoryStates {
   static constexpr uint32_t kPlaceMask = (uint32_t{1} << kPlaceBits) - 1;
   static constexpr std::size_t kMostSegments = 4095;  // the ids stay below 2^32 - 1
   struct Slot {
+    // Made uncleared: a large table's slots are cleared region by region
+    // by the threads that fill them, which then also take the fresh pages.
+    Slot() {}  // NOLINT(cppcoreguidelines-pro-type-member-init,modernize-use-equals-default)
+    Slot(uint32_t h, uint32_t e) : hash(h), entry(e) {}
     uint32_t hash;
     uint32_t entry;  // the entry's id + 1; 0: free
   };
@@ -234,7 +238,9 @@ class MemoryStates {
   // regions can be filled on several threads at once.
   static constexpr std::size_t kRegions = 8;
   static constexpr std::size_t kLeastRegion = 1024;  // slots
+  // `size` slots, not yet cleared.
   void sizeSlots(std::size_t size);
+  void clearRegions(std::size_t from, std::size_t to);
   std::size_t slotAfter(std::size_t slot) const;
   // false: the region of the hash is full.
   bool index(uint32_t id, uint64_t hash);
