@@ -1,6 +1,8 @@
 // The sound card where there is none: silent, at once, without a word.
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "sound/alsa_sound.h"
@@ -24,6 +26,13 @@ TEST(AlsaSound, WithoutADeviceEverythingIsSilentAndPrintsNothing) {
   sound.play(minute, 22050);
   EXPECT_FALSE(sound.audible());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The program's ALSA functions load libasound at their first call and pass
+// the calls on: the answer comes from the library itself.
+TEST(AlsaSound, ItsFunctionsReachTheLibraryLoadedAtTheFirstCall) {
+  EXPECT_STREQ(snd_strerror(-ENOENT), "No such file or directory");
+  EXPECT_STRNE(snd_strerror(-EBADFD), "ALSA fehlt");
 }
 
 TEST(AlsaSound, NothingToPlayIsFine) {
