@@ -58,7 +58,8 @@ learning::Model learningModelOf(Context& ctx, const Session& s, const std::strin
 }
 
 RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Direction direction,
-                          const std::string& dir, const learning::Model& model) {
+                          const std::string& dir, const learning::Model& model,
+                          const std::function<void()>& alongside) {
   RunMemory m;
   m.color_ = color;
   m.direction_ = direction;
@@ -66,13 +67,16 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   // Damaged learning files are kept as backups and rebuilt, each said so.
   auto rescued = learning::rescueLearningFiles(ctx.files, dir, options);
   if (!rescued) {
+    if (alongside) {
+      alongside();
+    }
     showUnwritable(ctx, color);
     return m;
   }
   for (const learning::Rescue& r : *rescued) {
     showMessage(ctx, color, learning::rescueLines(r));
   }
-  auto states = learning::MemoryStates::open(ctx.files, options, dir, direction);
+  auto states = learning::MemoryStates::open(ctx.files, options, dir, direction, alongside);
   if (!states) {
     showUnwritable(ctx, color);
     return m;
@@ -87,14 +91,6 @@ RunMemory RunMemory::open(Context& ctx, const std::string& color, learning::Dire
   }
   m.log_.emplace(std::move(*log));
   return m;
-}
-
-const learning::WordState* RunMemory::find(const store::Table& table, uint32_t recno) const {
-  if (!states_) {
-    return nullptr;
-  }
-  const vocabulary::Word w = vocabulary::wordAt(table, recno);
-  return states_->find(w.english, w.german, direction_);
 }
 
 std::vector<const learning::WordState*> RunMemory::findAll(const learning::PairTexts& pairs) const {

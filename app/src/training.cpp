@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "learning/run_records.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/parallel.h"
 #include "store/dated_options.h"
 #include "store/field_reader.h"
 #include "toolkit/prompts.h"
@@ -106,19 +108,19 @@ class Comments {
 // The selection (not deleted, UNIT from nAnfang to nEnde): its record
 // numbers in the order of UNIT.NTX, so that the question at any position is
 // one goTo away, and in file order with what order 4 needs of their memory
-// states when a run's memory is given. The records are tested in one pass
-// in file order (in blocks on several threads, each looking up the states
-// of its records)
-// and the index is then walked for record numbers only: testing them in
-// index order would jump through the whole file when the units were
-// entered mixed.
+// states. The records are tested in one pass in file order (in blocks on
+// several threads) and the index is then walked for record numbers only:
+// testing them in index order would jump through the whole file when the
+// units were entered mixed.
 struct Selection {
-  std::vector<uint32_t> recnos;  // index order
+  std::vector<uint32_t> recnos;   // index order
+  std::vector<uint8_t> selected;  // a byte a record: 1 when selected
   // In file order, a part for each block of the pass.
   struct Part {
     std::vector<uint32_t> recnos;
-    // With a run's memory: the records due (with their chances of recall)
-    // and those never asked, and the earliest due day of them all.
+    learning::PairTexts pairs;  // their texts, when wanted, until their states are found
+    // For order 4: the records due (with their chances of recall) and
+    // those never asked, and the earliest due day of them all.
     std::vector<std::pair<uint32_t, double>> due;
     std::vector<uint32_t> fresh;
     std::optional<long> nextDue;
@@ -151,22 +153,20 @@ void collectInIndexOrder(store::Table& table, const std::vector<uint8_t>& select
   }
 }
 
-// REQUIRES: no filter set; UNIT.NTX controlling.
-Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemory* memory,
-                      const learning::Moment& now) {
-  const uint32_t count = table.recordCount();
+// The selection's records in file order, with their texts when
+// `withPairs`; tested in blocks on several threads (a byte a record in
+// `selected`, so that the threads never share one). A record the file does
+// not give reads as blanks (unit 0); the training then shows what the
+// table holds.
+Selection filterSelection(const store::Table& table, int nAnfang, int nEnde, bool withPairs) {
   const vocabulary::WordReader words(table);
   Selection sel;
   sel.inFileOrder.resize(store::blockCount(table));
-  // A byte a record, so that the blocks' threads never share one. A
-  // record the file does not give reads as blanks (unit 0); the training
-  // then shows what the table holds.
-  std::vector<uint8_t> selected(count + 1, 0);
+  sel.selected.assign(table.recordCount() + 1, 0);
   (void)store::forEachBlock(table, [&](const store::RecordBlock& b) {
     Selection::Part part;
-    learning::PairTexts pairs;
-    if (memory != nullptr) {
-      pairs.reserve(b.size());
+    if (withPairs) {
+      part.pairs.reserve(b.size());
     }
     for (uint32_t k = 0; k < b.size(); ++k) {
       const store::RecordView rec = b[k];
@@ -176,29 +176,20 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemo
       const double u = words.unit(rec);
       if (u >= nAnfang && u <= nEnde) {
         part.recnos.push_back(b.first() + k);
-        selected[b.first() + k] = 1;
-        if (memory != nullptr) {
-          pairs.add(words.english(rec).bytes(), words.german(rec).bytes());
+        sel.selected[b.first() + k] = 1;
+        if (withPairs) {
+          part.pairs.add(words.english(rec).bytes(), words.german(rec).bytes());
         }
-      }
-    }
-    if (memory != nullptr) {
-      // All at once: the lookups' reads overlap.
-      const std::vector<const learning::WordState*> states = memory->findAll(pairs);
-      for (std::size_t i = 0; i < states.size(); ++i) {
-        const learning::WordState* w = states[i];
-        if (w == nullptr) {
-          part.fresh.push_back(part.recnos[i]);
-          continue;
-        }
-        if (std::optional<double> chance = learning::dueChance(*w, now)) {
-          part.due.emplace_back(part.recnos[i], *chance);
-        }
-        part.nextDue = std::min(part.nextDue.value_or(w->due), w->due);
       }
     }
     sel.inFileOrder[b.index()] = std::move(part);
   });
+  return sel;
+}
+
+// The selection's record numbers in the order of UNIT.NTX.
+// REQUIRES: no filter set; UNIT.NTX controlling.
+void walkSelection(store::Table& table, int nAnfang, Selection& sel) {
   std::size_t wanted = 0;
   for (const Selection::Part& part : sel.inFileOrder) {
     wanted += part.recnos.size();
@@ -215,13 +206,36 @@ Selection selectionOf(store::Table& table, int nAnfang, int nEnde, const RunMemo
       table.seek(Value(static_cast<double>(nAnfang) * 100000.0));
     }
     if (wanted > 0) {
-      collectInIndexOrder(table, selected, wanted, recnos);
+      collectInIndexOrder(table, sel.selected, wanted, recnos);
     }
     if (recnos.size() == wanted) {
       break;
     }
   }
-  return sel;
+}
+
+// Order 4's view of the selection: each part's words looked up at once
+// (the lookups' reads then overlap), the parts on several threads, and
+// sorted into due, new and the earliest due day.
+void sortByState(Selection& sel, const RunMemory& memory, const learning::Moment& now) {
+  forEachRange(sel.inFileOrder.size(), 1, [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+      Selection::Part& part = sel.inFileOrder[p];
+      const std::vector<const learning::WordState*> states = memory.findAll(part.pairs);
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const learning::WordState* w = states[i];
+        if (w == nullptr) {
+          part.fresh.push_back(part.recnos[i]);
+          continue;
+        }
+        if (std::optional<double> chance = learning::dueChance(*w, now)) {
+          part.due.emplace_back(part.recnos[i], *chance);
+        }
+        part.nextDue = std::min(part.nextDue.value_or(w->due), w->due);
+      }
+      part.pairs = {};
+    }
+  });
 }
 
 void showNoWords(Context& ctx, const RunSettings& rs) {
@@ -466,21 +480,24 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
   }
   const std::string learningDir = learningDirectoryOf(ctx, s, learning::PlaceUse::kWrite);
   std::optional<RunMemory> memory;
-  auto openMemory = [&] {
+  auto openMemory = [&](const std::function<void()>& alongside) {
     memory.emplace(RunMemory::open(ctx, rs.message,
                                    rs.dictation ? learning::kDictation
                                    : rs.english ? learning::kToGerman
                                                 : learning::kToEnglish,
-                                   learningDir, learningModelOf(ctx, s, learningDir)));
+                                   learningDir, learningModelOf(ctx, s, learningDir), alongside));
   };
-  // Order 4 looks up every word's state while the selection is read.
-  if (rs.order == kDueFirst) {
-    openMemory();
-  }
   // The selection is what the filter lets through; it is found before the
-  // filter is set (see selectionOf).
+  // filter is set (see filterSelection). Order 4 walks the index while the
+  // side table is read, then looks up every word's state.
   const learning::Moment now = learning::nowOf(ctx.clock);
-  const Selection sel = selectionOf(*table, nAnfang, nEnde, memory ? &*memory : nullptr, now);
+  Selection sel = filterSelection(*table, nAnfang, nEnde, rs.order == kDueFirst);
+  if (rs.order == kDueFirst) {
+    openMemory([&] { walkSelection(*table, nAnfang, sel); });
+    sortByState(sel, *memory, now);
+  } else {
+    walkSelection(*table, nAnfang, sel);
+  }
   const std::vector<uint32_t>& recnos = sel.recnos;
   if (!table->setFilter(vocabulary::kFilterUnits,
                         {{"nAnfang", Value(nAnfang)}, {"nEnde", Value(nEnde)}})) {
@@ -496,7 +513,7 @@ void SELEKTION(Context& ctx, Session& s, int nAnfang, int nEnde) {
     return;
   }
   if (!memory) {
-    openMemory();
+    openMemory({});
   }
   QuestionOrder order(rs.order, static_cast<long>(recnos.size()), ctx.random);
   if (rs.order == kDueFirst) {

@@ -301,43 +301,57 @@ void MemoryStates::giveBack() {
 
 store::Result<MemoryStates> MemoryStates::open(Files& files, const store::TableOptions& options,
                                                const std::string& dir,
-                                               std::optional<Direction> only) {
-  const std::string path = learningPath(dir, kMemoryTable);
-  // Created empty when missing, never over a file another trainer made
-  // meanwhile.
-  auto table = openOrCreate(files, path, memoryStructure(), options);
-  if (!table) {
-    return table.status();
-  }
-  const store::Structure& s = (*table)->structure();
-  if (hasFields(s, memoryStructure())) {
-    MemoryStates states(std::move(*table), only);
-    if (store::Status st = states.load({}); !st) {
+                                               std::optional<Direction> only,
+                                               const std::function<void()>& alongside) {
+  bool done = !alongside;
+  const std::function<void()> once = [&] {
+    done = true;
+    alongside();
+  };
+  auto opened = [&]() -> store::Result<MemoryStates> {
+    const std::string path = learningPath(dir, kMemoryTable);
+    // Created empty when missing, never over a file another trainer made
+    // meanwhile.
+    auto table = openOrCreate(files, path, memoryStructure(), options);
+    if (!table) {
+      return table.status();
+    }
+    const store::Structure& s = (*table)->structure();
+    if (hasFields(s, memoryStructure())) {
+      MemoryStates states(std::move(*table), only);
+      if (store::Status st = states.load({}, done ? nullptr : once); !st) {
+        return st;
+      }
+      return states;
+    }
+    if (!isLegacyTable(s)) {
+      return store::Status::error(store::Code::kForeign,
+                                  "Die Datei "_cp + TextView::ofBytes(kMemoryTable) +
+                                      " ist keine Tabelle des Lernstands."_cp);
+    }
+    // An earlier form: taken over as it reads; a writer stores the new form.
+    MemoryStates states(std::move(*table), options.readOnly ? only : std::nullopt);
+    if (store::Status st =
+            states.load(legacyDirections(files, dir, options), done ? nullptr : once);
+        !st) {
       return st;
     }
-    return states;
+    if (options.readOnly) {
+      return states;
+    }
+    std::vector<Stored> all = states.all();
+    if (store::Status st = states.close(); !st) {
+      return st;
+    }
+    if (store::Status st = write(files, options, dir, all); !st) {
+      return st;
+    }
+    return open(files, options, dir, only);
+  }();
+  if (!done) {
+    once();
   }
-  if (!isLegacyTable(s)) {
-    return store::Status::error(store::Code::kForeign, "Die Datei "_cp +
-                                                           TextView::ofBytes(kMemoryTable) +
-                                                           " ist keine Tabelle des Lernstands."_cp);
-  }
-  // An earlier form: taken over as it reads; a writer stores the new form.
-  MemoryStates states(std::move(*table), options.readOnly ? only : std::nullopt);
-  if (store::Status st = states.load(legacyDirections(files, dir, options)); !st) {
-    return st;
-  }
-  if (options.readOnly) {
-    return states;
-  }
-  std::vector<Stored> all = states.all();
-  if (store::Status st = states.close(); !st) {
-    return st;
-  }
-  if (store::Status st = write(files, options, dir, all); !st) {
-    return st;
-  }
-  return open(files, options, dir, only);
+  return opened;
 }
 
 store::Status MemoryStates::write(Files& files, const store::TableOptions& options,
@@ -478,7 +492,8 @@ uint32_t MemoryStates::addEntry(uint32_t recno, std::string_view english, std::s
                                (segments_.back().entries.size() - 1));
 }
 
-store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
+store::Status MemoryStates::load(const std::vector<int>& legacyDirections,
+                                 const std::function<void()>& alongside) {
   const store::Table& t = *table_;
   const Fields f(t.structure());
   const uint32_t blocks = store::blockCount(t);
@@ -496,76 +511,79 @@ store::Status MemoryStates::load(const std::vector<int>& legacyDirections) {
   hashes.resize(std::max<std::size_t>(hashes.size(), blocks));
   freed.resize(std::max<std::size_t>(freed.size(), blocks));
   std::vector<std::array<bool, kDirections + 1>> held(blocks);
-  store::Status status = store::forEachBlock(t, [&](const store::RecordBlock& b) {
-    // Decoded into this thread's own objects, handed over at the end: the
-    // blocks' slots lie side by side, and writing them record by record
-    // from several threads would make the processors fight over them.
-    Segment seg = std::move(read[b.index()]);
-    std::vector<uint64_t> hash = std::move(hashes[b.index()]);
-    std::vector<uint32_t> gone = std::move(freed[b.index()]);
-    std::array<bool, kDirections + 1> holds{};
-    hash.clear();
-    gone.clear();
-    const std::size_t most = b.size() * std::max<std::size_t>(1, legacyDirections.size());
-    auto add = [&](uint32_t r, std::string_view english, std::string_view german, int d,
-                   const WordState& w) {
-      if (seg.entries.empty()) {
-        // Room for every record of the block (twice for an earlier form's).
-        seg.entries.reserve(most);
-        seg.texts.reserve(most * 16);
-        hash.reserve(most);
-      }
-      append<Segment, Entry>(seg, r, english, german, d, w);
-      const Entry& e = seg.entries.back();
-      const std::string_view texts(seg.texts);
-      hash.push_back(
-          hashOf(texts.substr(e.text, e.english), texts.substr(e.text + e.english, e.german), d));
-      if (d >= 0 && d <= kDirections) {
-        holds[static_cast<std::size_t>(d)] = true;
-      }
-    };
-    for (uint32_t k = 0; k < b.size(); ++k) {
-      const uint32_t r = b.first() + k;
-      const store::RecordView rec = b[k];
-      if (rec.deleted()) {
-        gone.push_back(r);
-        continue;
-      }
-      const int direction =
-          legacyDirections.empty() ? f.direction.digit(rec) : legacyDirections.front();
-      if (only_ && legacyDirections.empty() && direction != *only_) {
-        continue;  // another direction's: neither read nor reused by this open
-      }
-      WordState w;
-      w.memory.stability = f.stability.number(rec);
-      if (w.memory.stability <= 0) {
-        gone.push_back(r);  // a record without a state is no history
-        continue;
-      }
-      w.memory.difficulty = f.difficulty.number(rec);
-      w.last.day = f.date.day(rec);
-      w.last.second = secondOfText(f.time.text(rec));
-      w.due = f.due.day(rec);
-      w.reviews = static_cast<long>(f.reviews.number(rec));
-      w.lapses = static_cast<long>(f.lapses.number(rec));
-      w.dayGrade = f.dayGrade.digit(rec);
-      const std::string_view english = f.english.text(rec);
-      const std::string_view german = f.german.text(rec);
-      if (legacyDirections.empty()) {
-        add(r, english, german, direction, w);
-        continue;
-      }
-      for (int d : legacyDirections) {
-        if (!only_ || d == *only_) {
-          add(r, english, german, d, w);
+  store::Status status = store::forEachBlock(
+      t,
+      [&](const store::RecordBlock& b) {
+        // Decoded into this thread's own objects, handed over at the end: the
+        // blocks' slots lie side by side, and writing them record by record
+        // from several threads would make the processors fight over them.
+        Segment seg = std::move(read[b.index()]);
+        std::vector<uint64_t> hash = std::move(hashes[b.index()]);
+        std::vector<uint32_t> gone = std::move(freed[b.index()]);
+        std::array<bool, kDirections + 1> holds{};
+        hash.clear();
+        gone.clear();
+        const std::size_t most = b.size() * std::max<std::size_t>(1, legacyDirections.size());
+        auto add = [&](uint32_t r, std::string_view english, std::string_view german, int d,
+                       const WordState& w) {
+          if (seg.entries.empty()) {
+            // Room for every record of the block (twice for an earlier form's).
+            seg.entries.reserve(most);
+            seg.texts.reserve(most * 16);
+            hash.reserve(most);
+          }
+          append<Segment, Entry>(seg, r, english, german, d, w);
+          const Entry& e = seg.entries.back();
+          const std::string_view texts(seg.texts);
+          hash.push_back(hashOf(texts.substr(e.text, e.english),
+                                texts.substr(e.text + e.english, e.german), d));
+          if (d >= 0 && d <= kDirections) {
+            holds[static_cast<std::size_t>(d)] = true;
+          }
+        };
+        for (uint32_t k = 0; k < b.size(); ++k) {
+          const uint32_t r = b.first() + k;
+          const store::RecordView rec = b[k];
+          if (rec.deleted()) {
+            gone.push_back(r);
+            continue;
+          }
+          const int direction =
+              legacyDirections.empty() ? f.direction.digit(rec) : legacyDirections.front();
+          if (only_ && legacyDirections.empty() && direction != *only_) {
+            continue;  // another direction's: neither read nor reused by this open
+          }
+          WordState w;
+          w.memory.stability = f.stability.number(rec);
+          if (w.memory.stability <= 0) {
+            gone.push_back(r);  // a record without a state is no history
+            continue;
+          }
+          w.memory.difficulty = f.difficulty.number(rec);
+          w.last.day = f.date.day(rec);
+          w.last.second = secondOfText(f.time.text(rec));
+          w.due = f.due.day(rec);
+          w.reviews = static_cast<long>(f.reviews.number(rec));
+          w.lapses = static_cast<long>(f.lapses.number(rec));
+          w.dayGrade = f.dayGrade.digit(rec);
+          const std::string_view english = f.english.text(rec);
+          const std::string_view german = f.german.text(rec);
+          if (legacyDirections.empty()) {
+            add(r, english, german, direction, w);
+            continue;
+          }
+          for (int d : legacyDirections) {
+            if (!only_ || d == *only_) {
+              add(r, english, german, d, w);
+            }
+          }
         }
-      }
-    }
-    read[b.index()] = std::move(seg);
-    hashes[b.index()] = std::move(hash);
-    freed[b.index()] = std::move(gone);
-    held[b.index()] = holds;
-  });
+        read[b.index()] = std::move(seg);
+        hashes[b.index()] = std::move(hash);
+        freed[b.index()] = std::move(gone);
+        held[b.index()] = holds;
+      },
+      alongside);
   // The blocks' segments become this table's, each whole while ids are
   // left for them; past that their entries join the last one.
   segments_.clear();

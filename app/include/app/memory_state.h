@@ -11,6 +11,7 @@
 // memory states after a framed message, shown once.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,11 @@ learning::Model learningModelOf(Context& ctx, const Session& s, const std::strin
 class RunMemory {
  public:
   // Opens the side table and the log for a run in `direction` (see
-  // above); messages in `color`.
+  // above); messages in `color`. `alongside` (if any) is other work of the
+  // caller's, done once while the side table is read (it must not use it).
   static RunMemory open(Context& ctx, const std::string& color, learning::Direction direction,
-                        const std::string& dir, const learning::Model& model);
+                        const std::string& dir, const learning::Model& model,
+                        const std::function<void()>& alongside = {});
 
   // The state of a vocabulary record, nullptr when it has none (or the run
   // has no side table).

@@ -133,10 +133,14 @@ class MemoryStates {
   // when missing, and reads every record (with `only`, just those of one
   // direction: a training run needs no other). The store's failures pass
   // through (kDamaged, kNotATable, kForeign for a table of another
-  // structure, kInUse, kIoError).
+  // structure, kInUse, kIoError). `alongside` (if any) is work of the
+  // caller's own, done once on this thread while the records are decoded
+  // on the others (or before open() returns when it comes to no reading);
+  // it must not use the side table.
   static store::Result<MemoryStates> open(Files& files, const store::TableOptions& options,
                                           const std::string& dir = "",
-                                          std::optional<Direction> only = std::nullopt);
+                                          std::optional<Direction> only = std::nullopt,
+                                          const std::function<void()>& alongside = {});
   // Writes a new LERNSTAN.DBF in `dir` holding these states (an existing
   // file is replaced): the rebuild from a replay of the log or from what a
   // damaged file still held.
@@ -214,7 +218,8 @@ class MemoryStates {
   static Pool& pool();
   void giveBack();
   explicit MemoryStates(std::unique_ptr<store::Table> table, std::optional<Direction> only);
-  store::Status load(const std::vector<int>& legacyDirections);
+  store::Status load(const std::vector<int>& legacyDirections,
+                     const std::function<void()>& alongside = {});
   Entry& entry(uint32_t id) { return segments_[id >> kPlaceBits].entries[id & kPlaceMask]; }
   const Entry& entry(uint32_t id) const {
     return segments_[id >> kPlaceBits].entries[id & kPlaceMask];

@@ -80,12 +80,16 @@ uint32_t blockCount(const Table& table) {
   return count == 0 ? 0 : (count - 1) / table.scanBlockRecords() + 1;
 }
 
-Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each) {
+Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each,
+                    const std::function<void()>& alongside) {
   const auto length = static_cast<std::size_t>(table.structure().recordLength());
   const uint32_t per = table.scanBlockRecords();
-  return table.scanBlocks(helperThreads(), [&](uint32_t first, uint32_t n, const char* bytes) {
-    each(RecordBlock((first - 1) / per, first, n, length, bytes));
-  });
+  return table.scanBlocks(
+      helperThreads(),
+      [&](uint32_t first, uint32_t n, const char* bytes) {
+        each(RecordBlock((first - 1) / per, first, n, length, bytes));
+      },
+      alongside);
 }
 
 Status forEachRecordInFile(Files& files, const std::string& path,

@@ -97,7 +97,8 @@ bool Table::RecordCache::scan(
 
 bool Table::RecordCache::scanBlocks(
     uint32_t count, unsigned workers,
-    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) {
+    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
+    const std::function<void()>& alongside) {
   const uint32_t per = blockRecords();
   const uint32_t blocks = count == 0 ? 0 : (count - 1) / per + 1;
   const std::size_t blockBytes = static_cast<std::size_t>(per) * length_;
@@ -159,6 +160,17 @@ bool Table::RecordCache::scanBlocks(
   threads.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) {
     threads.emplace_back(work);
+  }
+  if (alongside) {
+    try {
+      alongside();
+    } catch (...) {
+      std::lock_guard lock(failing);
+      if (!failure) {
+        failure = std::current_exception();
+      }
+      next = blocks;
+    }
   }
   work();
   for (std::thread& t : threads) {

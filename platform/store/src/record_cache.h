@@ -39,8 +39,11 @@ class Table::RecordCache {
   // block, read it (one at a time) and run `each` on it, in any order;
   // with no workers all here, in order. false when the file could not be
   // read (the records it did not give read as blanks).
+  // `alongside` (if any) runs on this thread first, while the others take
+  // blocks, and this thread then takes blocks too.
   bool scanBlocks(uint32_t count, unsigned workers,
-                  const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each);
+                  const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
+                  const std::function<void()>& alongside = {});
   uint32_t blockRecords() const { return perChunk_ * kChunksPerBlock; }
   // Writes the changed records 1..count, but for the first byte (the
   // deleted mark) of record `holdBack` (0: none), which the caller writes

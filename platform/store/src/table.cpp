@@ -406,8 +406,9 @@ Status Table::scanRecords(
 
 Status Table::scanBlocks(
     unsigned workers,
-    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) const {
-  if (!cache_->scanBlocks(count_, workers, each)) {
+    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
+    const std::function<void()>& alongside) const {
+  if (!cache_->scanBlocks(count_, workers, each, alongside)) {
     return ioFailure(IoStep::kRead, path_, file_->lastErrno());
   }
   return Status::ok();

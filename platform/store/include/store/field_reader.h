@@ -97,7 +97,8 @@ class RecordBlock {
 
  private:
   friend Status forEachBlock(const Table& table,
-                             const std::function<void(const RecordBlock& block)>& each);
+                             const std::function<void(const RecordBlock& block)>& each,
+                             const std::function<void()>& alongside);
   RecordBlock(uint32_t index, uint32_t first, uint32_t size, std::size_t length, const char* bytes)
       : index_(index), first_(first), size_(size), length_(length), bytes_(bytes) {}
   uint32_t index_;
@@ -123,7 +124,10 @@ uint32_t blockCount(const Table& table);
 //   store::forEachBlock(table, [&](const store::RecordBlock& b) {
 //     for (uint32_t k = 0; k < b.size(); ++k) { count(counts[b.index()], b[k]); }
 //   });
-Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each);
+// `alongside` (if any) is other work of the caller's, which this thread does
+// first while the others take the blocks (it must not use this table).
+Status forEachBlock(const Table& table, const std::function<void(const RecordBlock& block)>& each,
+                    const std::function<void()>& alongside = {});
 
 class FieldReader {
  public:

@@ -188,9 +188,11 @@ class Table {
   // read, so `each` must touch nothing but what belongs to its block, and
   // nobody may touch the table until the pass returns. Every block is
   // handed on, whatever a read gave; kIoError as above.
-  Status scanBlocks(
-      unsigned workers,
-      const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each) const;
+  // `alongside` (if any) is work of the caller's own that runs on this
+  // thread meanwhile, before it takes blocks too.
+  Status scanBlocks(unsigned workers,
+                    const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
+                    const std::function<void()>& alongside = {}) const;
   uint32_t scanBlockRecords() const;
   // Writes a complete new table file holding `count` records of these bytes
   // (an existing file of that name is replaced).
