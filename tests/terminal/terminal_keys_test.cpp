@@ -145,6 +145,25 @@ TEST_F(TerminalKeysTest, ALookForAKeyShowsTheScreenOnlyOnceAFrameHasPassed) {
   EXPECT_EQ(display.shown, afterKey + 2) << "a wait shows it at once";
 }
 
+// Bug: work that drew a grid row by row and looked for Esc after each row
+// asked the terminal once a row, twenty system calls a page.
+TEST_F(TerminalKeysTest, LooksCloseTogetherAskTheTerminalOnceWhileItHasNothing) {
+  EXPECT_EQ(keyboard.inkey(), 0);
+  const std::size_t asked = input.waits.size();
+  for (int row = 0; row < 20; ++row) {
+    EXPECT_EQ(keyboard.inkey(), 0);
+  }
+  EXPECT_EQ(input.waits.size(), asked) << "one question for the 21 looks";
+  input.character('k');
+  clock.advance(TerminalKeys::kLookGap);
+  EXPECT_EQ(keyboard.inkey(), 'k') << "a key typed meanwhile comes once the gap has passed";
+  input.character('x');
+  EXPECT_EQ(keyboard.inkey(), 'x') << "after a key the next look asks at once";
+  EXPECT_EQ(keyboard.inkey(), 0);
+  input.character('w');
+  EXPECT_EQ(keyboard.inkey(0.5), 'w') << "a wait asks at once";
+}
+
 TEST_F(TerminalKeysTest, GivesEscAloneAsEsc) {
   input.character(27);
   EXPECT_EQ(keyboard.inkey(), 27);

@@ -23,6 +23,10 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
       screen_.present();
       shownAt_ = clock_.now();
     }
+    if (!waits && !pending_ && emptyLookAt_ >= 0 && clock_.now() - emptyLookAt_ < kLookGap) {
+      return std::nullopt;  // the terminal was asked a moment ago and had nothing
+    }
+    emptyLookAt_ = -1;
     int ms = -1;
     if (timeout) {
       double left = deadline - clock_.now();
@@ -31,6 +35,9 @@ std::optional<int> TerminalKeys::read(std::optional<double> timeout) {
     TerminalEvent e = nextEvent(ms);
     switch (e.kind) {
       case TerminalEvent::kNothing:
+        if (!waits) {
+          emptyLookAt_ = clock_.now();
+        }
         return std::nullopt;
       case TerminalEvent::kResize:
         if (hooks_.resized) {

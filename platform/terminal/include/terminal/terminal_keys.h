@@ -8,7 +8,8 @@
 // for a key (no wait) presents it only once a frame (kFrame) has passed
 // since the last key or showing: work that draws and looks for Esc row by
 // row goes out as one screen when it is done, and work that takes longer
-// is still seen going on.
+// is still seen going on. Such looks ask the terminal at most once within
+// kLookGap while it has nothing.
 //
 // After the mouse handler ran, read() returns nullopt at once: the key the
 // handler placed (if any) is in the keyboard buffer, and the Keyboard takes
@@ -77,6 +78,10 @@ class TerminalKeys : public KeySource {
 
   // Seconds between two showings while the program only looks for keys.
   static constexpr double kFrame = 0.04;
+  // Seconds within which a look for a key after one that found nothing
+  // finds nothing without asking the terminal again: work that looks for
+  // Esc after every row it draws asks once, not once a row.
+  static constexpr double kLookGap = 0.001;
 
  private:
   TerminalEvent nextEvent(int timeoutMs);
@@ -93,6 +98,7 @@ class TerminalKeys : public KeySource {
   Hooks hooks_;
   std::optional<TerminalEvent> pending_;  // looked at behind an Esc, not yet used
   double shownAt_ = -1;                   // the clock at the last showing or key
+  double emptyLookAt_ = -1;               // the clock at the last look that found nothing
 };
 
 }  // namespace vok
