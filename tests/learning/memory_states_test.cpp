@@ -231,6 +231,18 @@ TEST_F(MemoryStatesTest, ALargeSideTableIsReadAsOnePassInFileOrderWouldReadIt) {
   }
 }
 
+TEST_F(MemoryStatesTest, WorkAlongsideTheReadIsDoneOnceWhateverTheOpenFinds) {
+  int done = 0;
+  auto alongside = [&] { ++done; };
+  ASSERT_TRUE(MemoryStates::open(files_, {}, "", kToEnglish, alongside).isOk());  // created
+  EXPECT_EQ(done, 1);
+  ASSERT_TRUE(MemoryStates::open(files_, {}, "", kToEnglish, alongside).isOk());  // read
+  EXPECT_EQ(done, 2);
+  files_.bytes(kMemoryTable) = "no table";
+  EXPECT_FALSE(MemoryStates::open(files_, {}, "", kToEnglish, alongside).isOk());
+  EXPECT_EQ(done, 3) << "done also when there is nothing to read";
+}
+
 TEST_F(MemoryStatesTest, DroppingWithoutASideTableIsNoFailure) {
   EXPECT_TRUE(dropMemoryStatesOf(files_, {}, {{"house", "Haus"}}));
   EXPECT_FALSE(files_.exists(kMemoryTable));

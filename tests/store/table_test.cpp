@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "store/field_reader.h"
@@ -600,6 +601,16 @@ TEST_F(Vocabulary, ScanHandsOnEveryRecordAsRecordBytesGivesIt) {
     scanned += run.bytes;
   }
   EXPECT_TRUE(whole == scanned) << "the blocks' bytes differ from the scan's";
+  // Work of the caller's own runs once on this thread meanwhile.
+  int alongside = 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  EXPECT_TRUE(store::forEachBlock(
+      *t, [](const store::RecordBlock&) {},
+      [&] {
+        ++alongside;
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+      }));
+  EXPECT_EQ(alongside, 1);
   EXPECT_THROW((void)store::forEachBlock(*t,
                                          [](const store::RecordBlock& b) {
                                            if (b.index() == 2) {
