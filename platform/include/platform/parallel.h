@@ -1,7 +1,8 @@
 // Work on many items split over the processor's cores, for the passes a
 // user waits for (a training's start over 100,000 words, the progress
-// screen). Pure computation only: nothing that reaches the platform runs
-// on the other threads.
+// screen). Computation only, and reads of files opened before (which
+// File::readAt allows): nothing else that reaches the platform runs on
+// the other threads.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,15 @@ namespace vok {
 // further core, at most four (past that the memory, not the cores, sets
 // the pace).
 unsigned helperThreads();
+
+// Runs task(0), task(1), ... task(tasks - 1), each once, on the helper
+// threads (kept for the program's run) and this one, and returns when all
+// are done; an exception thrown by a task (or by `alongside`) comes out
+// here once all have ended. `alongside` (if any) is work of the caller's
+// own that this thread does first, before it takes tasks too. Called from
+// within a task, everything runs on that thread, in order.
+void runTasks(std::size_t tasks, const std::function<void(std::size_t task)>& task,
+              const std::function<void()>& alongside = {});
 
 // Calls each(begin, end) for consecutive ranges that cover 0..n, of at
 // least `least` items each, on up to helperThreads() threads beside this

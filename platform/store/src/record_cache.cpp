@@ -5,7 +5,8 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace vok::store {
 
@@ -156,25 +157,14 @@ bool Table::RecordCache::scanBlocks(
       }
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) {
-    threads.emplace_back(work);
-  }
-  if (alongside) {
-    try {
+  if (workers == 0) {
+    if (alongside) {
       alongside();
-    } catch (...) {
-      std::lock_guard lock(failing);
-      if (!failure) {
-        failure = std::current_exception();
-      }
-      next = blocks;
     }
-  }
-  work();
-  for (std::thread& t : threads) {
-    t.join();
+    work();
+  } else {
+    runTasks(
+        std::size_t{workers} + 1, [&](std::size_t) { work(); }, alongside);
   }
   if (failure) {
     std::rethrow_exception(failure);
