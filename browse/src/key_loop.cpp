@@ -86,6 +86,10 @@ void Engine::redrawUntilKey() {
 bool Engine::readKey() {
   enterAppendMode();
   STABILISIE();
+  // While nobody types, the table is read ahead into memory: paging on
+  // then shows records already there.
+  while (ctx.keyboard.nextKey() == 0 && table.readAhead()) {
+  }
   NKEY = ctx.keyboard.waitKey();
   bool own = NKEY == key::kRight || NKEY == key::kLeft || NKEY == key::kF3 || NKEY == 255 ||
              NKEY == key::kIns || (externKey && NKEY == *externKey);

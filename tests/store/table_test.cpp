@@ -644,6 +644,37 @@ TEST_F(Vocabulary, ScanOfAFileCutShortReportsTheReadAndGivesBlanks) {
             std::string(length, ' '));
 }
 
+TEST_F(Vocabulary, ReadAheadBringsTheRecordsAsTheyAreAndKeepsNoFailedRead) {
+  for (int i = 1; i <= 6000; ++i) {
+    add({"word" + std::to_string(i), "Wort", i % 7});
+  }
+  reopen();
+  t->goTo(5);
+  ASSERT_TRUE(t->put("VOKTARIS", Value("changed")));  // not committed yet
+  int steps = 0;
+  while (t->readAhead()) {
+    ++steps;
+  }
+  EXPECT_GE(steps, 2) << "a step at a time";
+  EXPECT_FALSE(t->readAhead()) << "nothing left";
+  for (uint32_t r : {1u, 5u, 6u, 1500u, 6000u}) {
+    t->goTo(r);
+    EXPECT_EQ(en(), r == 5 ? "changed" : "word" + std::to_string(r)) << "record " << r;
+  }
+
+  // Another program cuts the file: what could not be read ahead is read
+  // (and its failure reported) when it is asked for, as without reading
+  // ahead.
+  reopen();
+  const std::size_t length = t->structure().recordLength();
+  const std::size_t header = 32 + 4 * 32 + 1;  // four fields
+  writeFile(path, readFile(path).substr(0, header + 100 * length));
+  while (t->readAhead()) {
+  }
+  (void)t->recordBytes(2000);
+  EXPECT_EQ(t->lastStatus().code(), Code::kIoError);
+}
+
 std::vector<uint32_t> walkFromHere(Table& t, Status& st, std::size_t stopAfter = SIZE_MAX) {
   std::vector<uint32_t> recnos;
   st = t.forEachInIndexOrder([&](uint32_t r) {

@@ -51,6 +51,30 @@ Table::RecordCache::Chunk& Table::RecordCache::chunk(uint32_t c, bool& readFaile
   return *chunks_[c];
 }
 
+bool Table::RecordCache::warm(uint32_t count, uint32_t chunks) {
+  if (static_cast<uint64_t>(count) * length_ > kWarmBytes) {
+    return false;
+  }
+  const uint32_t total = (count + perChunk_ - 1) / perChunk_;
+  if (chunks_.size() < total) {
+    chunks_.resize(total);
+  }
+  for (uint32_t loaded = 0; warmed_ < total && loaded < chunks; ++warmed_) {
+    std::unique_ptr<Chunk>& slot = chunks_[warmed_];
+    if (slot) {
+      continue;
+    }
+    auto chunk = std::make_unique<Chunk>();
+    chunk->bytes =
+        std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(perChunk_) * length_);
+    ++loaded;
+    if (read(warmed_ * perChunk_ + 1, perChunk_, chunk->bytes.get())) {
+      slot = std::move(chunk);
+    }
+  }
+  return warmed_ < total;
+}
+
 const char* Table::RecordCache::get(uint32_t recno, bool& readFailed) {
   Chunk& c = chunk((recno - 1) / perChunk_, readFailed);
   return c.bytes.get() + static_cast<std::size_t>((recno - 1) % perChunk_) * length_;
@@ -218,6 +242,7 @@ void Table::RecordCache::committed(uint32_t count) {
 
 void Table::RecordCache::reset(uint32_t onDisk) {
   chunks_.clear();
+  warmed_ = 0;
   onDisk_ = onDisk;
 }
 

@@ -45,6 +45,10 @@ class Table::RecordCache {
                   const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
                   const std::function<void()>& alongside = {});
   uint32_t blockRecords() const { return perChunk_ * kChunksPerBlock; }
+  // Reads up to `chunks` of the chunks of records 1..count it does not hold
+  // yet, from the start on, while those records are at most kWarmBytes;
+  // true while some are left to read. A chunk whose read fails is not kept.
+  bool warm(uint32_t count, uint32_t chunks);
   // Writes the changed records 1..count, but for the first byte (the
   // deleted mark) of record `holdBack` (0: none), which the caller writes
   // itself; false on a failed write (the file's lastErrno() tells why).
@@ -59,6 +63,8 @@ class Table::RecordCache {
   // 256 KB a read: large enough that the calls cost nothing beside the
   // copying, small enough to stay in the processor's cache.
   static constexpr uint32_t kChunksPerBlock = 16;
+  // A table larger than this is not read ahead whole.
+  static constexpr uint64_t kWarmBytes = 32u << 20;
   struct Chunk {
     std::unique_ptr<char[]> bytes;  // perChunk_ records
     bool dirty = false;
@@ -75,6 +81,7 @@ class Table::RecordCache {
   uint32_t onDisk_;
   const CodePage* codePage_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
+  uint32_t warmed_ = 0;  // warm() has looked at the chunks before this one
 };
 
 }  // namespace vok::store

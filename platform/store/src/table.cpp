@@ -416,6 +416,11 @@ Status Table::scanBlocks(
 
 uint32_t Table::scanBlockRecords() const { return cache_->blockRecords(); }
 
+bool Table::readAhead() const {
+  constexpr uint32_t kChunksAStep = 8;  // 128 KB: some tens of microseconds
+  return cache_->warm(count_, kChunksAStep);
+}
+
 Status Table::write(Files& files, const std::string& path, const Structure& structure,
                     const TableOptions& options, const std::vector<char>& records, uint32_t count) {
   return writeNewTable(files, path, structure, options, records, count);

@@ -194,6 +194,11 @@ class Table {
                     const std::function<void(uint32_t first, uint32_t n, const char* bytes)>& each,
                     const std::function<void()>& alongside = {}) const;
   uint32_t scanBlockRecords() const;
+  // Reads a little more of the records into the record cache, for a caller
+  // with time to spare (waiting for a key): a table of up to some 32 MB
+  // comes whole into memory this way, a step at a time, so that paging
+  // through it later meets its records there. True while more is left.
+  bool readAhead() const;
   // Writes a complete new table file holding `count` records of these bytes
   // (an existing file of that name is replaced).
   static Status write(Files& files, const std::string& path, const Structure& structure,
