@@ -12,6 +12,7 @@
 #include "helpfile/sections.h"
 #include "helpview/helpview.h"
 #include "platform/cp437.h"
+#include "platform/parallel.h"
 #include "toolkit/prompts.h"
 
 namespace vok {
@@ -49,6 +50,9 @@ void HAUPTMENUE(Context& ctx, Session& s) {
 
 void TRAINING(Context& ctx, Session& s) {
   ActiveFunction active(ctx.keyboard.trace(), "TRAINING");
+  // A training's start and the progress screen read their tables on
+  // several threads: started while the user chooses.
+  startHelpers();
   runMenu(ctx, s, {.section = "MSPRACHE1", .exitItem = 6}, [&](int item) {
     if (item == 4) {
       LERNSTAND(ctx, s);

@@ -171,6 +171,8 @@ unsigned helperThreads() {
   return cores > 1 ? std::min(cores - 1, kMost) : 0;
 }
 
+void startHelpers() { (void)Helpers::get(); }
+
 void runTasks(std::size_t tasks, const std::function<void(std::size_t task)>& task,
               const std::function<void()>& alongside) {
   if (Helpers::inJob()) {

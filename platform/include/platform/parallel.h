@@ -15,6 +15,11 @@ namespace vok {
 // the pace).
 unsigned helperThreads();
 
+// Starts the helper threads if they are not running yet: for a screen from
+// which the user may go on to work that uses them, so that they stand
+// ready by then (the first use starts them otherwise).
+void startHelpers();
+
 // Runs task(0), task(1), ... task(tasks - 1), each once, on the helper
 // threads (kept for the program's run) and this one, and returns when all
 // are done; an exception thrown by a task (or by `alongside`) comes out
