@@ -78,9 +78,7 @@ class Helpers {
 
  private:
   Helpers() : pid_(::getpid()) {
-    constexpr unsigned kMost = 4;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned n = cores > 1 ? std::min(cores - 1, kMost) : 0;
+    const unsigned n = helperThreads();
     for (unsigned i = 0; i < n; ++i) {
       threads_.emplace_back([this] { serve(); });
     }
@@ -166,7 +164,7 @@ class Helpers {
 }  // namespace
 
 unsigned helperThreads() {
-  constexpr unsigned kMost = 4;
+  constexpr unsigned kMost = 8;
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 1 ? std::min(cores - 1, kMost) : 0;
 }

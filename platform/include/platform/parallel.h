@@ -11,8 +11,8 @@
 namespace vok {
 
 // How many threads beside the calling one such work may use: one per
-// further core, at most four (past that the memory, not the cores, sets
-// the pace).
+// further core, at most eight (on 15 cores, eight took a third off a
+// training's start against four; more gave nothing).
 unsigned helperThreads();
 
 // Starts the helper threads if they are not running yet: for a screen from
