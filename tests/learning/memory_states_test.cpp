@@ -25,6 +25,21 @@ class MemoryStatesTest : public ::testing::Test {
   MemoryFiles files_;
 };
 
+TEST(KeyText, TrailingBlanksGoWhateverTheLengthAndTheLastCharacter) {
+  // Every width up to 41 and every place of the last character that is
+  // not a blank, with blanks before it and a character of the upper half.
+  for (std::size_t width = 0; width <= 41; ++width) {
+    EXPECT_EQ(keyText(std::string(width, ' ')), "") << width;
+    for (std::size_t last = 0; last < width; ++last) {
+      std::string field(width, ' ');
+      field[0] = 'a';
+      field[last] = last % 2 == 0 ? 'z' : '\xE1';  // ß
+      EXPECT_EQ(keyText(field).size(), last + 1) << "width " << width << ", last " << last;
+    }
+  }
+  EXPECT_EQ(keyText("a b  "), "a b");
+}
+
 TEST_F(MemoryStatesTest, FirstUseCreatesTheSideTableEmpty) {
   MemoryStates states = open();
   EXPECT_TRUE(files_.exists(kMemoryTable));
