@@ -120,10 +120,10 @@ TEST(PhonemeSamples, TheDarkSonorantsCarryEnergyBetween2And4Khz) {
     uint8_t code;
     double minimumDb;  // the band's part of the recording's energy
   };
-  // Measured: R -25.7 dB (-32.2 before the band was raised; raised by 9 dB
-  // now, cut 30 ms later), U -3.1 (-9.7; 12 dB), UH -5.9 (6 dB), W -12.8
-  // (-16.2), N -4.7 and H -2.6 (-6.2 and -12.2 from a lone phone; beside
-  // a front vowel they need no lift), L -7.1 (-15.3).
+  // Measured: R -25.6 dB (-32.2 before the band was raised; raised by 9 dB
+  // now, cut 30 ms later), U -4.3 (-9.7; 9 dB), UH -5.9 (6 dB), W -13.6
+  // (-16.2), N -4.6 (-6.2 from a lone phone; beside a front vowel it needs
+  // no lift), H -1.4 (-12.2; beside a front vowel, 3 dB), L -7.1 (-15.3).
   const Case cases[] = {
       {kR, -28.0}, {kU, -6.0}, {kUH, -8.0}, {kW, -14.0}, {kN, -7.0}, {kL, -10.0}, {kH, -5.0},
   };
@@ -146,7 +146,7 @@ TEST(PhonemeSamples, EveryBlockFollowsItsRecording) {
     const auto want = recording(code);
     ASSERT_FALSE(want.empty()) << "no recording of " << nameOf(code);
     const double ser = signalToErrorDb(want, played(code));
-    // Measured: D 3.8 dB, G 4.4; the others 0.6 (V) to 7.8 (L).
+    // Measured: D 3.1 dB, G 4.6; the others 0.6 (V) to 7.7 (L).
     const double minimum = code == kD || code == kG ? 3.0 : 0.0;
     EXPECT_GE(ser, minimum) << nameOf(code) << ": signal to error " << ser << " dB";
   }

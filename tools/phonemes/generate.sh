@@ -30,10 +30,14 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/record.py" "$work"
 # OH and EE 10 dB up: at the common level their formants drown in the
 # one-bit noise (measured with bench/sound/intelligibility.py). A, L, S,
-# UH and EH 4 dB up, AH 4 dB down: chosen block by block by search.py. 512
-# survivors in the search: 2 words of 100 more than 128, 1024 no more.
+# UH and EH 4 dB up, AH 4 dB down, W and AW 2 dB down; the error weighted
+# up to 1.7 kHz for D, K and EH, up to 3.5 kHz for G and W, and more evenly
+# over the spectrum (gamma2 0.8) for A, W and AH: chosen block by block by
+# search.py. 512 survivors in the search: 2 words of 100 more than 128,
+# 1024 no more.
 "$encoder" "$work" "$work/VOKTARIS.BIN" --survivors 512 \
-  --boost 26,30:10 --boost 2,14,17,24,27:4 --boost 23:-4
+  --boost 26,30:10 --boost 2,14,17,24,27:4 --boost 23:-4 --boost 11,22:-2 \
+  --weight-hz-of 5,10,27:1700 --weight-hz-of 6,11:3500 --gamma2-of 2,11,23:0.8
 mv "$work/VOKTARIS.BIN" "$root/data/VOKTARIS.BIN"
 # The recordings themselves, for the tests that check what the blocks are
 # made from.
