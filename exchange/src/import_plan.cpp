@@ -67,11 +67,8 @@ bool toCp437(std::string_view utf8, std::string& out, std::string& bad) {
   out.clear();
   std::size_t i = 0;
   while (i < utf8.size()) {
-    // Printable ASCII is itself in code page 437: taken a run at a time.
     const std::size_t run = i;
-    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) - 0x20u < 0x5Fu) {
-      ++i;
-    }
+    i = cp437::printableAsciiEnd(utf8, i);
     out.append(utf8, run, i - run);
     if (i == utf8.size()) {
       break;

@@ -105,6 +105,16 @@ constexpr std::optional<uint8_t> fromUnicode(char32_t c) {
 
 constexpr char32_t toUnicode(uint8_t b) { return kGlyphs[b]; }
 
+// The end of the run of printable ASCII that starts at s[from]: those
+// characters are themselves in code page 437, so a conversion can take
+// them a run at a time.
+constexpr std::size_t printableAsciiEnd(std::string_view s, std::size_t from) {
+  while (from < s.size() && static_cast<unsigned char>(s[from]) - 0x20U < 0x5FU) {
+    ++from;
+  }
+  return from;
+}
+
 // Decodes one UTF-8 character at s[i], advancing i. Bad bytes give U+FFFD.
 constexpr char32_t decodeUtf8(std::string_view s, std::size_t& i) {
   auto b0 = static_cast<unsigned char>(s[i++]);
