@@ -30,11 +30,11 @@ HOLD_MS = 320  # length of a held phone; its middle gives the block
 SPEED = 1.05  # a little higher and shorter: recognised as well, and more evenly over delays 18 to 22
 F0 = 110      # monotone pitch in Hz; 95, 125 and 140 measured no better
 # Codes whose 2 to 4 kHz band is raised, and by how many dB: the dark
-# sonorants (R alone one-bit cost 10 words of 100), the schwa U, W, L; D, G,
-# K, EH and EE. Chosen block by block with search.py (two word lists, both
+# sonorants (R alone one-bit cost 10 words of 100), the schwa U, W, L; the
+# stops B, T, D, G and K; EH and EE. Chosen block by block with search.py (two word lists, both
 # must not lose): N, recorded beside a front vowel, does better without, H
 # with 3 dB only; R 9 dB once cut 30 ms later.
-BRIGHT = {1: 9, 5: 9, 6: 6, 10: 3, 11: 6, 13: 9, 14: 6, 20: 3, 24: 6, 27: 6, 30: 9}
+BRIGHT = {1: 9, 4: 6, 5: 9, 6: 6, 9: 6, 10: 3, 11: 6, 13: 9, 14: 6, 20: 3, 24: 6, 27: 6, 30: 9}
 BRIGHT_HZ = 3000   # centre of the raised band
 BRIGHT_Q = 1.5     # its width: about 2 to 4 kHz
 
