@@ -273,57 +273,59 @@ TEST_F(LearningTraining, TheHistoryStaysWithThePairWhenItsUnitChanges) {
   EXPECT_EQ(tree->reviews, 2);
 }
 
-// Regression: a damaged side table was replaced by an empty one without a
-// copy. Now it is kept as a numbered backup, said so, and rebuilt.
-TEST_F(LearningTraining, ADamagedSideTableIsKeptAsABackupRebuiltWithAMessageAndTheRunGoesOn) {
+// Regressions: a damaged side table was replaced by an empty one without a
+// copy, and a damaged weights file left the scheduler on the defaults
+// without a word. Now each is kept as a numbered backup beside an older
+// one, said so, and the run goes on.
+TEST_F(LearningTraining, ADamagedLearningFileIsKeptAsABackupWithAMessageAndTheRunGoesOn) {
+  struct Case {
+    const char* file;
+    const char* older;   // a backup there already, never overwritten
+    const char* backup;  // the name it is kept under
+    std::vector<std::pair<std::size_t, const char*>> says;  // message row, text
+  };
+  const Case cases[] = {
+      {"LERNSTAN.DBF",
+       "LERNSTAN-1.BAK",
+       "LERNSTAN-2.BAK",
+       {{0, "LERNSTAN.DBF war beschädigt."},
+        {1, "Es bleibt als LERNSTAN-2.BAK"},
+        {2, "erhalten und ist leer"}}},
+      {"LERNGEW.DBF",
+       "LERNGEW-1.BAK",
+       "LERNGEW-2.BAK",
+       {{0, "LERNGEW.DBF war beschädigt."},
+        {1, "Es bleibt als LERNGEW-2.BAK"},
+        {3, "Standardgewichte."}}},
+  };
   makeVocabulary({{1, "tree", "Baum"}});
-  const std::string bad = "this is no table at all, not even its header";
-  writeFile("LERNSTAN.DBF", bad);
-  writeFile("LERNSTAN-1.BAK", "an older backup, never overwritten");
-  std::vector<std::string> shown;
-  p.keys().at([&] {
-    for (int r = 10; r <= 13; ++r) {
-      shown.push_back(text(r, 23, 56));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bad = std::string("no table in ") + c.file;
+    writeFile(c.file, bad);
+    writeFile(c.older, "an older backup, never overwritten");
+    asked.clear();
+    std::vector<std::string> shown;
+    p.keys().at([&] {
+      for (int r = 10; r <= 13; ++r) {
+        shown.push_back(text(r, 23, 56));
+      }
+    });
+    p.keys().type(' ');
+    answer("tree");
+    p.keys().type(' ');
+    SELEKTION(ctx(), s, 1, 1);
+    ASSERT_EQ(shown.size(), 4u);
+    for (const auto& [row, says] : c.says) {
+      EXPECT_NE(shown[row].find(says), std::string::npos) << shown[row];
     }
-  });
-  p.keys().type(' ');
-  answer("tree");
-  p.keys().type(' ');
-  SELEKTION(ctx(), s, 1, 1);
-  ASSERT_EQ(shown.size(), 4u);
-  EXPECT_NE(shown[0].find("LERNSTAN.DBF war beschädigt."), std::string::npos) << shown[0];
-  EXPECT_NE(shown[1].find("Es bleibt als LERNSTAN-2.BAK"), std::string::npos) << shown[1];
-  EXPECT_NE(shown[2].find("erhalten und ist leer"), std::string::npos) << shown[2];
-  EXPECT_EQ(readFile("LERNSTAN-2.BAK"), bad);
-  EXPECT_EQ(readFile("LERNSTAN-1.BAK"), "an older backup, never overwritten");
-  EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
-  auto tree = stateOf("tree", "Baum");
-  ASSERT_TRUE(tree);
-  EXPECT_EQ(tree->reviews, 1);
-}
-
-// Regression: a damaged weights file left the scheduler on the defaults
-// without a word.
-TEST_F(LearningTraining, ADamagedWeightsFileIsKeptAsABackupAndTheRunSaysTheDefaultsApply) {
-  makeVocabulary({{1, "tree", "Baum"}});
-  writeFile("LERNGEW.DBF", "no weights in here");
-  std::vector<std::string> shown;
-  p.keys().at([&] {
-    for (int r = 10; r <= 13; ++r) {
-      shown.push_back(text(r, 23, 56));
-    }
-  });
-  p.keys().type(' ');
-  answer("tree");
-  p.keys().type(' ');
-  SELEKTION(ctx(), s, 1, 1);
-  ASSERT_EQ(shown.size(), 4u);
-  EXPECT_NE(shown[0].find("LERNGEW.DBF war beschädigt."), std::string::npos) << shown[0];
-  EXPECT_NE(shown[1].find("Es bleibt als LERNGEW-1.BAK"), std::string::npos) << shown[1];
-  EXPECT_NE(shown[3].find("Standardgewichte."), std::string::npos) << shown[3];
-  EXPECT_EQ(readFile("LERNGEW-1.BAK"), "no weights in here");
-  EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
-  EXPECT_TRUE(stateOf("tree", "Baum"));
+    EXPECT_EQ(readFile(c.backup), bad);
+    EXPECT_EQ(readFile(c.older), "an older backup, never overwritten");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Baum"}));
+    auto tree = stateOf("tree", "Baum");
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->reviews, 1) << "the side table afresh, then one review a day";
+  }
 }
 
 TEST_F(LearningTraining, ADamagedSideTableIsRebuiltFromTheReviewLog) {
