@@ -225,15 +225,6 @@ void PairTexts::add(std::string_view english, std::string_view german) {
   bytes_.append(english).append(german);
 }
 
-void PairTexts::append(const PairTexts& other) {
-  const auto at = static_cast<uint32_t>(bytes_.size());
-  bytes_.append(other.bytes_);
-  spans_.reserve(spans_.size() + other.spans_.size());
-  for (const Span& s : other.spans_) {
-    spans_.push_back({at + s.at, s.english, s.german});
-  }
-}
-
 std::string_view PairTexts::english(std::size_t i) const {
   return std::string_view(bytes_).substr(spans_[i].at, spans_[i].english);
 }

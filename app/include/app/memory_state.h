@@ -47,9 +47,6 @@ class RunMemory {
                         const std::string& dir, const learning::Model& model,
                         const std::function<void()>& alongside = {});
 
-  // The state of a vocabulary record, nullptr when it has none (or the run
-  // has no side table).
-  const learning::WordState* find(const store::Table& vocabulary, uint32_t recno) const;
   // The states of many pairs, in their order (nullptr: none); safe on
   // several threads at once (nothing changes while a run's words are
   // looked up).

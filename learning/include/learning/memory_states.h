@@ -111,8 +111,6 @@ class PairTexts {
  public:
   void reserve(std::size_t pairs);
   void add(std::string_view english, std::string_view german);
-  // The pairs of `other` after these.
-  void append(const PairTexts& other);
   std::size_t size() const { return spans_.size(); }
   std::string_view english(std::size_t i) const;
   std::string_view german(std::size_t i) const;
